@@ -1,0 +1,140 @@
+/* KXScanCode: finds, classifies, rectifies, enhances and decodes 2-D codes in gray camera frames.
+ * The records below cross the library boundary; their byte layout is fixed (64-bit targets). */
+#ifndef KX_SCAN_CODE_H
+#define KX_SCAN_CODE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The engine handle Init hands out; opaque to the host. */
+typedef void* KXScanCodeHandle;
+
+/* Result of one Process call; the caller allocates it. Only the fields the pipeline reached are
+ * written: zero-fill it before the call to read deCodeResult as a terminated text. */
+typedef struct CodeInfoResult {
+	uint8_t codeFound;        /* 1 when a code region was found, else 0; always written */
+	uint8_t padding0[3];
+	int32_t codeType;         /* class of region 0, an index into the code type names */
+	uint8_t superResolution;  /* 1 when region 0 was decoded at 192 x 192 */
+	uint8_t hasWarp;          /* 1 when a region was rectified */
+	uint8_t padding1[2];
+	float zoomRatio;          /* the camera zoom factor recommended for the next frames */
+	char deCodeResult[1000];  /* decoded text of region 0, no terminating zero */
+	int32_t deCodeResultLen;  /* bytes in deCodeResult */
+} CodeInfoResult;
+
+/* The location report of one Process call (optional). cloudPictureFlag and cloudPicture are
+ * inputs; every text is stored without a terminating zero. */
+typedef struct PointLocationInfo {
+	char qrCodeDetectResult[152];   /* "score:0,coordinatex:...,category:N" */
+	uint32_t qrCodeDetectResultLen;
+	uint32_t noCode;
+	char qrCodeDetectQrCodeNum[40]; /* "all:1;<type>:1" or "all:0" */
+	int64_t detectTime;             /* milliseconds */
+	char codeType[32];              /* type name of region 0 */
+	uint32_t codeTypeLen;
+	uint8_t spaceMark;              /* always 0x20 */
+	uint8_t unused0[11];
+	int32_t constantOne;            /* always 1 */
+	uint32_t notDecoded;
+	int32_t decodeSuccess;
+	int32_t decodeSuccess2;
+	int64_t decodeTime;             /* milliseconds */
+	int64_t decodeTime2;
+	char decode3rdSdkType[4];       /* always "None" */
+	uint8_t unused1[8];
+	uint32_t decode3rdSdkTypeLen;   /* always 4 */
+	uint32_t hasWarp;
+	uint32_t reserved1;
+	uint32_t reserved2;
+	char codeSize[24];              /* "<width>,<height>" of region 0's crop */
+	uint32_t cloudPictureFlag;      /* input: nonzero asks for region 0 as Base64 text */
+	uint8_t* cloudPicture;          /* input: receives that text (149020 bytes suffice) */
+	int32_t cloudPictureWidth;
+	int32_t cloudPictureHeight;
+	uint32_t superResolution;
+	uint8_t padding[4];
+} PointLocationInfo;
+
+/* Optional picture export of GraphClassifyProcess. */
+typedef struct Beta1thInfo {
+	uint8_t needPicture;   /* input: nonzero asks for the classified picture as Base64 text */
+	uint8_t padding[7];
+	uint8_t* cloudPicture; /* input: receives that text (413950 bytes suffice) */
+	int32_t pictureWidth;  /* output */
+	int32_t pictureHeight; /* output */
+} Beta1thInfo;
+
+#if defined(__cplusplus)
+#define KX_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#define KX_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+
+KX_STATIC_ASSERT(sizeof(void*) == 8, "the records are laid out for 64-bit targets");
+KX_STATIC_ASSERT(sizeof(CodeInfoResult) == 1020, "CodeInfoResult layout");
+KX_STATIC_ASSERT(offsetof(CodeInfoResult, codeType) == 4, "CodeInfoResult layout");
+KX_STATIC_ASSERT(offsetof(CodeInfoResult, superResolution) == 8, "CodeInfoResult layout");
+KX_STATIC_ASSERT(offsetof(CodeInfoResult, hasWarp) == 9, "CodeInfoResult layout");
+KX_STATIC_ASSERT(offsetof(CodeInfoResult, zoomRatio) == 12, "CodeInfoResult layout");
+KX_STATIC_ASSERT(offsetof(CodeInfoResult, deCodeResult) == 16, "CodeInfoResult layout");
+KX_STATIC_ASSERT(offsetof(CodeInfoResult, deCodeResultLen) == 1016, "CodeInfoResult layout");
+KX_STATIC_ASSERT(sizeof(PointLocationInfo) == 368, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, qrCodeDetectResultLen) == 152, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, noCode) == 156, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, qrCodeDetectQrCodeNum) == 160, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, detectTime) == 200, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, codeType) == 208, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, codeTypeLen) == 240, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, spaceMark) == 244, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, constantOne) == 256, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, notDecoded) == 260, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, decodeSuccess) == 264, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, decodeSuccess2) == 268, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, decodeTime) == 272, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, decodeTime2) == 280, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, decode3rdSdkType) == 288, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, decode3rdSdkTypeLen) == 300, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, hasWarp) == 304, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, reserved1) == 308, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, reserved2) == 312, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, codeSize) == 316, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, cloudPictureFlag) == 340, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, cloudPicture) == 344, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, cloudPictureWidth) == 352, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, cloudPictureHeight) == 356, "PointLocationInfo layout");
+KX_STATIC_ASSERT(offsetof(PointLocationInfo, superResolution) == 360, "PointLocationInfo layout");
+KX_STATIC_ASSERT(sizeof(Beta1thInfo) == 24, "Beta1thInfo layout");
+KX_STATIC_ASSERT(offsetof(Beta1thInfo, cloudPicture) == 8, "Beta1thInfo layout");
+KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureWidth) == 16, "Beta1thInfo layout");
+KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureHeight) == 20, "Beta1thInfo layout");
+
+/* Loads the models; *outHandle receives the engine handle. Returns 0 when all four loaded.
+ * Every Init, failed or not, needs its DeInit. */
+int32_t Init(KXScanCodeHandle* outHandle);
+
+/* Scans one gray frame of width x height bytes, rows without padding. reserved1 and reserved2
+ * must be nonzero. Returns 0 when a code region was found, -1 otherwise. locationInfo may be null. */
+int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,
+                int32_t reserved2, CodeInfoResult* codeResult, PointLocationInfo* locationInfo);
+
+/* Classifies a whole gray picture into class 0 or 1; pictureInfo may be null. Returns 0 after
+ * writing *classResult, -1 otherwise. */
+int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
+                             int32_t reserved1, int32_t reserved2, int32_t* classResult, Beta1thInfo* pictureInfo);
+
+/* Removes a user; the last one unloads the models. */
+int32_t DeInit(KXScanCodeHandle handle);
+
+/* When the library was built; valid for the life of the library. */
+const char* GetCompileTime(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,31 @@
+/* Host stand-ins for what the phone provides: where log messages go.
+ * On Android the messages go to the system log and this API does nothing. */
+#ifndef KX_HOST_PLATFORM_H
+#define KX_HOST_PLATFORM_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum KXLogSinkKind {
+  KX_LOG_SINK_STDERR = 0, /* one logcat-like line per message (the default) */
+  KX_LOG_SINK_FILE = 1,   /* the same lines appended to a file */
+  KX_LOG_SINK_NONE = 2,   /* messages are dropped */
+  KX_LOG_SINK_CALLBACK = 3
+};
+
+typedef void (*KXLogCallback)(int priority, const char* tag, const char* message, void* user);
+
+/* Chooses the sink; path is used by KX_LOG_SINK_FILE only. Returns 0, or -1 when the file
+ * cannot be opened (the sink is then unchanged). Without a call the environment variable
+ * KX_LOG decides: "stderr", "none" or "file:PATH". */
+int KXLogSetSink(int kind, const char* path);
+
+/* Sends every message to cb (null restores standard error). */
+void KXLogSetCallback(KXLogCallback cb, void* user);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
