@@ -307,6 +307,8 @@ int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int ro
 
 		const FrameBox e = Enlarge(c[0], c[1], c[2], c[3], inv, cols, rows);
 		KX_LOGI("enlargeX = %.03f, enlargeY = %.03f, enlargeW = %.03f, h = %.03f", e.x, e.y, e.w, e.h);
+		if (!IsFinite(e))
+			continue;
 		cv::Mat enlarged = CopyOf(frame, Truncated(e) & cv::Rect_<int>(0, 0, cols, rows));
 		// A box under 2 pixels wide or high has nothing left once its enlargement is made even.
 		if (enlarged.empty())

@@ -391,3 +391,25 @@ TEST(Selection, OnlyTheFirstThousandPositions)
 	EXPECT_TRUE(log.contains(kInfo, "the num of qrcode is 1000"));
 	EXPECT_TRUE(log.contains(kInfo, "validCount0 is 1001"));
 }
+
+TEST(PostProcess, GarbageOutputDoesNotCrash)
+{
+	cv::Mat frame = PatternFrame(640, 480);
+	std::mt19937 rng(3);
+	const float oddValues[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 88.0f, -88.0f, 0.0f};
+	for (int trial = 0; trial < 20; ++trial) {
+		DetectorOutput out;
+		for (float& v : out.values())
+			v = rng() % 4 == 0 ? oddValues[rng() % 8] : float(int(rng() % 2001) - 1000) / 100.0f;
+		for (bool centre : {true, false}) {
+			Outputs o;
+			int result = PostProcessFrame(frame, out, o, centre);
+			EXPECT_EQ(result == 0, !o.boxes.empty());
+			for (size_t i = 0; i < o.regions.size(); ++i) {
+				const cv::Rect box = o.boxes[i];
+				EXPECT_TRUE((box & cv::Rect(0, 0, 640, 480)) == box);
+				EXPECT_FALSE(o.regions[i].image.empty());
+			}
+		}
+	}
+}

@@ -208,6 +208,19 @@ TEST(WarpImage, LowRatioOrCollapsedCornersStretch)
 	}
 }
 
+TEST(WarpImage, WildCornersStretch)
+{
+	cv::Mat image(30, 40, CV_8UC1, cv::Scalar(128));
+	const float nan = std::nanf("");
+	for (std::vector<cv::Point2f> corners : {std::vector<cv::Point2f>{{nan, 0}, {10, 0}, {0, 10}, {10, 10}},
+			 std::vector<cv::Point2f>{{0, 0}, {1e9f, 0}, {0, 10}, {10, 10}}, std::vector<cv::Point2f>{{0, 0}}}) {
+		QRInformation info;
+		cv::Mat out = warpImage(image, corners, 3.0f, info);
+		EXPECT_EQ(out.size(), cv::Size(40, 40));
+		EXPECT_FALSE(info.hasTransform);
+	}
+}
+
 TEST(Morphology, BinarizeAndDilate)
 {
 	cv::Mat src(40, 40, CV_8UC1, cv::Scalar(200));

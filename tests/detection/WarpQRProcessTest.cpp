@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 // One region per box as detection leaves them, all classified as QR codes.
@@ -148,8 +150,9 @@ TEST(WarpQRProcess, MismatchedAndDegenerateInput)
 	EXPECT_EQ(fewerBoxes.infos.size(), 1u);
 	EXPECT_EQ(fewerBoxes.regions[1].image.size(), cv::Size(100, 200));
 
-	std::vector<cv::Rect_<int>> flat{{10, 10, 0, 50}, {10, 10, -5, 50}, {700, 500, 50, 100}};
-	std::vector<ImageResult> regions(3);
+	std::vector<cv::Rect_<int>> flat{{10, 10, 0, 50}, {10, 10, -5, 50}, {700, 500, 50, 100},
+		{INT_MAX - 10, 0, 10, 100}};
+	std::vector<ImageResult> regions(flat.size());
 	Warped degenerate = RunWarp(frame, flat, regions);
 	EXPECT_FALSE(degenerate.warp.hasWarp);
 	EXPECT_TRUE(degenerate.infos.empty());
