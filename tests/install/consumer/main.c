@@ -8,6 +8,8 @@ int main(void)
 	KXLogSetSink(KX_LOG_SINK_NONE, NULL);
 	if (sizeof(CodeInfoResult) != 1020 || sizeof(PointLocationInfo) != 368 || sizeof(Beta1thInfo) != 24)
 		return 1;
+	if (!GetCompileTime())
+		return 1;
 	printf("layout ok\n");
 	return 0;
 }
