@@ -4,6 +4,7 @@
 #include "engine/Base64.h"
 #include "engine/KXScanCodeDiag.h"
 #include "engine/LocationReport.h"
+#include "engine/QRCodeManager.h"
 #include "inference/TensorConvert.h"
 
 #include <gtest/gtest.h>
@@ -351,4 +352,45 @@ TEST_F(Engine, RegionHookSeesWhatDecodingSees)
 	EXPECT_GT(seen.info.boxWidth, 0);
 	EXPECT_GT(seen.info.cropWidth, seen.info.boxWidth);
 	EXPECT_EQ(seen.info.codeType, 0);
+}
+
+TEST_F(Engine, DetectorInputIsTheFrameScaledIntoTheTopLeftCorner)
+{
+	struct Case
+	{
+		int cols, rows, width, height;
+	};
+	const Case cases[] = {{640, 480, 640, 480}, {1920, 1080, 640, 360}, {1080, 1920, 270, 480}, {1, 1, 480, 480}};
+	ScriptDetection(NoDetection());
+	for (const auto& c : cases) {
+		adapter::ClearCalls();
+		cv::Mat frame(c.rows, c.cols, CV_8UC1, cv::Scalar(200));
+		auto result = Filled<CodeInfoResult>(0);
+		EXPECT_EQ(Scan(frame, result), -1);
+		EXPECT_EQ(g_codeManager.resizedFrame.size(), cv::Size(c.width, c.height)) << c.cols << "x" << c.rows;
+		auto runs = adapter::Calls("NNModelRun");
+		ASSERT_EQ(runs.size(), 1u);
+		const std::vector<uint8_t>& input = runs[0].inputBytes;
+		ASSERT_EQ(input.size(), 640u * 480u);
+		// Pixel values 0..255 go to the network as they are; the border is black.
+		EXPECT_EQ(input[0], 200);
+		EXPECT_EQ(input[static_cast<size_t>((c.height - 1) * 640 + c.width - 1)], 200);
+		if (c.width < 640) {
+			EXPECT_EQ(input[static_cast<size_t>(c.width)], 0);
+		}
+		if (c.height < 480) {
+			EXPECT_EQ(input[static_cast<size_t>(c.height * 640)], 0);
+		}
+	}
+}
+
+TEST_F(Engine, FrameTooThinToScaleIsRejected)
+{
+	ScriptDetection(NoDetection());
+	cv::Mat frame(1, 3000, CV_8UC1, cv::Scalar(200));
+	auto result = Filled<CodeInfoResult>(0xAB);
+	EXPECT_EQ(Scan(frame, result), -1);
+	EXPECT_TRUE(log.contains(6, "cant resize newWidth is 640, newHeight is 0"));
+	EXPECT_EQ(adapter::CallCount("NNModelRun"), 0);
+	EXPECT_EQ(result.codeFound, 0);
 }
