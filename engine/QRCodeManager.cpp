@@ -46,7 +46,7 @@ const char* AdapterLibraryPath()
 // The view of a region image the decoder can read; false for a format it has none for.
 bool RegionView(const cv::Mat& image, ZXing::ImageView& view)
 {
-	if (image.empty() || image.depth() != CV_8U || !image.isContinuous())
+	if (image.empty() || image.depth() != CV_8U)
 		return false;
 	ZXing::ImageFormat format;
 	switch (image.channels()) {
@@ -218,6 +218,8 @@ void QRCodeManager::DecodeRegions(std::vector<ImageResult>& regions, CodeInfoRes
                                   CodePointLocationInfo& location, const kx::TimeStamp& start)
 {
 	for (size_t i = 0; i < regions.size(); ++i) {
+		if (!regions[i].image.isContinuous())
+			regions[i].image = regions[i].image.clone();
 		ZXing::ImageView view(nullptr, 0, 0, ZXing::ImageFormat::None);
 		if (!RegionView(regions[i].image, view))
 			continue;
