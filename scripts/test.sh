@@ -28,4 +28,4 @@ mkdir -p build-uchar
 cmake -S . -B build-uchar -DKX_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Release -DKX_UNSIGNED_CHAR=ON \
   > build-uchar/configure.log 2>&1 || { cat build-uchar/configure.log; exit 1; }
 cmake --build build-uchar -j "$jobs" --target test_decode
-build-uchar/tests/decode/test_decode
+ctest --test-dir build-uchar -j "$jobs" -L '^test_decode$' --output-on-failure
