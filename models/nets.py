@@ -29,6 +29,8 @@ class CodeDetectNet(nn.Module):
 		self.h3 = nn.Sequential(cbr(w[2], w[2]), nn.Conv2d(w[2], 6, 1))
 		self.h4 = nn.Sequential(cbr(w[3], w[3]), nn.Conv2d(w[3], 6, 1))
 		self.h5 = nn.Sequential(cbr(w[4], w[4]), nn.Conv2d(w[4], 6, 1))
+		for head in (self.h3, self.h4, self.h5):
+			nn.init.constant_(head[-1].bias[4:5], -4.6)  # objectness prior 1 %
 
 	def forward(self, x):
 		p3 = self.stem(x)
@@ -61,7 +63,7 @@ class ClassifyNet(nn.Module):
 
 
 def code_classify_net():
-	return ClassifyNet(6, (16, 24, 48, 64))
+	return ClassifyNet(6, (16, 32, 64, 96))
 
 
 def graph_classify_net():

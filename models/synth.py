@@ -161,7 +161,7 @@ def place_symbol(rng, img, sym, outline, center, side, angle=None, persp=None):
 		ink_dark, paper = paper, ink_dark
 	if rng.random() < 0.2:  # low contrast print
 		mid = (ink_dark + paper) / 2
-		ink_dark, paper = mid + (ink_dark - mid) * 0.35, mid + (paper - mid) * 0.35
+		ink_dark, paper = mid + (ink_dark - mid) * 0.5, mid + (paper - mid) * 0.5
 	printed = ink_dark + (paper - ink_dark) * sym
 	warped = cv2.warpPerspective(printed, M, (w, h), flags=cv2.INTER_AREA if k < 1 else cv2.INTER_LINEAR,
 	                             borderMode=cv2.BORDER_CONSTANT, borderValue=0)
@@ -183,7 +183,7 @@ def camera_effects(rng, img):
 		img = img + rng.uniform(0.3, 1.0) * np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * r * r))
 	if rng.random() < 0.25:  # low contrast overall
 		m = rng.uniform(0.2, 0.8)
-		img = m + (img - m) * rng.uniform(0.3, 0.7)
+		img = m + (img - m) * rng.uniform(0.4, 0.8)
 	u = rng.random()
 	if u < 0.35:
 		sigma = rng.uniform(0.3, 2.0)
