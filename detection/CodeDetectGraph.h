@@ -15,6 +15,7 @@ public:
 	                 WarpInfo& warp, std::vector<QRInformation>& infos, std::vector<cv::Mat>& crops,
 	                 std::vector<ImageResult>& regions, CodePointLocationInfo& location, bool centreMode);
 
-private:
-	int ExportCloudPicture(const ImageResult& region, CodePointLocationInfo& location);
+	// The Base64 picture of region 0 (longer side at most 330) into the location record's buffer.
+	// -1 when a side would scale to nothing.
+	static int ExportCloudPicture(const ImageResult& region, CodePointLocationInfo& location);
 };
