@@ -8,6 +8,7 @@
 #include "detection/CodeDetectPostprocesCalculator.h"
 #include "engine/Base64.h"
 #include "engine/Log.h"
+#include "engine/RegionHook.h"
 #include "engine/Timing.h"
 #include "inference/CodeClassityBase.h"
 #include "inference/CodeDetectbase.h"
@@ -203,6 +204,7 @@ int32_t QRCodeManager::RunQRCode(cv::Mat& image, std::vector<cv::Rect>& boxes, c
 	}
 	kx::lastStepDuration = kx::LogStepTime("Time of ImageResolution is", start);
 	CopyClasses(classes, regions);
+	kx::ShowRegions(regions);
 
 	start = kx::Now();
 	if (codeResult->codeType == kx::kCodeTypeQr)

@@ -2,6 +2,7 @@
 
 #include "detection/CodeDetectPostprocesCalculator.h"
 #include "engine/Base64.h"
+#include "engine/KXScanCodeDiag.h"
 #include "engine/LocationReport.h"
 #include "inference/TensorConvert.h"
 
@@ -318,4 +319,36 @@ TEST_F(Engine, GraphClassifierFailureIsReported)
 	EXPECT_EQ(GraphClassifyProcess(handle, picture.data, 100, 100, 1, 1, &cls, nullptr), -1);
 	EXPECT_EQ(cls, -7);
 	EXPECT_TRUE(log.contains(6, "GraphClassityCalculator error"));
+}
+
+TEST_F(Engine, RegionHookSeesWhatDecodingSees)
+{
+	struct Seen
+	{
+		int calls = 0;
+		KXRegionInfo info{};
+		uint8_t corner = 0;
+	} seen;
+	KXSetRegionHook(
+	    [](const KXRegionInfo* r, void* user) {
+		    auto* s = static_cast<Seen*>(user);
+		    ++s->calls;
+		    s->info = *r;
+		    s->corner = r->pixels ? r->pixels[0] : 0;
+	    },
+	    &seen);
+	Scene s = Centred("hooked", 90);
+	ScriptDetection(s.heads);
+	auto result = Filled<CodeInfoResult>(0);
+	ASSERT_EQ(Scan(s.frame, result), 0);
+	KXSetRegionHook(nullptr, nullptr);
+	ASSERT_EQ(Scan(s.frame, result), 0);
+
+	EXPECT_EQ(seen.calls, 1);
+	EXPECT_EQ(seen.info.width, 192);
+	EXPECT_EQ(seen.info.height, 192);
+	EXPECT_EQ(seen.info.superResolved, 1);
+	EXPECT_GT(seen.info.boxWidth, 0);
+	EXPECT_GT(seen.info.cropWidth, seen.info.boxWidth);
+	EXPECT_EQ(seen.info.codeType, 0);
 }
