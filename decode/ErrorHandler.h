@@ -39,6 +39,7 @@ public:
 	explicit NotFoundErrorHandler(const char* message) : ErrorHandler(message) { Init(); }
 	explicit NotFoundErrorHandler(std::string& message) : ErrorHandler(message) { Init(); }
 	~NotFoundErrorHandler() override;
+	using ErrorHandler::operator=;
 	void Init() override;
 };
 
@@ -49,6 +50,7 @@ public:
 	explicit IllegalArgumentErrorHandler(const char* message) : ErrorHandler(message) { Init(); }
 	explicit IllegalArgumentErrorHandler(std::string& message) : ErrorHandler(message) { Init(); }
 	~IllegalArgumentErrorHandler() override;
+	using ErrorHandler::operator=;
 	void Init() override;
 };
 

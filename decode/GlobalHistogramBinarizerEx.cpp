@@ -101,7 +101,8 @@ int GlobalHistogramBinarizerEx::estimateBlackPoint(const ArrayRef<int>& buckets,
 	if (firstPeak > secondPeak)
 		std::swap(firstPeak, secondPeak);
 
-	if (secondPeak - firstPeak <= numBuckets >> 4) {
+	// With every sample in one bucket there is no second peak at all, wherever that bucket lies.
+	if (secondPeakScore == 0 || secondPeak - firstPeak <= numBuckets >> 4) {
 		err_handler = NotFoundErrorHandler("NotFound GlobalHistogramBinarizerEx");
 		return -1;
 	}

@@ -3,12 +3,10 @@
 #include "decode/BinarizerEnum.h"
 #include "decode/CreateBitmap.h"
 #include "decode/LumImagePyramid.h"
+#include "decode/ReadLayer.h"
 #include "decode/SetupLumImageView.h"
 #include "engine/Log.h"
 
-#include <ZXing/Quadrilateral.h>
-
-#include <algorithm>
 #include <ctime>
 
 namespace ZXing {
@@ -21,11 +19,6 @@ constexpr int kAttempts = 3; // local average, fast window, simple adaptive
 int CostMs(clock_t t0)
 {
 	return static_cast<int>((clock() - t0) / 1000);
-}
-
-bool Contains(const Results& results, const Result& r)
-{
-	return std::find(results.begin(), results.end(), r) != results.end();
 }
 
 } // namespace
@@ -49,25 +42,9 @@ Results ReadBarcodes(const ImageView& iv, const DecodeHints& hints)
 								attemptHints.downscaleFactor());
 		Results results;
 		int budget = attemptHints.maxNumberOfSymbols();
-		for (const ImageView& layer : pyramid.layers) {
-			auto bitmap = CreateBitmap(binarizer, layer);
-			// The installed library has no tryInvert setting: the inverted pass always runs.
-			for (int pass = 0; pass < 2; ++pass) {
-				if (pass == 1)
-					bitmap->invert();
-				Results found = bitmap->readMultiple(attemptHints, budget);
-				for (Result& r : found) {
-					if (layer.width() != iv.width())
-						r.setPosition(Scale(r.position(), iv.width() / layer.width()));
-					if (!Contains(results, r)) {
-						results.push_back(std::move(r));
-						--budget;
-					}
-				}
-				if (budget < 1)
-					return results;
-			}
-		}
+		for (const ImageView& layer : pyramid.layers)
+			if (!ReadLayer(*CreateBitmap(binarizer, layer), iv.width(), attemptHints, results, budget))
+				return results;
 		if (!results.empty()) {
 			KX_LOGD("vrk ReadBarcodes success use binarizer:%d end, cost time: %d", i, CostMs(t0));
 			return results;

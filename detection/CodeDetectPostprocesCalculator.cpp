@@ -37,6 +37,14 @@ float Overlap(double x0, double y0, double w0, double h0, double x1, double y1, 
 	return uni > 0.0f ? inter / uni : 0.0f;
 }
 
+// A candidate box widened to double, with its right edge as the overlap measure forms it.
+struct SortedBox
+{
+	double x, y, w, h, right;
+
+	static SortedBox Of(const float* b) { return {b[0], b[1], b[2], b[3], double(b[0]) + double(b[2])}; }
+};
+
 // The low..high partition step: pivot taken from the left end, holes filled from both ends.
 int Partition(std::vector<float>& input, int left, int right, std::vector<int>& indices)
 {
@@ -206,17 +214,25 @@ int CodeDetectPostprocesCalculator::nms(int validCount, std::vector<float>& outp
 {
 	validCount = std::min(validCount, int(order.size()));
 	auto valid = [&](int n) { return n >= 0 && size_t(n) < classIds.size() && size_t(n) * 4 + 3 < outputLocations.size(); };
+	// The boxes in sorted order, so that the inner loop reads memory in sequence.
+	std::vector<SortedBox> sorted(validCount);
+	for (int i = 0; i < validCount; ++i)
+		if (valid(order[i]))
+			sorted[i] = SortedBox::Of(&outputLocations[size_t(order[i]) * 4]);
+	// Boxes apart along x overlap by 0, which no threshold of 0 or more exceeds.
+	const bool rejectApart = threshold >= 0.0f;
 	for (int i = 0; i < validCount; ++i) {
 		const int n = order[i];
 		if (!valid(n) || classIds[n] != filterId)
 			continue;
-		const float* a = &outputLocations[size_t(n) * 4];
+		const SortedBox& a = sorted[i];
 		for (int j = i + 1; j < validCount; ++j) {
-			const int m = order[j];
-			if (!valid(m))
+			if (!valid(order[j]))
 				continue;
-			const float* b = &outputLocations[size_t(m) * 4];
-			if (Overlap(a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]) > threshold)
+			const SortedBox& b = sorted[j];
+			if (rejectApart && std::min(a.right, b.right) - std::max(a.x, b.x) + 1.0 <= 0.0)
+				continue;
+			if (Overlap(a.x, a.y, a.w, a.h, b.x, b.y, b.w, b.h) > threshold)
 				order[j] = -1;
 		}
 	}
@@ -291,6 +307,8 @@ int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int ro
 
 		const FrameBox e = Enlarge(c[0], c[1], c[2], c[3], inv, cols, rows);
 		KX_LOGI("enlargeX = %.03f, enlargeY = %.03f, enlargeW = %.03f, h = %.03f", e.x, e.y, e.w, e.h);
+		if (!IsFinite(e))
+			continue;
 		cv::Mat enlarged = CopyOf(frame, Truncated(e) & cv::Rect_<int>(0, 0, cols, rows));
 		// A box under 2 pixels wide or high has nothing left once its enlargement is made even.
 		if (enlarged.empty())

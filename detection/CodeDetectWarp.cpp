@@ -64,7 +64,7 @@ int CodeDetectPostprocesCalculator::warpQRProcess(cv::Mat& frame, const std::vec
 	const size_t count = std::min(boxes.size(), regions.size());
 	for (size_t i = 0; i < count; ++i) {
 		const cv::Rect_<int>& box = boxes[i];
-		if (box.width <= 0 || box.height <= 0)
+		if (box.width <= 0 || box.height <= 0 || (box & cv::Rect_<int>(0, 0, frame.cols, frame.rows)).empty())
 			continue;
 		const int longer = std::max(box.width, box.height);
 		if (float(longer) / float(std::min(box.width, box.height)) <= kAspectThreshold)

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -52,7 +53,8 @@ void classifyLinesByDirection(std::vector<Line>& lines, std::vector<std::vector<
 {
 	size_t base = groups.size();
 	groups.resize(base + LINE_GROUP_COUNT);
-	cv::Point_<int> centre(static_cast<int>(centreX), static_cast<int>(centreY));
+	auto truncate = [](double v) { return std::isfinite(v) && std::fabs(v) < 1e9 ? static_cast<int>(v) : 0; };
+	cv::Point_<int> centre(truncate(centreX), truncate(centreY));
 	for (Line& line : lines) {
 		Orient(line);
 		bool counterClock = isPointCounterClockofLine(centre, line);

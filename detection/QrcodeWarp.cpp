@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -49,12 +50,13 @@ cv::Mat warpImage(const cv::Mat& image, std::vector<cv::Point_<float>> corners, 
 	const double left = cv::norm(p0 - p2);
 	const double right = cv::norm(p1 - p3);
 	const double longest = std::max(std::max(top, bottom), std::max(left, right));
-	const int side = static_cast<int>(longest);
-	// Corners that collapse to a point leave nothing to warp into.
-	if (side < 1) {
+	// Corners that collapse to a point leave nothing to warp into; wild ones more than
+	// OpenCV can warp.
+	if (!(longest >= 1.0 && longest < double(SHRT_MAX))) {
 		KX_LOGD("edgeRatio < threshold");
 		return StretchToSquare(image, info);
 	}
+	const int side = static_cast<int>(longest);
 
 	const float f = float(side);
 	const cv::Point2f square[4] = {{0.0f, 0.0f}, {f, 0.0f}, {0.0f, f}, {f, f}};

@@ -107,6 +107,7 @@ int32_t LoadNpuModel(NpuNetwork& network)
 		if (manager)
 			pm::invoke<decltype(NNModelManagerDestroy)>(wrapper.get(), "NNModelManagerDestroy", manager);
 		network.mAiModelManager = nullptr;
+		network.libWrapper.reset();
 		if (engineWrapperSlot)
 			engineWrapperSlot->reset();
 		return -1;

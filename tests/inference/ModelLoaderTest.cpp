@@ -220,6 +220,16 @@ TEST_F(ModelLoaderTest, FailedInitDropsTheEngineWrapperButNotEarlierNetworks)
 	EXPECT_TRUE(log.containsSubstring("invoke(), failed to load sym NNModelLoadFromBuffer : "));
 }
 
+TEST_F(ModelLoaderTest, FailedInitAloneDestroysTheWrapper)
+{
+	std::weak_ptr<pm::LibWrapper> original = wrapper;
+	LoadedNetwork invalid(MODEL_NONE);
+	EXPECT_EQ(LoadNpuModel(invalid), -1);
+	EXPECT_TRUE(original.expired());
+	EXPECT_TRUE(log.contains(4, "enter ~LibWrapper()"));
+	EXPECT_EQ(adapter::LiveManagers(), 0);
+}
+
 TEST_F(ModelLoaderTest, FileLengthAndRead)
 {
 	std::string path = root.file("model.bin");

@@ -23,7 +23,7 @@ uint8_t ScalarUnit(float v)
 	return std::isnan(t) || t < 0 ? 0 : t > 255 ? 255 : uint8_t(t);
 }
 
-// Values around every rounding boundary of both rules, the specials, and random ones.
+// Values around every rounding boundary of both rules, infinities, NaN and random values.
 std::vector<float> QuantizerProbe()
 {
 	std::vector<float> v = {0.0f, -0.0f, 0.5f, 1.0f, 127.5f, -3.0f, 300.0f, 254.5f, 255.0f, 1e-30f, -1e-30f, 1e38f,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <thread>
 
 namespace adapter = kxtest::adapter;
 
@@ -146,4 +147,36 @@ TEST_F(TestAdapterTest, RefusalsAndFailures)
 	EXPECT_EQ(NNTensorBufferCreateWithConfig(manager, &empty), nullptr);
 	adapter::FailManagerCreation(true);
 	EXPECT_EQ(NNModelManagerCreateWithConfig(nullptr), nullptr);
+}
+
+TEST_F(TestAdapterTest, CallsFromSeveralThreads)
+{
+	adapter::SetOutputFunction("m", [](const std::vector<uint8_t>& in, int, std::vector<uint8_t>& bytes) {
+		bytes.assign(bytes.size(), in.empty() ? 0 : in[0]);
+	});
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([t] {
+			NNModelManager* manager = NNModelManagerCreateWithConfig(nullptr);
+			NNModelLoadConfig load{};
+			load.modelName = "m";
+			load.modelData = "x";
+			load.modelSize = 1;
+			NNModelLoadFromBuffer(manager, &load, 1);
+			NNTensorBufferConfig config = TensorConfig(1, 1, 2, 2, "t");
+			NNTensorBuffer* in = NNTensorBufferCreateWithConfig(manager, &config);
+			NNTensorBuffer* out = NNTensorBufferCreateWithConfig(manager, &config);
+			static_cast<uint8_t*>(NNTensorBufferGetData(in))[0] = uint8_t(t + 1);
+			for (int i = 0; i < 50; ++i) {
+				EXPECT_EQ(NNModelRun(manager, "m", &in, 1, &out, 1, 1000), 0);
+				EXPECT_EQ(static_cast<uint8_t*>(NNTensorBufferGetData(out))[3], t + 1);
+			}
+			NNTensorBufferDestroy(in);
+			NNTensorBufferDestroy(out);
+			NNModelManagerDestroy(manager);
+		});
+	for (auto& thread : threads)
+		thread.join();
+	EXPECT_EQ(adapter::CallCount("NNModelRun"), 200);
+	EXPECT_EQ(adapter::LiveTensors(), 0);
 }
