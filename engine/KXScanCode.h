@@ -137,4 +137,14 @@ const char* GetCompileTime(void);
 }
 #endif
 
+/* Set from any thread to abandon frames after their detection network has run (Process then
+ * returns -1); it stays in effect until cleared. */
+#ifdef __cplusplus
+#include <atomic>
+extern std::atomic<bool> g_cancelRun;
+static_assert(sizeof(std::atomic<bool>) == 1, "the cancel flag is one byte");
+#else
+extern _Atomic _Bool g_cancelRun;
+#endif
+
 #endif

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+namespace noMediapipe {
+
+// Sorts a whole picture into class 0 or 1.
+class GraphClassityCalculator
+{
+public:
+	static constexpr int kInputSide = 224;
+	static constexpr int kClassCount = 2;
+
+	// 0 or 1, or -1 on failure.
+	int InferenceProcess(cv::Mat& picture);
+	cv::Mat regularImgs(cv::Mat picture, int width, int height, int channels);
+};
+
+} // namespace noMediapipe
+
+// Test entry: 0 with "sourceImage is empty!" for an empty picture, else runs the classifier and returns 1.
+int TestGraphClassity(cv::Mat& picture);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/records.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace noMediapipe {
+
+// Replaces each small region image by the 192 x 192 output of the super-resolution network.
+class ImageResolutionInferenceCalculator
+{
+public:
+	static constexpr int kInputSide = 96;
+	static constexpr int kOutputSide = 192;
+	static constexpr int kLargestEnlarged = 95; // minSize at or below this is enlarged
+
+	// Copies of all regions after enlargement (the argument is updated too); empty on failure.
+	std::vector<ImageResult> ImageResolution(std::vector<ImageResult>& regions);
+
+	// (int)max(cols * 2/3, rows * 2/3), in double.
+	static int MinSize(int cols, int rows);
+
+private:
+	bool Enlarge(ImageResult& region);
+};
+
+} // namespace noMediapipe
+
+class ImageResolutionTest
+{
+public:
+	// Test entry: 1 with the resulting region images, 0 with "inputImage is empty!" for no regions
+	// or "rets is empty!" when nothing came back.
+	int ImageResolutionTestUnit(std::vector<ImageResult>& regions, std::vector<cv::Mat>& images);
+};

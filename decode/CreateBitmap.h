@@ -1,0 +1,17 @@
+#pragma once
+
+#include "decode/BinarizerEnum.h"
+#include "decode/ReaderBitmap.h"
+
+#include <ZXing/ImageView.h>
+
+#include <memory>
+
+namespace ZXing {
+inline namespace kxdecode {
+
+// The bitmap of one binarization strategy over a view; null for a value outside BinarizerEnum.
+std::unique_ptr<ReaderBitmap> CreateBitmap(BinarizerEnum binarizer, const ImageView& iv);
+
+} // namespace kxdecode
+} // namespace ZXing

@@ -1,0 +1,22 @@
+#include "decode/ReaderBitmap.h"
+
+#include <algorithm>
+
+namespace ZXing {
+inline namespace kxdecode {
+
+Result ReaderBitmap::read(const DecodeHints& hints) const
+{
+	return FirstOrDefault(readMultiple(hints, 1));
+}
+
+DecodeHints ReaderBitmap::LayerHints(const DecodeHints& hints, int maxSymbols)
+{
+	DecodeHints layerHints = hints;
+	layerHints.setTryDownscale(false);
+	layerHints.setMaxNumberOfSymbols(static_cast<uint8_t>(std::clamp(maxSymbols, 0, 255)));
+	return layerHints;
+}
+
+} // namespace kxdecode
+} // namespace ZXing

@@ -1,0 +1,73 @@
+#include "detection/CodeDetectGraph.h"
+
+#include "detection/CodeDetectInferenceCalculator.h"
+#include "detection/CodeDetectPostprocesCalculator.h"
+#include "engine/Base64.h"
+#include "engine/Log.h"
+#include "engine/Timing.h"
+#include "platform/SecureCopy.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace {
+constexpr int kCloudLimit = 330;
+} // namespace
+
+int CodeDetectGraph::QRCodeDetect(cv::Mat& frame, std::vector<cv::Rect_<int>>& boxes, const QRRatioInfo& ratio,
+                                  ZoomInfoResult& zoom, WarpInfo&, std::vector<QRInformation>&,
+                                  std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions,
+                                  CodePointLocationInfo& location, bool centreMode)
+{
+	kx::TimeStamp start = kx::Now();
+	CodeDetectInferenceCalculator input;
+	float* output = nullptr;
+	if (input.InferenceProcess(frame, output) != 0)
+		return -1;
+
+	CodeDetectPostprocesCalculator post;
+	std::vector<cv::Rect_<int>> zoomBoxes;
+	int found = post.PostProcess(frame, frame.cols, frame.rows, output, boxes, zoomBoxes, crops, regions, centreMode);
+	location.detectTime = static_cast<int64_t>(kx::LogStepTime("Time of detect is", start));
+	if (found != 0)
+		return -1;
+
+	if (location.cloudPictureFlag != 0 && !regions.empty() && !regions[0].image.empty() && location.cloudPicture) {
+		if (ExportCloudPicture(regions[0], location) != 0)
+			return -1;
+	}
+
+	bool flag = false;
+	post.zoomCalculate(frame.cols, frame.rows, zoomBoxes, ratio, zoom, flag);
+	kx::LogStepTime("Time of inferenceZoom is ", start);
+	return 0;
+}
+
+int CodeDetectGraph::ExportCloudPicture(const ImageResult& region, CodePointLocationInfo& location)
+{
+	KX_LOGI("codeImgResults.at(0).width is %d, codeImgResults.at(0).height is %d", region.cropWidth, region.cropHeight);
+	cv::Mat cloud = region.image;
+	int m = std::max(region.cropWidth, region.cropHeight);
+	if (m >= kCloudLimit + 1) {
+		float s = static_cast<float>(kCloudLimit) / static_cast<float>(m);
+		int newWidth = static_cast<int>(s * static_cast<float>(region.cropWidth));
+		int newHeight = static_cast<int>(s * static_cast<float>(region.cropHeight));
+		KX_LOGI("newWidth is %d, newHeight is %d", newWidth, newHeight);
+		if (newWidth < 1 || newHeight < 1) {
+			KX_LOGE("cant resize newWidth is %d, newHeight is %d", newWidth, newHeight);
+			return -1;
+		}
+		cv::resize(region.image, cloud, cv::Size(newWidth, newHeight), 0, 0, cv::INTER_LINEAR);
+	}
+	location.cloudPictureWidth = cloud.cols;
+	location.cloudPictureHeight = cloud.rows;
+	if (cloud.empty() || cloud.type() != CV_8UC1)
+		return 0;
+	if (!cloud.isContinuous())
+		cloud = cloud.clone();
+	std::string text = CBase64().Encode(cloud.data, static_cast<int32_t>(cloud.total()));
+	if (!text.empty() && kx::memcpy_s(location.cloudPicture, text.size(), text.data(), text.size()) != 0)
+		KX_LOGE("memcpy_s cloudPicture Fail");
+	return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/records.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+// The detection step of the scanning pipeline: detector input, output decoding, the optional
+// Base64 picture of the first region and the zoom recommendation.
+class CodeDetectGraph
+{
+public:
+	int QRCodeDetect(cv::Mat& frame, std::vector<cv::Rect_<int>>& boxes, const QRRatioInfo& ratio, ZoomInfoResult& zoom,
+	                 WarpInfo& warp, std::vector<QRInformation>& infos, std::vector<cv::Mat>& crops,
+	                 std::vector<ImageResult>& regions, CodePointLocationInfo& location, bool centreMode);
+
+	// The Base64 picture of region 0 (longer side at most 330) into the location record's buffer.
+	// -1 when a side would scale to nothing.
+	static int ExportCloudPicture(const ImageResult& region, CodePointLocationInfo& location);
+};

@@ -1,0 +1,338 @@
+#include "detection/CodeDetectPostprocesCalculator.h"
+
+#include "engine/Log.h"
+#include "engine/Timing.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numeric>
+#include <set>
+
+namespace {
+
+constexpr int kCellValues = 6;
+constexpr double kScoreThreshold = -0.8473; // logit of 0.3
+constexpr float kNmsThreshold = 0.0f;
+constexpr int kMaxExamined = 1000;
+constexpr float kBorder = 8.0f;
+
+struct Head
+{
+	int offset;
+	int gridRows;
+	int gridCols;
+	int stride;
+};
+
+constexpr Head kHeads[3] = {{0, 60, 80, 8}, {28800, 30, 40, 16}, {36000, 15, 20, 32}};
+
+// Intersection over union of two (x, y, w, h) boxes, edges counted inclusively.
+float Overlap(double x0, double y0, double w0, double h0, double x1, double y1, double w1, double h1)
+{
+	float iw = float(std::max(0.0, std::min(x0 + w0, x1 + w1) - std::max(x0, x1) + 1.0));
+	float ih = float(std::max(0.0, std::min(y0 + h0, y1 + h1) - std::max(y0, y1) + 1.0));
+	float inter = iw * ih;
+	float uni = float((w0 + 1.0) * (h0 + 1.0) + (w1 + 1.0) * (h1 + 1.0) - inter);
+	return uni > 0.0f ? inter / uni : 0.0f;
+}
+
+// A candidate box widened to double, with its right edge as the overlap measure forms it.
+struct SortedBox
+{
+	double x, y, w, h, right;
+
+	static SortedBox Of(const float* b) { return {b[0], b[1], b[2], b[3], double(b[0]) + double(b[2])}; }
+};
+
+// The low..high partition step: pivot taken from the left end, holes filled from both ends.
+int Partition(std::vector<float>& input, int left, int right, std::vector<int>& indices)
+{
+	float pivot = input[left];
+	int pivotIndex = indices[left];
+	int low = left, high = right;
+	while (low < high) {
+		while (low < high && input[high] <= pivot)
+			--high;
+		input[low] = input[high];
+		indices[low] = indices[high];
+		while (low < high && input[low] >= pivot)
+			++low;
+		input[high] = input[low];
+		indices[high] = indices[low];
+	}
+	input[low] = pivot;
+	indices[low] = pivotIndex;
+	return low;
+}
+
+// The two sides of a partition are independent, so recursing into the smaller one and
+// looping on the larger gives the recursive order's result with a logarithmic stack.
+void SortRange(std::vector<float>& input, int left, int right, std::vector<int>& indices)
+{
+	while (left < right) {
+		int p = Partition(input, left, right, indices);
+		if (p - left < right - p) {
+			SortRange(input, left, p - 1, indices);
+			left = p + 1;
+		} else {
+			SortRange(input, p + 1, right, indices);
+			right = p - 1;
+		}
+	}
+}
+
+int SaturatedInt(double v)
+{
+	return v >= double(INT_MAX) ? INT_MAX : static_cast<int>(v);
+}
+
+// A candidate mapped back to frame pixels.
+struct FrameBox
+{
+	float x, y, w, h;
+};
+
+FrameBox ToFrame(float bx, float by, float bw, float bh, float inv, int cols, int rows)
+{
+	FrameBox b{std::max(bx * inv, 0.0f), std::max(by * inv, 0.0f), bw * inv, bh * inv};
+	if (b.x + b.w > cols)
+		b.w = cols - b.x;
+	if (b.y + b.h > rows)
+		b.h = rows - b.y;
+	return b;
+}
+
+// The box widened by a quarter on the left and top to 1.5 times its size, cut at the frame
+// edge, with even integer sides.
+FrameBox Enlarge(float bx, float by, float bw, float bh, float inv, int cols, int rows)
+{
+	FrameBox e{std::max((bx - 0.25f * bw) * inv, 0.0f), std::max((by - 0.25f * bh) * inv, 0.0f), (1.5f * bw) * inv,
+		(1.5f * bh) * inv};
+	if (e.x + e.w > cols)
+		e.w = cols - e.x;
+	if (e.y + e.h > rows)
+		e.h = rows - e.y;
+	if (static_cast<int>(e.w) % 2 != 0)
+		e.w = e.w - 1;
+	if (static_cast<int>(e.h) % 2 != 0)
+		e.h = e.h - 1;
+	return e;
+}
+
+bool IsFinite(const FrameBox& b)
+{
+	return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h);
+}
+
+cv::Rect_<int> Truncated(const FrameBox& b)
+{
+	return {static_cast<int>(b.x), static_cast<int>(b.y), static_cast<int>(b.w), static_cast<int>(b.h)};
+}
+
+bool InsideBorder(const FrameBox& b, int cols, int rows)
+{
+	return b.x >= kBorder && b.y >= kBorder && b.x + b.w <= cols - kBorder && b.y + b.h <= rows - kBorder;
+}
+
+// Squared distance of the box centre from the frame centre, in whole pixels.
+int CentreDistance(const FrameBox& b, int cols, int rows)
+{
+	int dx = static_cast<int>(b.x + 0.5f * b.w) - cols / 2;
+	int dy = static_cast<int>(b.y + 0.5f * b.h) - rows / 2;
+	return SaturatedInt(double(dx) * dx + double(dy) * dy);
+}
+
+// A deep copy of the frame inside rect, limited to the frame itself.
+cv::Mat CopyOf(const cv::Mat& frame, const cv::Rect_<int>& rect)
+{
+	cv::Rect_<int> inside = rect & cv::Rect_<int>(0, 0, frame.cols, frame.rows);
+	if (inside.empty())
+		return {};
+	return frame(inside).clone();
+}
+
+void Append(const cv::Mat& frame, const cv::Rect_<int>& box, const ImageResult& region,
+	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops,
+	std::vector<ImageResult>& regions)
+{
+	boxes.push_back(box);
+	zoomBoxes.push_back(box);
+	crops.push_back(CopyOf(frame, box));
+	regions.push_back(region);
+}
+
+} // namespace
+
+int compare(const void* a, const void* b)
+{
+	float diff = *static_cast<const float*>(a) - *static_cast<const float*>(b);
+	if (!(diff > float(INT_MIN)))
+		return diff != diff ? 0 : INT_MIN;
+	return diff >= float(INT_MAX) ? INT_MAX : static_cast<int>(diff);
+}
+
+int CodeDetectPostprocesCalculator::process(float* input, int gridRows, int gridCols, int stride,
+	std::vector<float>& boxes, std::vector<float>& scores, std::vector<int>& classIds)
+{
+	int count = 0;
+	for (int r = 0; r < gridRows; ++r) {
+		for (int c = 0; c < gridCols; ++c) {
+			const float* cell = input + (size_t(r) * gridCols + c) * kCellValues;
+			if (!(double(cell[4]) >= kScoreThreshold))
+				continue;
+			const float cx = float(stride / 2 + c * stride);
+			const float cy = float(stride / 2 + r * stride);
+			const float left = std::exp(cell[0]), top = std::exp(cell[1]);
+			const float right = std::exp(cell[2]), bottom = std::exp(cell[3]);
+			boxes.push_back(cx - left);
+			boxes.push_back(cy - top);
+			boxes.push_back(left + right);
+			boxes.push_back(top + bottom);
+			scores.push_back(cell[4]);
+			classIds.push_back(0);
+			++count;
+		}
+	}
+	return count;
+}
+
+int CodeDetectPostprocesCalculator::quickSortIndiceInverse(std::vector<float>& input, int left, int right,
+	std::vector<int>& indices)
+{
+	right = std::min(right, int(std::min(input.size(), indices.size())) - 1);
+	if (left < 0 || left >= right)
+		return left;
+	int p = Partition(input, left, right, indices);
+	SortRange(input, left, p - 1, indices);
+	SortRange(input, p + 1, right, indices);
+	return p;
+}
+
+int CodeDetectPostprocesCalculator::nms(int validCount, std::vector<float>& outputLocations, std::vector<int> classIds,
+	std::vector<int>& order, int filterId, float threshold)
+{
+	validCount = std::min(validCount, int(order.size()));
+	auto valid = [&](int n) { return n >= 0 && size_t(n) < classIds.size() && size_t(n) * 4 + 3 < outputLocations.size(); };
+	// The boxes in sorted order, so that the inner loop reads memory in sequence.
+	std::vector<SortedBox> sorted(validCount);
+	for (int i = 0; i < validCount; ++i)
+		if (valid(order[i]))
+			sorted[i] = SortedBox::Of(&outputLocations[size_t(order[i]) * 4]);
+	// Boxes apart along x overlap by 0, which no threshold of 0 or more exceeds.
+	const bool rejectApart = threshold >= 0.0f;
+	for (int i = 0; i < validCount; ++i) {
+		const int n = order[i];
+		if (!valid(n) || classIds[n] != filterId)
+			continue;
+		const SortedBox& a = sorted[i];
+		for (int j = i + 1; j < validCount; ++j) {
+			if (!valid(order[j]))
+				continue;
+			const SortedBox& b = sorted[j];
+			if (rejectApart && std::min(a.right, b.right) - std::max(a.x, b.x) + 1.0 <= 0.0)
+				continue;
+			if (Overlap(a.x, a.y, a.w, a.h, b.x, b.y, b.w, b.h) > threshold)
+				order[j] = -1;
+		}
+	}
+	return 0;
+}
+
+float CodeDetectPostprocesCalculator::CalculateOverlap(float xmin0, float ymin0, float xmax0, float ymax0, float xmin1,
+	float ymin1, float xmax1, float ymax1)
+{
+	return Overlap(xmin0, ymin0, double(xmax0) - xmin0, double(ymax0) - ymin0, xmin1, ymin1, double(xmax1) - xmin1,
+		double(ymax1) - ymin1);
+}
+
+int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int rows, float* output,
+	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops,
+	std::vector<ImageResult>& regions, bool centreMode)
+{
+	kx::TimeStamp start = kx::Now();
+	if (output == nullptr)
+		return -1;
+	if (frame.empty() || cols < 1 || rows < 1) {
+		delete[] output;
+		return -1;
+	}
+	const float ratio = std::min(640.0f / float(cols), 480.0f / float(rows));
+	const float inv = 1.0f / ratio;
+
+	std::vector<float> candidates, scores;
+	std::vector<int> classIds;
+	int counts[3];
+	for (int h = 0; h < 3; ++h)
+		counts[h] = process(output + kHeads[h].offset, kHeads[h].gridRows, kHeads[h].gridCols, kHeads[h].stride,
+			candidates, scores, classIds);
+	KX_LOGI("validCount0 is %d", counts[0]);
+	KX_LOGI("validCount1 is %d", counts[1]);
+	KX_LOGI("validCount2 is %d", counts[2]);
+	delete[] output;
+
+	const int n = counts[0] + counts[1] + counts[2];
+	KX_LOGI("validCount is: %d", n);
+	if (n < 1) {
+		KX_LOGI("no object detect");
+		return -1;
+	}
+
+	std::vector<int> order(n);
+	std::iota(order.begin(), order.end(), 0);
+	quickSortIndiceInverse(scores, 0, n - 1, order);
+	for (int category : std::set<int>(classIds.begin(), classIds.end()))
+		nms(n, candidates, classIds, order, category, kNmsThreshold);
+
+	ImageResult region;
+	cv::Rect_<int> chosen;
+	int bestDistance = INT_MAX;
+	for (int i = 0; i < n && i < kMaxExamined; ++i) {
+		if (order[i] == -1)
+			continue;
+		const float* c = &candidates[size_t(order[i]) * 4];
+		const FrameBox b = ToFrame(c[0], c[1], c[2], c[3], inv, cols, rows);
+		KX_LOGI("x = %.03f, y = %.03f, w = %.03f, h = %.03f", b.x, b.y, b.w, b.h);
+		if (!IsFinite(b))
+			continue;
+		if (centreMode) {
+			// A closer box blocks farther ones even when it fails the border test itself.
+			const int d = CentreDistance(b, cols, rows);
+			if (d > bestDistance)
+				continue;
+			bestDistance = d;
+		}
+		if (!InsideBorder(b, cols, rows))
+			continue;
+
+		const FrameBox e = Enlarge(c[0], c[1], c[2], c[3], inv, cols, rows);
+		KX_LOGI("enlargeX = %.03f, enlargeY = %.03f, enlargeW = %.03f, h = %.03f", e.x, e.y, e.w, e.h);
+		if (!IsFinite(e))
+			continue;
+		cv::Mat enlarged = CopyOf(frame, Truncated(e) & cv::Rect_<int>(0, 0, cols, rows));
+		// A box under 2 pixels wide or high has nothing left once its enlargement is made even.
+		if (enlarged.empty())
+			continue;
+
+		const cv::Rect_<int> r = Truncated(b);
+		region.boxX = r.x;
+		region.boxY = r.y;
+		region.boxHeight = r.height;
+		region.boxWidth = r.width;
+		region.cropX = static_cast<int>(e.x);
+		region.cropY = static_cast<int>(e.y);
+		region.image = enlarged;
+		region.cropHeight = enlarged.rows;
+		region.cropWidth = enlarged.cols;
+		if (centreMode)
+			chosen = r;
+		else
+			Append(frame, r, region, boxes, zoomBoxes, crops, regions);
+	}
+	if (centreMode && chosen.width != 0 && chosen.height != 0)
+		Append(frame, chosen, region, boxes, zoomBoxes, crops, regions);
+
+	KX_LOGI("the num of qrcode is %d", int(boxes.size()));
+	kx::LogStepTime("PostProcess", start);
+	return boxes.empty() ? -1 : 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Turns the detector's raw output into code regions of the frame, recommends a camera zoom
+// and rectifies skewed QR regions.
+
+#include "engine/records.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+class CodeDetectPostprocesCalculator
+{
+public:
+	// Decodes the three heads of output (37,800 floats from new[], released here on every
+	// path), suppresses overlaps and crops the kept boxes of the frame; in centre mode only
+	// the most central box. Returns 0 when boxes received at least one box, else -1.
+	int PostProcess(cv::Mat& frame, int cols, int rows, float* output, std::vector<cv::Rect_<int>>& boxes,
+		std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions,
+		bool centreMode);
+
+	// Appends the confident cells of one head as x, y, width, height; returns how many.
+	int process(float* input, int gridRows, int gridCols, int stride, std::vector<float>& boxes,
+		std::vector<float>& scores, std::vector<int>& classIds);
+
+	// Sorts input[left..right] descending, moving indices alike; returns the pivot's place.
+	int quickSortIndiceInverse(std::vector<float>& input, int left, int right, std::vector<int>& indices);
+
+	// Sets order entries of boxes overlapping a better box of category filterId to -1.
+	int nms(int validCount, std::vector<float>& outputLocations, std::vector<int> classIds, std::vector<int>& order,
+		int filterId, float threshold);
+
+	// Intersection over union with inclusive pixel edges.
+	float CalculateOverlap(float xmin0, float ymin0, float xmax0, float ymax0, float xmin1, float ymin1, float xmax1,
+		float ymax1);
+
+	// The strongest of 20 zoom levels that keeps every box inside margins and small enough.
+	int zoomCalculate(int cols, int rows, std::vector<cv::Rect_<int>>& boxes, const QRRatioInfo& ratio,
+		ZoomInfoResult& zoom, bool& flag);
+
+	// Replaces the image of each markedly non-square QR region by its rectified square.
+	int warpQRProcess(cv::Mat& frame, const std::vector<cv::Rect_<int>>& boxes, WarpInfo& warp,
+		std::vector<QRInformation>& infos, std::vector<ImageResult>& regions);
+};
+
+// qsort comparator on floats; values less than 1 apart compare equal.
+int compare(const void* a, const void* b);

@@ -1,0 +1,191 @@
+// The four C entry points: argument checks, the engine lock, the user count and the timings.
+#include "engine/KXScanCode.h"
+#include "engine/LocationReport.h"
+#include "engine/Log.h"
+#include "engine/QRCodeManager.h"
+#include "engine/Timing.h"
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+std::atomic<bool> g_cancelRun{false};
+int32_t gFrameCount = 0;
+
+namespace {
+
+std::mutex engineMutex;
+std::atomic<int32_t> userCount{0};
+
+// Frames beyond these are no camera's, and their sizes would overflow the copy.
+constexpr int32_t kMaxFrameSide = 1 << 15;
+constexpr int64_t kMaxFramePixels = int64_t(1) << 27;
+
+bool FrameArgumentsValid(const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,
+                         int32_t reserved2, const void* result)
+{
+	if (!frameData || !result || width <= 0 || height <= 0 || reserved1 == 0 || reserved2 == 0)
+		return false;
+	return width <= kMaxFrameSide && height <= kMaxFrameSide && int64_t(width) * height <= kMaxFramePixels;
+}
+
+QRCodeManager* Engine(KXScanCodeHandle handle)
+{
+	return handle == static_cast<void*>(&g_codeManager) ? &g_codeManager : nullptr;
+}
+
+cv::Mat CopyFrame(const uint8_t* frameData, int32_t width, int32_t height)
+{
+	cv::Mat image(height, width, CV_8UC1);
+	memcpy(image.data, frameData, static_cast<size_t>(width) * static_cast<size_t>(height));
+	return image;
+}
+
+void LogException(const char* function, const char* what)
+{
+	KX_LOGE("%s() failed with an exception: %s", function, what);
+}
+
+} // namespace
+
+extern "C" int32_t Init(KXScanCodeHandle* outHandle)
+{
+	std::lock_guard<std::mutex> guard(engineMutex);
+	KX_LOGI("%s() enter", "Init");
+	kx::TimeStamp start = kx::Now();
+	int32_t ret = -1;
+	try {
+		if (outHandle)
+			*outHandle = &g_codeManager;
+		ret = g_codeManager.Init();
+	} catch (const std::exception& e) {
+		LogException("Init", e.what());
+	} catch (...) {
+		LogException("Init", "unknown");
+	}
+	userCount.fetch_add(1);
+	gFrameCount = 0;
+	kx::LogStepTime("Time of Init is ", start);
+	KX_LOGI("%s() leave, init ret is %d", "Init", ret);
+	return ret;
+}
+
+extern "C" int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
+                           int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
+                           PointLocationInfo* locationInfo)
+{
+	KX_LOGI("%s() enter", "Process");
+	std::lock_guard<std::mutex> guard(engineMutex);
+	if (!FrameArgumentsValid(frameData, width, height, reserved1, reserved2, codeResult)) {
+		KX_LOGE("input framebuffer is Err.");
+		return -1;
+	}
+	try {
+		cv::Mat image = CopyFrame(frameData, width, height);
+		kx::TimeStamp totalStart = kx::Now();
+		if (image.empty()) {
+			KX_LOGE("input image is null.");
+			return -1;
+		}
+		QRCodeManager* engine = Engine(handle);
+		if (!engine) {
+			KX_LOGE("input handle is null or size invalid.");
+			return -1;
+		}
+
+		kx::TimeStamp start = kx::Now();
+		std::vector<cv::Rect> boxes;
+		QRRatioInfo ratio{0.1f, 0.35f, 0.15f};
+		ZoomInfoResult zoom;
+		WarpInfo warp{true, false};
+		std::vector<QRInformation> infos;
+		CodePointLocationInfo location;
+		if (locationInfo) {
+			location.cloudPictureFlag = locationInfo->cloudPictureFlag;
+			location.cloudPicture = locationInfo->cloudPicture;
+		}
+
+		int32_t ret = engine->RunQRCode(image, boxes, ratio, zoom, warp, infos, codeResult, location);
+		kx::LogStepTime("RunQRCode cost Time", start);
+		if (locationInfo)
+			processPointData2String(location, locationInfo);
+
+		KX_LOGI("has Warp is %d", warp.hasWarp ? 1 : 0);
+		kx::LogStepTime("process total cost Time", totalStart);
+		KX_LOGI("%s() leave", "Process");
+		return ret;
+	} catch (const std::exception& e) {
+		LogException("Process", e.what());
+	} catch (...) {
+		LogException("Process", "unknown");
+	}
+	return -1;
+}
+
+extern "C" int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width,
+                                        int32_t height, int32_t reserved1, int32_t reserved2, int32_t* classResult,
+                                        Beta1thInfo* pictureInfo)
+{
+	KX_LOGI("%s() enter", "GraphClassifyProcess");
+	std::lock_guard<std::mutex> guard(engineMutex);
+	kx::TimeStamp start = kx::Now();
+	QRCodeManager* engine = Engine(handle);
+	if (!engine) {
+		KX_LOGE("input handle is null or size invalid.");
+		return -1;
+	}
+	if (!FrameArgumentsValid(frameData, width, height, reserved1, reserved2, classResult)) {
+		KX_LOGE("input framebuffer is Err.");
+		return -1;
+	}
+	try {
+		cv::Mat image = CopyFrame(frameData, width, height);
+		if (image.empty()) {
+			KX_LOGE("input image is null.");
+			return -1;
+		}
+		int32_t ret = engine->RunGraphClassify(image, classResult, pictureInfo);
+		kx::LogStepTime("GraphClassifyProcess total cost Time", start);
+		return ret;
+	} catch (const std::exception& e) {
+		LogException("GraphClassifyProcess", e.what());
+	} catch (...) {
+		LogException("GraphClassifyProcess", "unknown");
+	}
+	return -1;
+}
+
+extern "C" int32_t DeInit(KXScanCodeHandle handle)
+{
+	KX_LOGI("%s() enter", "DeInit");
+	std::lock_guard<std::mutex> guard(engineMutex);
+	QRCodeManager* engine = Engine(handle);
+	if (!engine) {
+		KX_LOGE("input handle is null or size invalid.");
+		return -1;
+	}
+	userCount.fetch_sub(1);
+	if (userCount.load() >= 1) {
+		KX_LOGD("There is another user, don't unload now!");
+		return 0;
+	}
+	kx::TimeStamp start = kx::Now();
+	int32_t ret = -1;
+	try {
+		ret = engine->UnloadModels();
+	} catch (const std::exception& e) {
+		LogException("DeInit", e.what());
+	} catch (...) {
+		LogException("DeInit", "unknown");
+	}
+	kx::LogStepTime("Total Unload Time", start);
+	KX_LOGI("unloadModel ret: %d", ret);
+	KX_LOGI("%s() leave", "DeInit");
+	return ret;
+}
+
+extern "C" const char* GetCompileTime(void)
+{
+	return "KXScanCode " __DATE__ " " __TIME__;
+}

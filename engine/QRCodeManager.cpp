@@ -1,0 +1,350 @@
+#include "engine/QRCodeManager.h"
+
+#include "calculators/CodeClassityCalculator.h"
+#include "calculators/ImageResolutionInferenceCalculator.h"
+#include "calculators/GraphClassityCalculator.h"
+#include "decode/ReadBarcodes.h"
+#include "detection/CodeDetectGraph.h"
+#include "detection/CodeDetectPostprocesCalculator.h"
+#include "engine/Base64.h"
+#include "engine/Log.h"
+#include "engine/RegionHook.h"
+#include "engine/Timing.h"
+#include "inference/CodeClassityBase.h"
+#include "inference/CodeDetectbase.h"
+#include "inference/GraphClassityBase.h"
+#include "inference/ImageResolutionBase.h"
+#include "inference/LibWrapper.h"
+#include "inference/ModelLoader.h"
+#include "platform/SecureCopy.h"
+#include "platform/VendorRoot.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+
+bool g_StopEngineFlag = false;
+
+namespace {
+
+constexpr size_t kMaxDecodedText = sizeof(CodeInfoResult::deCodeResult);
+constexpr int kExportLimit = 550;
+
+// The wrapper keeps a pointer to its path, and wrappers outlive the engine's reference to them:
+// keep every path the engine has handed out for the life of the library.
+const char* AdapterLibraryPath()
+{
+	static std::mutex lock;
+	static std::set<std::string>* paths = new std::set<std::string>;
+	std::lock_guard<std::mutex> guard(lock);
+	return paths->insert(kx::platform::VendorPath("/lib64/libPmNNAdapter.so")).first->c_str();
+}
+
+// The view of a region image the decoder can read; false for a format it has none for.
+bool RegionView(const cv::Mat& image, ZXing::ImageView& view)
+{
+	if (image.empty() || image.depth() != CV_8U || !image.isContinuous())
+		return false;
+	ZXing::ImageFormat format;
+	switch (image.channels()) {
+	case 1: format = ZXing::ImageFormat::Lum; break;
+	case 3: format = ZXing::ImageFormat::BGR; break;
+	case 4: format = ZXing::ImageFormat::BGRX; break;
+	default: return false;
+	}
+	view = ZXing::ImageView(image.data, image.cols, image.rows, format, image.cols * image.channels(), image.channels());
+	return true;
+}
+
+ZXing::DecodeHints DefaultHints()
+{
+	ZXing::DecodeHints hints;
+	hints.setTryHarder(true)
+	    .setTryRotate(true)
+	    .setTryDownscale(true)
+	    .setIsPure(false)
+	    .setDownscaleFactor(3)
+	    .setDownscaleThreshold(500)
+	    .setMinLineCount(2)
+	    .setMaxNumberOfSymbols(255)
+	    .setFormats(ZXing::BarcodeFormat::None)
+	    .setBinarizer(ZXing::Binarizer::LocalAverage)
+	    .setEanAddOnSymbol(ZXing::EanAddOnSymbol::Ignore)
+	    .setReturnErrors(false);
+	return hints;
+}
+
+void CopyClasses(const std::vector<int>& classes, std::vector<ImageResult>& regions)
+{
+	for (size_t i = 0; i < classes.size() && i < regions.size(); ++i)
+		regions[i].codeType = classes[i];
+}
+
+} // namespace
+
+QRCodeManager g_codeManager;
+
+QRCodeManager::QRCodeManager()
+{
+	SetEngineLibWrapperSlot(&adapterLibrary);
+	codeDetectUnit.reset(GetCodeDetect());
+	imageResolutionUnit.reset(GetImageResolutionBase());
+	codeClassityUnit.reset(GetCodeClassityBase());
+	graphClassityUnit.reset(GetGraphClassityBase());
+}
+
+QRCodeManager::~QRCodeManager()
+{
+	codeDetectUnit.reset();
+	imageResolutionUnit.reset();
+	codeClassityUnit.reset();
+	graphClassityUnit.reset();
+	resizedFrame.release();
+	paddedFrame.release();
+	detectorInput.release();
+	SetEngineLibWrapperSlot(nullptr);
+}
+
+int32_t QRCodeManager::Init()
+{
+	KX_LOGI("OcrManager::Init()");
+	pm::LibWrapper* wrapper = new (std::nothrow) pm::LibWrapper(AdapterLibraryPath());
+	if (!wrapper) {
+		adapterLibrary.reset();
+		KX_LOGE("%s() Load libPmNNAdapter failed", "Init");
+		return -1;
+	}
+	adapterLibrary.reset(wrapper);
+	KX_LOGD("%s() libPmNNAdapter successful loaded: %p", "Init", static_cast<void*>(wrapper));
+
+	if (!codeDetectUnit) {
+		KX_LOGE("codeDetectbase is null");
+		return -1;
+	}
+	int32_t sum = codeDetectUnit->LoadModel();
+	if (!imageResolutionUnit) {
+		KX_LOGE("imageResolutionBase is null");
+		return -1;
+	}
+	sum += imageResolutionUnit->LoadModel();
+	if (!codeClassityUnit || !graphClassityUnit) {
+		KX_LOGE("codeClassityBase is null");
+		return -1;
+	}
+	sum += codeClassityUnit->LoadModel();
+	sum += graphClassityUnit->LoadModel();
+
+	paddedFrame = cv::Mat::zeros(480, 640, CV_8UC1);
+	detectorInput = cv::Mat::zeros(480, 640, CV_32FC1);
+	return sum;
+}
+
+int32_t QRCodeManager::UnloadModels()
+{
+	int32_t sum = 0;
+	if (codeDetectUnit)
+		sum += codeDetectUnit->UnloadModel();
+	if (imageResolutionUnit)
+		sum += imageResolutionUnit->UnloadModel();
+	if (codeClassityUnit)
+		sum += codeClassityUnit->UnloadModel();
+	if (graphClassityUnit)
+		sum += graphClassityUnit->UnloadModel();
+	adapterLibrary.reset();
+	resizedFrame.release();
+	paddedFrame.release();
+	detectorInput.release();
+	return sum;
+}
+
+int32_t QRCodeManager::RunQRCode(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio,
+                                 ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
+                                 CodeInfoResult* codeResult, CodePointLocationInfo& location)
+{
+	CodeDetectGraph graph;
+	std::vector<cv::Mat> crops;
+	std::vector<ImageResult> regions;
+	int32_t found = graph.QRCodeDetect(image, boxes, ratio, zoom, warp, infos, crops, regions, location, true);
+	if (found == -1) {
+		codeResult->codeFound = 0;
+		KX_LOGE("QRCodeDetect not detect code");
+		return -1;
+	}
+	codeResult->codeFound = 1;
+	codeResult->zoomRatio = 1.0f / zoom.bestZoom;
+
+	kx::TimeStamp start = kx::Now();
+	std::vector<int> classes = noMediapipe::CodeClassityCalculator().InferenceProcess(crops);
+	if (classes.empty()) {
+		KX_LOGE("classityRet is empty!");
+	} else {
+		codeResult->codeType = classes[0];
+		CopyClasses(classes, regions);
+	}
+	kx::lastStepDuration = kx::LogStepTime("Time of codeClassify is", start);
+
+	if (warp.enabled) {
+		CodeDetectPostprocesCalculator().warpQRProcess(image, boxes, warp, infos, regions);
+		if (warp.hasWarp)
+			codeResult->hasWarp = 1;
+	}
+
+	start = kx::Now();
+	regions = noMediapipe::ImageResolutionInferenceCalculator().ImageResolution(regions);
+	if (regions.empty()) {
+		KX_LOGE("resolutionImgs is empty!");
+		return 0;
+	}
+	if (regions[0].decodeHeight == 192) {
+		codeResult->superResolution = 1;
+		location.superResolution = 1;
+	}
+	kx::lastStepDuration = kx::LogStepTime("Time of ImageResolution is", start);
+	CopyClasses(classes, regions);
+	kx::ShowRegions(regions);
+
+	start = kx::Now();
+	if (codeResult->codeType == kx::kCodeTypeQr)
+		DecodeRegions(regions, codeResult, location, start);
+
+	processPointData(regions, codeResult, location);
+	return 0;
+}
+
+void QRCodeManager::DecodeRegions(std::vector<ImageResult>& regions, CodeInfoResult* codeResult,
+                                  CodePointLocationInfo& location, const kx::TimeStamp& start)
+{
+	for (size_t i = 0; i < regions.size(); ++i) {
+		ZXing::ImageView view(nullptr, 0, 0, ZXing::ImageFormat::None);
+		if (!RegionView(regions[i].image, view))
+			continue;
+		ZXing::Results results = ZXing::ReadBarcodes(view, DefaultHints());
+		if (results.empty())
+			continue;
+		regions[i].text = results.front().text();
+		KX_LOGD("the index of %d code string is %s", static_cast<int>(i), regions[i].text.c_str());
+	}
+
+	if (regions[0].codeType == kx::kCodeTypeQr) {
+		kx::lastStepDuration = kx::LogStepTime("Time of ReadBarcodes is", start);
+		location.decodeTime = static_cast<int32_t>(kx::lastStepDuration);
+		location.decodeTime2 = location.decodeTime;
+	}
+	const std::string& text = regions[0].text;
+	KX_LOGI("deCodeResult size() is %d", static_cast<int>(text.size()));
+	if (text.size() > kMaxDecodedText) {
+		// A cut text would hand the caller a corrupted payload: report it as not decoded.
+		KX_LOGE("deCodeResult is longer than %d bytes, not copied", static_cast<int>(kMaxDecodedText));
+	} else if (!text.empty()) {
+		kx::memcpy_s(codeResult->deCodeResult, kMaxDecodedText, text.data(), text.size());
+		codeResult->deCodeResultLen = static_cast<int32_t>(text.size());
+	}
+	KX_LOGD("deCodeResult is %s", text.c_str());
+}
+
+int32_t QRCodeManager::RunGraphClassify(cv::Mat& image, int32_t* classResult, Beta1thInfo* pictureInfo)
+{
+	int result = noMediapipe::GraphClassityCalculator().InferenceProcess(image);
+	if (result == -1)
+		return -1;
+	*classResult = result;
+	if (pictureInfo && result == 0 && pictureInfo->needPicture)
+		getBase64Img(image, pictureInfo->cloudPicture, &pictureInfo->pictureWidth, &pictureInfo->pictureHeight);
+	return 0;
+}
+
+int32_t QRCodeManager::InitCodeDetectbase()
+{
+	codeDetectUnit.reset(GetCodeDetect());
+	return codeDetectUnit ? 0 : -1;
+}
+
+int32_t QRCodeManager::InitImageResolutionbase()
+{
+	imageResolutionUnit.reset(GetImageResolutionBase());
+	return imageResolutionUnit ? 0 : -1;
+}
+
+int32_t QRCodeManager::InitCodeClassityBase()
+{
+	codeClassityUnit.reset(GetCodeClassityBase());
+	return codeClassityUnit ? 0 : -1;
+}
+
+int32_t QRCodeManager::InitGraphClassityBase()
+{
+	graphClassityUnit.reset(GetGraphClassityBase());
+	return graphClassityUnit ? 0 : -1;
+}
+
+void QRCodeManager::SetStopEngineFlag(bool flag)
+{
+	g_StopEngineFlag = flag;
+}
+
+void QRCodeManager::processPointData(std::vector<ImageResult> regions, const CodeInfoResult* codeResult,
+                                     CodePointLocationInfo& location)
+{
+	location.noCode = true;
+	if (!regions.empty()) {
+		const ImageResult& r = regions[0];
+		location.coordinateX = r.cropX;
+		location.coordinateY = r.cropY;
+		location.width = r.cropWidth;
+		location.height = r.cropHeight;
+		location.superWidth = r.decodeWidth;
+		location.superHeight = r.decodeHeight;
+		location.codeType = r.codeType;
+		location.noCode = false;
+		location.codeWidth = r.cropWidth;
+		location.codeHeight = r.cropHeight;
+	}
+	location.notDecoded = true;
+	if (codeResult->deCodeResultLen != 0) {
+		location.decodeSuccess = 1;
+		location.decodeSuccess2 = 1;
+		location.notDecoded = false;
+		if (!regions.empty() && regions[0].codeType != kx::kCodeTypeQr) {
+			location.cloudPictureWidth = 0;
+			location.cloudPictureHeight = 0;
+		}
+	}
+	location.hasWarp = codeResult->hasWarp;
+	location.reserved1 = 0;
+	location.reserved2 = 0;
+}
+
+int32_t QRCodeManager::getBase64Img(const cv::Mat& picture, uint8_t* buffer, int32_t* width, int32_t* height)
+{
+	cv::Mat exported = picture;
+	int m = std::max(picture.rows, picture.cols);
+	if (m > kExportLimit) {
+		float s = static_cast<float>(kExportLimit) / static_cast<float>(m);
+		int newWidth = static_cast<int>(s * static_cast<float>(picture.cols));
+		int newHeight = static_cast<int>(s * static_cast<float>(picture.rows));
+		KX_LOGI("RunGraphClassify newWidth is %d, newHeight is %d", newWidth, newHeight);
+		if (newWidth < 1 || newHeight < 1)
+			return -1; // too elongated to scale: nothing to export
+		cv::resize(picture, exported, cv::Size(newWidth, newHeight), 0, 0, cv::INTER_LINEAR);
+	}
+	if (exported.empty() || exported.type() != CV_8UC1)
+		return -1;
+	if (!exported.isContinuous())
+		exported = exported.clone();
+	std::string text = CBase64().Encode(exported.data, static_cast<int32_t>(exported.total()));
+	if (!buffer || text.empty())
+		return -1;
+	// The caller sized the buffer for the largest export; the text never exceeds it.
+	if (kx::memcpy_s(buffer, text.size(), text.data(), text.size()) != 0) {
+		KX_LOGE("memcpy_s cloudPicture Fail");
+		return -1;
+	}
+	if (width)
+		*width = exported.cols;
+	if (height)
+		*height = exported.rows;
+	return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/records.h"
+
+#include <vector>
+
+namespace kx {
+
+// Shows the regions to the hook a tool installed, if any.
+void ShowRegions(const std::vector<ImageResult>& regions);
+
+} // namespace kx

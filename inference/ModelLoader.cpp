@@ -1,0 +1,164 @@
+#include "inference/ModelLoader.h"
+
+#include "engine/Timing.h"
+#include "inference/ModelRegistry.h"
+
+#include <climits>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::shared_ptr<pm::LibWrapper>* engineWrapperSlot = nullptr;
+
+NNModelManagerConfig ManagerConfig()
+{
+	NNModelManagerConfig config{};
+	config.attr32 = 1;
+	config.attr40 = 1;
+	return config;
+}
+
+// The load records take (N, H, W, C).
+NNTensorBufferConfig LoadTensorRecord(const TensorShape& shape, const std::string& name, int32_t index)
+{
+	NNTensorBufferConfig config{};
+	config.dims[0] = shape[0];
+	config.dims[1] = shape[2];
+	config.dims[2] = shape[3];
+	config.dims[3] = shape[1];
+	config.attr16 = 0;
+	config.attr20 = 4;
+	config.attr24 = 1;
+	config.name = name.c_str();
+	config.index = index;
+	return config;
+}
+
+const std::string& NameAt(const std::vector<std::string>& names, int32_t i)
+{
+	static const std::string none;
+	return size_t(i) < names.size() ? names[size_t(i)] : none;
+}
+
+// The model bytes, zero-filled so that a short read hands on zeros rather than stale memory.
+struct ModelBytes
+{
+	std::unique_ptr<unsigned char[]> data;
+	int32_t size = 0;
+};
+
+ModelBytes ReadModelFile(const std::string& path)
+{
+	ModelBytes bytes;
+	int64_t length = GetFileLength(path.c_str());
+	if (length <= 0 || length > INT32_MAX)
+		length = 0;
+	bytes.size = int32_t(length);
+	if (length > 0)
+		bytes.data.reset(new (std::nothrow) unsigned char[size_t(length)]());
+	if (!bytes.data)
+		bytes.size = 0;
+	ReadFile(path.c_str(), bytes.data.get(), bytes.size);
+	return bytes;
+}
+
+} // namespace
+
+void SetEngineLibWrapperSlot(std::shared_ptr<pm::LibWrapper>* slot)
+{
+	engineWrapperSlot = slot;
+}
+
+int32_t LoadNpuModel(NpuNetwork& network)
+{
+	KX_LOGD("load npu model in");
+	ModelType type = network.GetModelType();
+	KX_LOGI("modelType:%d", type);
+	// Tested before taking netLock: a network in its set-up period holds it, and waiting here
+	// would never end.
+	if (network.GetLoadFlag()) {
+		KX_LOGD("Already loaded: %s", ModelDebugName(type));
+		return 0;
+	}
+	std::lock_guard<kx::NetLock> guard(network.netLock);
+	KX_LOGD("ready to load %s model", ModelDebugName(type));
+
+	std::shared_ptr<pm::LibWrapper> wrapper = engineWrapperSlot ? *engineWrapperSlot : nullptr;
+	NNModelManagerConfig managerConfig = ManagerConfig();
+	NNModelManager* manager = pm::invoke<decltype(NNModelManagerCreateWithConfig)>(
+		wrapper.get(), "NNModelManagerCreateWithConfig", nullptr, &managerConfig);
+	KX_LOGD("1th NNModelManagerCreateWithConfig");
+	KX_LOGD("%s() create ModelManager, mAiModelManager=%p", "LoadNpuModel", static_cast<void*>(manager));
+
+	static const ModelInfo none = {MODEL_NONE, "", "", {}, {}, 0, 0, {}, {}};
+	const ModelInfo* info = FindModelInfo(type);
+	std::string path = ModelFilePath(type);
+	KX_LOGD("modelPath is %s", path.c_str());
+	if (!info) {
+		KX_LOGE("modelType is invalid modelType is %d", type);
+		info = &none;
+	}
+
+	if (!network.Init(wrapper, info->modelName, type, manager, info->inputNames, info->outputNames)) {
+		KX_LOGE("init detect_quantized model fail!");
+		if (manager)
+			pm::invoke<decltype(NNModelManagerDestroy)>(wrapper.get(), "NNModelManagerDestroy", manager);
+		network.mAiModelManager = nullptr;
+		network.libWrapper.reset();
+		if (engineWrapperSlot)
+			engineWrapperSlot->reset();
+		return -1;
+	}
+
+	int32_t inputNum = network.GetInputLayers();
+	int32_t outputNum = network.GetOutputLayers();
+	KX_LOGD("inputNum is %d", inputNum);
+	KX_LOGD("outputNum is %d", outputNum);
+	TensorShape inputShapes[1] = {};
+	TensorShape outputShapes[3] = {};
+	network.GetInputOutputShape(inputShapes, outputShapes, inputNum, outputNum);
+	std::vector<NNTensorBufferConfig> inputRecords, outputRecords;
+	for (int32_t i = 0; i < inputNum; ++i)
+		inputRecords.push_back(LoadTensorRecord(inputShapes[i], NameAt(info->inputNames, i), i));
+	for (int32_t i = 0; i < outputNum; ++i)
+		outputRecords.push_back(LoadTensorRecord(outputShapes[i], NameAt(info->outputNames, i), i));
+	std::vector<NNTensorBufferConfig*> inputs, outputs;
+	for (auto& record : inputRecords)
+		inputs.push_back(&record);
+	for (auto& record : outputRecords)
+		outputs.push_back(&record);
+
+	ModelBytes model = ReadModelFile(path);
+
+	NNModelLoadConfig config{};
+	config.modelName = info->modelName;
+	config.modelData = model.data.get();
+	config.modelSize = model.size;
+	config.tag = KX_NN_MODEL_LOAD_TAG;
+	config.attr28 = 1;
+	config.attr32 = 2;
+	config.attr36 = 0;
+	config.inputCount = inputNum;
+	config.outputCount = outputNum;
+	config.inputs = inputs.data();
+	config.outputs = outputs.data();
+	kx::TimeStamp start = kx::Now();
+	int result = pm::invoke<decltype(NNModelLoadFromBuffer)>(wrapper.get(), "NNModelLoadFromBuffer", -1, manager, &config, 1);
+	kx::LogStepTime("NNModelLoadFromFiles cost time: ", start);
+
+	if (result != 0) {
+		KX_LOGE("load from Files, ret=%d", result);
+		// The network never became loaded, so its unload would not release this manager.
+		if (manager)
+			pm::invoke<decltype(NNModelManagerDestroy)>(wrapper.get(), "NNModelManagerDestroy", manager);
+		network.mAiModelManager = nullptr;
+		return -1;
+	}
+	KX_LOGI("load from Files success, ret=%d", result);
+	network.SetLoadedFlag(true);
+	KX_LOGD("Load Npu model success");
+	return 0;
+}

@@ -1,0 +1,24 @@
+#include "inference/UnitLoader.h"
+
+#include "engine/Timing.h"
+#include "inference/ModelLoader.h"
+
+int32_t LoadAndSetUp(NpuNetwork& network, const UnitLoadTexts& texts)
+{
+	if (texts.loadMessageIsInfo)
+		KX_LOGI("%s", texts.loadMessage);
+	else
+		KX_LOGD("%s", texts.loadMessage);
+	kx::TimeStamp start = kx::Now();
+	int32_t result = LoadNpuModel(network);
+	kx::LogStepTime(texts.timingLabel, start);
+	if (result != 0) {
+		KX_LOGE(texts.loadFailure, result);
+		return result;
+	}
+	if (network.SetupModel())
+		return 0;
+	KX_LOGE("%s", texts.setupFailure);
+	network.TeardownModel();
+	return texts.setupFailureResult;
+}

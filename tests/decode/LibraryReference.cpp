@@ -1,0 +1,12 @@
+#include "LibraryReference.h"
+
+#include <ZXing/ReadBarcode.h>
+
+namespace kxtest {
+
+ZXing::Results LibraryReadBarcodes(const ZXing::ImageView& iv, const ZXing::DecodeHints& hints)
+{
+	return ZXing::ReadBarcodes(iv, hints);
+}
+
+} // namespace kxtest

@@ -1,0 +1,129 @@
+#include "EngineFixture.h"
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kxtest {
+
+namespace {
+
+struct Head
+{
+	int rows, cols, stride, offset;
+	float scale;
+};
+const Head kHeads[3] = {{60, 80, 8, -180, 0.0786416232585907f},
+                        {30, 40, 16, -196, 0.09875011444091797f},
+                        {15, 20, 32, -179, 0.08466082811355591f}};
+
+uint8_t Quantize(float v, const Head& h)
+{
+	long q = std::lround(v / h.scale) - h.offset;
+	return static_cast<uint8_t>(q < 0 ? 0 : q > 255 ? 255 : q);
+}
+
+} // namespace
+
+cv::Mat RenderQr(const std::string& text, int side)
+{
+	ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
+	writer.setMargin(4);
+	ZXing::BitMatrix bits = writer.encode(text, side, side);
+	cv::Mat code(bits.height(), bits.width(), CV_8UC1);
+	for (int y = 0; y < bits.height(); ++y)
+		for (int x = 0; x < bits.width(); ++x)
+			code.at<uint8_t>(y, x) = bits.get(x, y) ? 20 : 235;
+	return code;
+}
+
+cv::Mat FrameWith(const cv::Mat& code, cv::Size frame, int x, int y, uint8_t background)
+{
+	cv::Mat out(frame, CV_8UC1, cv::Scalar(background));
+	code.copyTo(out(cv::Rect(x, y, code.cols, code.rows)));
+	return out;
+}
+
+std::vector<std::vector<uint8_t>> NoDetection()
+{
+	std::vector<std::vector<uint8_t>> heads;
+	for (const Head& h : kHeads)
+		heads.emplace_back(static_cast<size_t>(h.rows * h.cols * 6), 0);
+	return heads;
+}
+
+std::vector<std::vector<uint8_t>> DetectorBytes(cv::Rect frameBox, cv::Size frame)
+{
+	auto heads = NoDetection();
+	float ratio = std::min(640.0f / frame.width, 480.0f / frame.height);
+	float x0 = frameBox.x * ratio, y0 = frameBox.y * ratio;
+	float x1 = (frameBox.x + frameBox.width) * ratio, y1 = (frameBox.y + frameBox.height) * ratio;
+	const Head& h = kHeads[1];
+	int c = static_cast<int>((x0 + x1) / 2) / h.stride, r = static_cast<int>((y0 + y1) / 2) / h.stride;
+	float cx = h.stride / 2.0f + c * h.stride, cy = h.stride / 2.0f + r * h.stride;
+	uint8_t* cell = heads[1].data() + (r * h.cols + c) * 6;
+	cell[0] = Quantize(std::log(cx - x0), h);
+	cell[1] = Quantize(std::log(cy - y0), h);
+	cell[2] = Quantize(std::log(x1 - cx), h);
+	cell[3] = Quantize(std::log(y1 - cy), h);
+	cell[4] = 255; // a confident logit
+	return heads;
+}
+
+std::vector<uint8_t> ClassBytes(int cls)
+{
+	std::vector<uint8_t> bytes(6, 100);
+	bytes[static_cast<size_t>(cls)] = 250;
+	return bytes;
+}
+
+void Engine::SetUp()
+{
+	adapter::Reset();
+	ASSERT_FALSE(adapter::StageVendorRoot(vendor.path(), true).empty());
+	setenv("KX_VENDOR_ROOT", vendor.path().c_str(), 1);
+	// Super-resolution stand-in: a plain 2x enlargement of the input bytes.
+	adapter::SetOutputFunction("superResolution", [](const std::vector<uint8_t>& in, int, std::vector<uint8_t>& out) {
+		cv::Mat src(96, 96, CV_8UC1, const_cast<uint8_t*>(in.data()));
+		cv::Mat dst(192, 192, CV_8UC1, out.data());
+		cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_CUBIC);
+	});
+	ScriptCodeClass(0);
+	ScriptGraphClass(0);
+	if (initInSetUp)
+		initResult = Init(&handle);
+}
+
+void Engine::TearDown()
+{
+	if (handle)
+		DeInit(handle);
+	unsetenv("KX_VENDOR_ROOT");
+}
+
+void Engine::ScriptDetection(const std::vector<std::vector<uint8_t>>& heads)
+{
+	for (int i = 0; i < 3; ++i)
+		adapter::SetOutput("codeDetect", i, heads[static_cast<size_t>(i)]);
+}
+
+void Engine::ScriptCodeClass(int cls)
+{
+	adapter::SetOutput("codeClassity", 0, ClassBytes(cls));
+}
+
+void Engine::ScriptGraphClass(int cls)
+{
+	adapter::SetOutput("graphClassity", 0, cls == 0 ? std::vector<uint8_t>{200, 100} : std::vector<uint8_t>{100, 200});
+}
+
+int32_t Engine::Scan(const cv::Mat& frame, CodeInfoResult& result, PointLocationInfo* location)
+{
+	return Process(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, location);
+}
+
+} // namespace kxtest

@@ -1,0 +1,258 @@
+#include "AdapterFixture.h"
+
+#include "inference/ModelRegistry.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace adapter = kxtest::adapter;
+
+namespace {
+
+std::vector<int32_t> Dims(const adapter::TensorRecord& record)
+{
+	return {record.raw.dims[0], record.raw.dims[1], record.raw.dims[2], record.raw.dims[3]};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+	std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct LoadedNetwork : NpuNetwork
+{
+	explicit LoadedNetwork(ModelType type) { SetModelType(type); }
+	~LoadedNetwork() override { UnloadModel(); }
+	NNModelManager* Manager() const { return mAiModelManager; }
+	pm::LibWrapper* Wrapper() const { return libWrapper.get(); }
+	bool LockFree()
+	{
+		if (!netLock.try_lock())
+			return false;
+		netLock.unlock();
+		return true;
+	}
+};
+
+} // namespace
+
+using ModelLoaderTest = AdapterFixture;
+
+TEST(ModelRegistry, Lookups)
+{
+	TensorShape in[1] = {{9, 9, 9, 9}};
+	TensorShape out[3] = {};
+	int32_t inputs = 7, outputs = 7;
+	EXPECT_FALSE(SetModelInputOutput(MODEL_NONE, in, out, inputs, outputs));
+	EXPECT_EQ(inputs, 7);
+	EXPECT_EQ(outputs, 7);
+	EXPECT_EQ(in[0][0], 9);
+
+	struct Case
+	{
+		ModelType type;
+		int32_t outputs;
+		TensorShape input, lastOutput;
+		const char* debugName;
+	};
+	for (Case c : {Case{CODE_DETECT, 3, {1, 1, 480, 640}, {1, 6, 15, 20}, "codeDetect"},
+	               Case{SUPER_RESOLUTION, 1, {1, 1, 96, 96}, {1, 1, 192, 192}, "codeResolution"},
+	               Case{CODE_CLASSITY, 1, {1, 1, 96, 96}, {1, 1, 1, 6}, "regionClassify"},
+	               Case{GRAPH_CLASSITY, 1, {1, 1, 224, 224}, {1, 1, 1, 2}, "none"}}) {
+		ASSERT_TRUE(SetModelInputOutput(c.type, in, out, inputs, outputs));
+		EXPECT_EQ(inputs, 1);
+		EXPECT_EQ(outputs, c.outputs);
+		EXPECT_EQ(in[0], c.input);
+		EXPECT_EQ(out[c.outputs - 1], c.lastOutput);
+		EXPECT_STREQ(ModelDebugName(c.type), c.debugName);
+		EXPECT_EQ(ShapeElements(c.input) % 16, 0);
+	}
+	EXPECT_TRUE(gModelTasks.empty());
+}
+
+TEST_F(ModelLoaderTest, DetectionLoadHandsTheAdapterItsRecords)
+{
+	LoadedNetwork network(CODE_DETECT);
+	ASSERT_EQ(LoadNpuModel(network), 0);
+	EXPECT_TRUE(network.GetLoadFlag());
+	EXPECT_TRUE(network.LockFree());
+	EXPECT_EQ(network.Wrapper(), wrapper.get());
+
+	auto creates = adapter::Calls("NNModelManagerCreateWithConfig");
+	ASSERT_EQ(creates.size(), 1u);
+	NNModelManagerConfig expectedManager{};
+	expectedManager.attr32 = 1;
+	expectedManager.attr40 = 1;
+	EXPECT_EQ(memcmp(&creates[0].managerConfig, &expectedManager, sizeof expectedManager), 0);
+	EXPECT_EQ(network.Manager(), creates[0].manager);
+
+	auto loads = adapter::Calls("NNModelLoadFromBuffer");
+	ASSERT_EQ(loads.size(), 1u);
+	ASSERT_EQ(loads[0].count, 1);
+	EXPECT_EQ(loads[0].manager, creates[0].manager);
+	const adapter::LoadRecord& load = loads[0].loads[0];
+	EXPECT_EQ(load.modelName, "codeDetect");
+	std::string fileBytes = adapter::ModelFileBytes("codeDetect_quantized.bin");
+	EXPECT_EQ(load.modelBytes, std::vector<uint8_t>(fileBytes.begin(), fileBytes.end()));
+	EXPECT_EQ(load.raw.modelSize, int32_t(fileBytes.size()));
+	EXPECT_EQ(memcmp(reinterpret_cast<const char*>(&load.raw) + 24, "EFAC", 4), 0);
+	EXPECT_EQ(load.raw.attr28, 1);
+	EXPECT_EQ(load.raw.attr32, 2);
+	EXPECT_EQ(load.raw.attr36, 0);
+	EXPECT_EQ(load.raw.reserved40[0] | load.raw.reserved40[1], 0u);
+	EXPECT_EQ(load.raw.inputCount, 1);
+	EXPECT_EQ(load.raw.outputCount, 3);
+
+	ASSERT_EQ(load.inputs.size(), 1u);
+	EXPECT_EQ(Dims(load.inputs[0]), (std::vector<int32_t>{1, 480, 640, 1}));
+	EXPECT_EQ(load.inputs[0].name, "inputs");
+	EXPECT_EQ(load.inputs[0].raw.index, 0);
+	const std::vector<std::vector<int32_t>> outputDims = {{1, 60, 80, 6}, {1, 30, 40, 6}, {1, 15, 20, 6}};
+	const char* names[] = {"outputs", "_233", "_247"};
+	ASSERT_EQ(load.outputs.size(), 3u);
+	for (int i = 0; i < 3; ++i) {
+		const adapter::TensorRecord& record = load.outputs[size_t(i)];
+		EXPECT_EQ(Dims(record), outputDims[size_t(i)]);
+		EXPECT_EQ(record.name, names[i]);
+		EXPECT_EQ(record.raw.index, i);
+		EXPECT_EQ(record.raw.attr16, 0);
+		EXPECT_EQ(record.raw.attr20, 4);
+		EXPECT_EQ(record.raw.attr24, 1);
+		for (uint8_t b : record.raw.reserved44)
+			EXPECT_EQ(b, 0);
+	}
+	EXPECT_TRUE(log.contains(4, "load from Files success, ret=0"));
+	EXPECT_TRUE(log.contains(4, "modelType:0"));
+}
+
+TEST_F(ModelLoaderTest, AlreadyLoadedTouchesNeitherAdapterNorFile)
+{
+	LoadedNetwork network(CODE_CLASSITY);
+	ASSERT_EQ(LoadNpuModel(network), 0);
+	ASSERT_EQ(remove(ModelPath("regionClassify_quantized.bin").c_str()), 0);
+	adapter::ClearCalls();
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(LoadNpuModel(network), 0);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_TRUE(adapter::Calls().empty());
+	// Also while the network is set up, which holds its lock.
+	ASSERT_TRUE(network.SetupModel());
+	EXPECT_EQ(LoadNpuModel(network), 0);
+	network.TeardownModel();
+}
+
+TEST_F(ModelLoaderTest, ModelFileProblemsReachTheAdapter)
+{
+	struct Case
+	{
+		const char* name;
+		bool present;
+		bool acceptEmpty;
+		const char* stdoutPart;
+		int32_t result;
+	};
+	for (Case c : {Case{"missing", false, false, "open file ", -1}, Case{"empty", true, false, "invalid file name: ", -1},
+	               Case{"empty accepted", true, true, "invalid file name: ", 0}}) {
+		SCOPED_TRACE(c.name);
+		adapter::Reset();
+		adapter::AcceptEmptyModels(c.acceptEmpty);
+		std::string path = ModelPath("graphClassify_quantized.bin");
+		remove(path.c_str());
+		if (c.present)
+			WriteFile(path, "");
+		LoadedNetwork network(GRAPH_CLASSITY);
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(LoadNpuModel(network), c.result);
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_NE(out.find(c.stdoutPart), std::string::npos) << out;
+		auto loads = adapter::Calls("NNModelLoadFromBuffer");
+		ASSERT_EQ(loads.size(), 1u);
+		EXPECT_EQ(loads[0].loads[0].raw.modelSize, 0);
+		EXPECT_EQ(network.GetLoadFlag(), c.result == 0);
+		EXPECT_EQ(log.count(6, "load from Files, ret=-1"), c.result == 0 ? 0 : 1);
+		log.clear();
+	}
+}
+
+TEST_F(ModelLoaderTest, RefusedModelLeavesNoManagerBehind)
+{
+	adapter::RefuseModel("superResolution", 3);
+	LoadedNetwork network(SUPER_RESOLUTION);
+	EXPECT_EQ(LoadNpuModel(network), -1);
+	EXPECT_TRUE(log.contains(6, "load from Files, ret=3"));
+	EXPECT_FALSE(network.GetLoadFlag());
+	EXPECT_EQ(network.Manager(), nullptr);
+	EXPECT_EQ(adapter::LiveManagers(), 0);
+	EXPECT_TRUE(network.LockFree());
+
+	adapter::Reset();
+	EXPECT_EQ(LoadNpuModel(network), 0);
+	EXPECT_EQ(adapter::LiveManagers(), 1);
+}
+
+TEST_F(ModelLoaderTest, FailedInitDropsTheEngineWrapperButNotEarlierNetworks)
+{
+	LoadedNetwork earlier(CODE_DETECT);
+	ASSERT_EQ(LoadNpuModel(earlier), 0);
+	std::weak_ptr<pm::LibWrapper> original = wrapper;
+
+	LoadedNetwork invalid(MODEL_NONE);
+	EXPECT_EQ(LoadNpuModel(invalid), -1);
+	EXPECT_TRUE(log.contains(6, "modelType is invalid modelType is 4"));
+	EXPECT_TRUE(log.contains(6, "get input and out tensor info failed"));
+	EXPECT_TRUE(log.contains(6, "init detect_quantized model fail!"));
+	EXPECT_EQ(wrapper, nullptr);
+	EXPECT_EQ(adapter::LiveManagers(), 1); // the invalid load's manager is destroyed
+	EXPECT_EQ(adapter::CallCount("NNModelLoadFromBuffer"), 1);
+
+	// The earlier network still reaches the adapter through the wrapper it holds.
+	ASSERT_FALSE(original.expired());
+	ASSERT_TRUE(earlier.SetupModel());
+	EXPECT_EQ(earlier.RunModel(), 0);
+	earlier.TeardownModel();
+	earlier.UnloadModel();
+	EXPECT_EQ(adapter::LiveManagers(), 0);
+
+	// Without a wrapper nothing reaches the adapter.
+	LoadedNetwork later(CODE_CLASSITY);
+	EXPECT_EQ(LoadNpuModel(later), -1);
+	EXPECT_TRUE(log.containsSubstring("invoke(), failed to load sym NNModelManagerCreateWithConfig : "));
+	EXPECT_TRUE(log.containsSubstring("invoke(), failed to load sym NNModelLoadFromBuffer : "));
+}
+
+TEST_F(ModelLoaderTest, FailedInitAloneDestroysTheWrapper)
+{
+	std::weak_ptr<pm::LibWrapper> original = wrapper;
+	LoadedNetwork invalid(MODEL_NONE);
+	EXPECT_EQ(LoadNpuModel(invalid), -1);
+	EXPECT_TRUE(original.expired());
+	EXPECT_TRUE(log.contains(4, "enter ~LibWrapper()"));
+	EXPECT_EQ(adapter::LiveManagers(), 0);
+}
+
+TEST_F(ModelLoaderTest, FileLengthAndRead)
+{
+	std::string path = root.file("model.bin");
+	WriteFile(path, "0123456789");
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(GetFileLength(path.c_str()), 10);
+	EXPECT_EQ(GetFileLength(nullptr), 0);
+	EXPECT_EQ(GetFileLength(root.file("absent").c_str()), 0);
+	char buffer[10];
+	EXPECT_EQ(ReadFile(path.c_str(), buffer, 10), 0);
+	EXPECT_EQ(std::string(buffer, 10), "0123456789");
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(out, "open file " + root.file("absent") + " failed\nread " + path + " success!\n");
+
+	// The file shrinks between measuring and reading.
+	WriteFile(path, "0123");
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(ReadFile(path.c_str(), buffer, 10), -1);
+	EXPECT_EQ(ReadFile(nullptr, buffer, 10), -1);
+	EXPECT_EQ(ReadFile(path.c_str(), buffer, 0), -1);
+	out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("Error: read 4, but want to read: 10\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("invalid file name: "), std::string::npos) << out;
+	EXPECT_EQ(std::string(buffer, 4), "0123");
+	EXPECT_TRUE(log.messages().empty());
+}

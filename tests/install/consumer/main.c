@@ -1,0 +1,13 @@
+#include <KXScanCode.h>
+#include <KXHostPlatform.h>
+
+#include <stdio.h>
+
+int main(void)
+{
+	KXLogSetSink(KX_LOG_SINK_NONE, NULL);
+	if (sizeof(CodeInfoResult) != 1020 || sizeof(PointLocationInfo) != 368 || sizeof(Beta1thInfo) != 24)
+		return 1;
+	printf("layout ok\n");
+	return 0;
+}
