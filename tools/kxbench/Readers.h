@@ -1,0 +1,32 @@
+#pragma once
+
+// The readers kxbench compares; each reads one gray picture and returns every text it found.
+
+#include <opencv2/core.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kxtools {
+class EngineSession;
+}
+
+namespace kxbench {
+
+class Reader
+{
+public:
+	virtual ~Reader() = default;
+	virtual std::string name() const = 0;
+	virtual std::vector<std::string> read(const cv::Mat& gray) = 0;
+};
+
+std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine);
+std::unique_ptr<Reader> MakeZXingReader();
+std::unique_ptr<Reader> MakeOpenCVReader();
+#ifdef KX_HAVE_ZBAR
+std::unique_ptr<Reader> MakeZBarReader();
+#endif
+
+} // namespace kxbench
