@@ -23,21 +23,21 @@ std::string Bytes(const char (&field)[N], uint32_t len)
 }
 
 // Model loading reports each file it read on standard output, which is the tools' result stream:
-// it goes to the null device unless the log is wanted.
-class StdoutMuted
+// it goes to the log's stream, standard error, when the log is wanted, else nowhere.
+class StdoutDiverted
 {
 public:
-	StdoutMuted()
+	explicit StdoutDiverted(bool toStderr)
 	{
 		std::fflush(stdout);
 		saved_ = dup(STDOUT_FILENO);
-		const int null = open("/dev/null", O_WRONLY);
-		if (saved_ >= 0 && null >= 0)
-			dup2(null, STDOUT_FILENO);
-		if (null >= 0)
-			close(null);
+		const int target = toStderr ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY);
+		if (saved_ >= 0 && target >= 0)
+			dup2(target, STDOUT_FILENO);
+		if (target >= 0)
+			close(target);
 	}
-	~StdoutMuted()
+	~StdoutDiverted()
 	{
 		std::fflush(stdout);
 		if (saved_ >= 0) {
@@ -45,8 +45,8 @@ public:
 			close(saved_);
 		}
 	}
-	StdoutMuted(const StdoutMuted&) = delete;
-	StdoutMuted& operator=(const StdoutMuted&) = delete;
+	StdoutDiverted(const StdoutDiverted&) = delete;
+	StdoutDiverted& operator=(const StdoutDiverted&) = delete;
 
 private:
 	int saved_ = -1;
@@ -56,12 +56,9 @@ private:
 
 EngineSession::EngineSession(bool verbose)
 {
-	if (verbose) {
-		initResult_ = Init(&handle_);
-		return;
-	}
-	KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
-	StdoutMuted muted;
+	if (!verbose)
+		KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
+	StdoutDiverted diverted(verbose);
 	initResult_ = Init(&handle_);
 }
 
