@@ -11,6 +11,7 @@ constexpr size_t kFixedHeader = 56;
 constexpr size_t kTensorRecord = 56;
 constexpr size_t kNameBytes = 32;
 constexpr int32_t kMaxDim = 1 << 16;
+constexpr size_t kMaxElements = size_t(1) << 28;
 
 // Little-endian reads that never assume alignment.
 uint32_t ReadU32(const uint8_t* p)
@@ -54,6 +55,14 @@ bool ReadTensor(const uint8_t* p, TensorSpec& t, std::string& error)
 		t.dims[i] = ReadI32(p + kNameBytes + 4 * i);
 		if (t.dims[i] < 1 || t.dims[i] > kMaxDim) {
 			error = "tensor " + t.name + " has an invalid dimension";
+			return false;
+		}
+	}
+	size_t elements = 1;
+	for (int32_t d : t.dims) {
+		elements *= size_t(d);
+		if (elements > kMaxElements) {
+			error = "tensor " + t.name + " is too large";
 			return false;
 		}
 	}
