@@ -1,12 +1,11 @@
 #include "tools/common/EngineSession.h"
 #include "tools/common/Base64Text.h"
+#include "tools/common/StdoutDiverted.h"
 
 #include "platform/KXHostPlatform.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace kxtools {
@@ -22,43 +21,14 @@ std::string Bytes(const char (&field)[N], uint32_t len)
 	return std::string(field, len < N ? len : N);
 }
 
-// Model loading reports each file it read on standard output, which is the tools' result stream:
-// it goes to the log's stream, standard error, when the log is wanted, else nowhere.
-class StdoutDiverted
-{
-public:
-	explicit StdoutDiverted(bool toStderr)
-	{
-		std::fflush(stdout);
-		saved_ = dup(STDOUT_FILENO);
-		const int target = toStderr ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY);
-		if (saved_ >= 0 && target >= 0)
-			dup2(target, STDOUT_FILENO);
-		if (target >= 0)
-			close(target);
-	}
-	~StdoutDiverted()
-	{
-		std::fflush(stdout);
-		if (saved_ >= 0) {
-			dup2(saved_, STDOUT_FILENO);
-			close(saved_);
-		}
-	}
-	StdoutDiverted(const StdoutDiverted&) = delete;
-	StdoutDiverted& operator=(const StdoutDiverted&) = delete;
-
-private:
-	int saved_ = -1;
-};
-
 } // namespace
 
 EngineSession::EngineSession(bool verbose)
 {
 	if (!verbose)
 		KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
-	StdoutDiverted diverted(verbose);
+	// Model loading reports each file it read on standard output, the tools' result stream.
+	StdoutDiverted diverted(verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToNowhere);
 	initResult_ = Init(&handle_);
 }
 

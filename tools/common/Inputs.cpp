@@ -47,7 +47,7 @@ InputKind KindOf(const fs::path& path)
 	std::error_code ec;
 	if (!fs::is_regular_file(path, ec))
 		return InputKind::Unreadable;
-	if (cv::haveImageReader(path.string()))
+	if (IsPicturePath(path) || cv::haveImageReader(path.string()))
 		return InputKind::Picture;
 	if (IsVideoPath(path.string()))
 		return InputKind::Video;

@@ -1,6 +1,7 @@
 // kxbench: the engine beside zxing-cpp, OpenCV and ZBar on the same pictures in one run.
 #include "tools/common/EngineSession.h"
 #include "tools/common/Progress.h"
+#include "tools/common/StdoutDiverted.h"
 #include "tools/kxbench/BenchOptions.h"
 #include "tools/kxbench/BenchReport.h"
 #include "tools/kxbench/PhotoSet.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 using namespace kxbench;
 
@@ -49,6 +51,24 @@ double TimedRead(Reader& reader, const Photo& photo, std::vector<std::string>& t
 	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Every reader over every picture, one reader after the other.
+std::vector<Sample> ReadAll(const std::vector<std::unique_ptr<Reader>>& readers, const std::vector<Photo>& photos)
+{
+	std::vector<Sample> samples;
+	std::vector<std::string> texts;
+	kxtools::Progress progress(true);
+	for (const auto& reader : readers) {
+		TimedRead(*reader, photos.front(), texts); // warm-up, not counted
+		for (size_t i = 0; i < photos.size(); ++i) {
+			const Photo& p = photos[i];
+			progress.show(static_cast<int>(i), static_cast<int>(photos.size()), reader->name() + " " + p.set + "/" + p.file);
+			const double ms = TimedRead(*reader, p, texts);
+			samples.push_back({p.set, p.file, reader->name(), p.hasCode, Judge(p.hasCode, p.expected, texts), ms});
+		}
+	}
+	return samples;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +89,9 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "kxbench: no pictures under the folders given\n");
 		return 2;
 	}
+	// Readers that print (model loading, OpenCV's notices) must not mix with the tables.
+	std::optional<kxtools::StdoutDiverted> diverted(std::in_place,
+	                                                options.verbose ? kxtools::StdoutDiverted::ToStderr : kxtools::StdoutDiverted::ToNowhere);
 	kxtools::EngineSession engine(options.verbose);
 	std::string error;
 	std::vector<std::unique_ptr<Reader>> readers = MakeReaders(engine, options.readers, error);
@@ -79,22 +102,14 @@ int main(int argc, char** argv)
 	if (engine.initResult() != 0)
 		std::fprintf(stderr, "kxbench: the engine could not load its adapter and models (Init returned %d)\n", engine.initResult());
 
-	std::vector<Sample> samples;
-	std::vector<std::string> texts;
-	kxtools::Progress progress(true);
-	for (auto& reader : readers) {
-		TimedRead(*reader, photos.front(), texts); // warm-up, not counted
-		for (size_t i = 0; i < photos.size(); ++i) {
-			const Photo& p = photos[i];
-			progress.show(static_cast<int>(i), static_cast<int>(photos.size()), reader->name() + " " + p.set + "/" + p.file);
-			const double ms = TimedRead(*reader, p, texts);
-			samples.push_back({p.set, p.file, reader->name(), p.hasCode, Judge(p.hasCode, p.expected, texts), ms});
-		}
-	}
-	progress.clear();
+	const std::vector<Sample> samples = ReadAll(readers, photos);
+	diverted.reset();
 
 	const std::string frame = options.frame.empty() ? "" : std::to_string(options.frame.width) + "x" + std::to_string(options.frame.height);
 	WriteSummary(std::cout, Summarise(samples), frame, options.markdown);
+	for (const auto& reader : readers)
+		if (!reader->note().empty())
+			std::cout << "\n" << reader->note() << "\n";
 	if (!options.csv.empty() && !WriteCsv(options.csv, samples)) {
 		std::fprintf(stderr, "kxbench: cannot write %s\n", options.csv.c_str());
 		return 2;

@@ -2,6 +2,8 @@
 
 #include "tools/common/EngineSession.h"
 
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 #include <opencv2/objdetect.hpp>
 
@@ -14,6 +16,12 @@ class EngineReader : public Reader
 public:
 	explicit EngineReader(const kxtools::EngineSession& engine) : engine_(engine) {}
 	std::string name() const override { return "engine"; }
+	std::string note() const override
+	{
+		return engine_.initResult() == 0 ? std::string()
+		                                 : "engine: Init returned " + std::to_string(engine_.initResult()) +
+		                                       " (adapter or models not loaded), so the engine read nothing.";
+	}
 	std::vector<std::string> read(const cv::Mat& gray) override
 	{
 		const kxtools::ScanOutcome outcome = engine_.Scan(gray);
@@ -39,10 +47,33 @@ public:
 	}
 };
 
+// OpenCV decodes QR codes only when it was built with quirc; Debian's is not, and then every
+// detectAndDecode returns an empty text (after a notice on standard output).
+bool OpenCVDecodes(cv::QRCodeDetector& detector)
+{
+	const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode("probe", 200, 200);
+	cv::Mat code(bits.height(), bits.width(), CV_8UC1);
+	for (int y = 0; y < bits.height(); ++y)
+		for (int x = 0; x < bits.width(); ++x)
+			code.at<uint8_t>(y, x) = bits.get(x, y) ? 0 : 255;
+	try {
+		return detector.detectAndDecode(code) == "probe";
+	} catch (const cv::Exception&) {
+		return false;
+	}
+}
+
 class OpenCVReader : public Reader
 {
 public:
+	OpenCVReader() : decodes_(OpenCVDecodes(detector_)) {}
 	std::string name() const override { return "opencv"; }
+	std::string note() const override
+	{
+		return decodes_ ? std::string()
+		                : "opencv: this OpenCV " CV_VERSION " was built without its QR decoder (quirc), so "
+		                  "detectAndDecode locates codes but returns no text; its times are detection plus a failed decode.";
+	}
 	std::vector<std::string> read(const cv::Mat& gray) override
 	{
 		try {
@@ -55,6 +86,7 @@ public:
 
 private:
 	cv::QRCodeDetector detector_;
+	bool decodes_;
 };
 
 } // namespace

@@ -20,6 +20,8 @@ public:
 	virtual ~Reader() = default;
 	virtual std::string name() const = 0;
 	virtual std::vector<std::string> read(const cv::Mat& gray) = 0;
+	// What a reader of the results should know about this reader (empty when nothing).
+	virtual std::string note() const { return {}; }
 };
 
 std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine);

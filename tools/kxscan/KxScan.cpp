@@ -1,5 +1,6 @@
 // kxscan: scans pictures, folders and videos with the engine, through its public C functions only.
 #include "tools/common/EngineSession.h"
+#include "tools/common/Framing.h"
 #include "tools/common/Inputs.h"
 #include "tools/common/Progress.h"
 #include "tools/kxscan/Annotator.h"
@@ -33,8 +34,9 @@ public:
 	}
 
 	// Scans or classifies one picture or frame; true when it produced a text (or a class).
-	bool run(const std::string& name, const std::string& label, int frame, const cv::Mat& gray)
+	bool run(const std::string& name, const std::string& label, int frame, const cv::Mat& picture)
 	{
+		const cv::Mat gray = options_.frame.empty() ? picture : PlaceInFrame(picture, options_.frame);
 		return options_.classify ? classify(name, label, frame, gray) : scan(name, label, frame, gray);
 	}
 

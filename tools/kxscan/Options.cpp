@@ -1,5 +1,7 @@
 #include "tools/kxscan/Options.h"
 
+#include "tools/common/Framing.h"
+
 #include <cstring>
 
 namespace kxscan {
@@ -32,6 +34,8 @@ Options:
                     instead of scanning it
   --picture DIR     with --classify: write the picture the engine exports (Base64 text)
                     back as DIR/NAME.png
+  --frame WxH       place each picture at the centre of a W x H frame of plain gray
+                    first (scaled down to fit when larger), as kxbench does
   --verbose         show the engine's own log, debug messages and stage timings included
   --version         print when the engine library was built
   -h, --help        this text
@@ -49,7 +53,7 @@ namespace {
 bool TakeValue(int argc, char** argv, int& i, std::string& value, Options& o)
 {
 	if (i + 1 >= argc) {
-		o.error = std::string(argv[i]) + " needs a folder";
+		o.error = std::string(argv[i]) + " needs a value";
 		return false;
 	}
 	value = argv[++i];
@@ -81,6 +85,14 @@ Options ParseOptions(int argc, char** argv)
 		else if (!std::strcmp(a, "--annotate")) {
 			if (!TakeValue(argc, argv, i, o.annotateDir, o))
 				return o;
+		} else if (!std::strcmp(a, "--frame")) {
+			std::string size;
+			if (!TakeValue(argc, argv, i, size, o))
+				return o;
+			if (!kxtools::ParseFrameSize(size.c_str(), o.frame)) {
+				o.error = "--frame wants WxH, not " + size;
+				return o;
+			}
 		} else if (!std::strcmp(a, "--picture")) {
 			if (!TakeValue(argc, argv, i, o.pictureDir, o))
 				return o;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <opencv2/core.hpp>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct Options
 	bool version = false;
 	std::string annotateDir; // empty: no annotated pictures
 	std::string pictureDir;  // empty: no exported pictures (with classify)
+	cv::Size frame;          // empty: pictures as they are
 	std::string error;       // set when the arguments make no sense
 };
 
