@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Turns kxbench's per-picture CSV into a PNG bar chart: pictures read correctly and median
 time per picture, per set and reader.
 

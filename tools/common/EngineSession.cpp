@@ -21,14 +21,20 @@ std::string Bytes(const char (&field)[N], uint32_t len)
 	return std::string(field, len < N ? len : N);
 }
 
+// Model loading reports each file it read on standard output, the tools' result stream; a model
+// that failed to load is tried again by later calls.
+StdoutDiverted::Target LogStream(bool verbose)
+{
+	return verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToNowhere;
+}
+
 } // namespace
 
-EngineSession::EngineSession(bool verbose)
+EngineSession::EngineSession(bool verbose) : verbose_(verbose)
 {
 	if (!verbose)
 		KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
-	// Model loading reports each file it read on standard output, the tools' result stream.
-	StdoutDiverted diverted(verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToNowhere);
+	StdoutDiverted diverted(LogStream(verbose_));
 	initResult_ = Init(&handle_);
 }
 
@@ -42,7 +48,10 @@ ScanOutcome EngineSession::Scan(const cv::Mat& gray) const
 	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
 		return out;
-	out.ret = Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
+	{
+		StdoutDiverted diverted(LogStream(verbose_));
+		out.ret = Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
+	}
 	const int32_t len = out.code.deCodeResultLen;
 	if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
 		out.text.assign(out.code.deCodeResult, static_cast<size_t>(len));
@@ -58,7 +67,10 @@ ClassOutcome EngineSession::Classify(const cv::Mat& gray, bool wantPicture) cons
 	std::vector<uint8_t> text(wantPicture ? kPictureTextCapacity : 0, 0);
 	out.picture.needPicture = wantPicture ? 1 : 0;
 	out.picture.cloudPicture = wantPicture ? text.data() : nullptr;
-	out.ret = GraphClassifyProcess(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.cls, &out.picture);
+	{
+		StdoutDiverted diverted(LogStream(verbose_));
+		out.ret = GraphClassifyProcess(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.cls, &out.picture);
+	}
 	out.picture.cloudPicture = nullptr;
 	const int w = out.picture.pictureWidth, h = out.picture.pictureHeight;
 	if (wantPicture && w > 0 && h > 0 && w <= 550 && h <= 550) {

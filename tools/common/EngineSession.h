@@ -54,6 +54,7 @@ public:
 private:
 	KXScanCodeHandle handle_ = nullptr;
 	int32_t initResult_ = -1;
+	bool verbose_;
 };
 
 // Reads the fields of a location text ("score:0,coordinatex:...,category:N").

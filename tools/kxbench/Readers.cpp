@@ -20,7 +20,7 @@ public:
 	{
 		return engine_.initResult() == 0 ? std::string()
 		                                 : "engine: Init returned " + std::to_string(engine_.initResult()) +
-		                                       " (adapter or models not loaded), so the engine read nothing.";
+		                                       ": not every model loaded, and the engine ran with those that did.";
 	}
 	std::vector<std::string> read(const cv::Mat& gray) override
 	{

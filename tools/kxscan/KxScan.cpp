@@ -110,14 +110,13 @@ private:
 int Run(const Options& options)
 {
 	EngineSession engine(options.verbose);
-	if (engine.initResult() != 0) {
+	// A failed Init still leaves the models that did load usable, as in a camera app.
+	if (engine.initResult() != 0)
 		std::fprintf(stderr,
-		             "kxscan: the engine could not load its adapter and models (Init returned %d).\n"
-		             "        Build the project first, or set KX_VENDOR_ROOT to the folder that holds\n"
-		             "        lib64/libPmNNAdapter.so and etc/KXscanCode/*.bin; --verbose shows why.\n",
+		             "kxscan: warning: not every model loaded (Init returned %d); scanning with what did.\n"
+		             "        The adapter and models are looked up under KX_VENDOR_ROOT (default: the build's\n"
+		             "        vendor/ folder, staged by the build); --verbose shows the engine's reasons.\n",
 		             engine.initResult());
-		return kUsageOrFileError;
-	}
 	Scanner scanner(options, engine);
 	const std::vector<Input> inputs = ExpandInputs(options.inputs);
 	const bool folders = std::any_of(inputs.begin(), inputs.end(), [](const Input& i) { return i.fromFolder; });

@@ -42,7 +42,8 @@ Options:
 
 Exit status: 0 when every input produced a text (or a class), 1 when some did not, 2 on a
 usage error or when an input could not be read (it is named; the others still run). A video
-counts as producing a text when any of its frames did.
+counts as producing a text when any of its frames did. When not every model loads, kxscan
+warns and scans with those that did, as a camera app would.
 
 Environment: KX_VENDOR_ROOT is the folder holding lib64/libPmNNAdapter.so and
 etc/KXscanCode/*.bin (default: the build's vendor/ folder).
