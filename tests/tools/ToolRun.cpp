@@ -37,10 +37,10 @@ std::vector<std::string> ToolRun::lines() const
 	return list;
 }
 
-ToolRun RunTool(const std::string& program, const std::vector<std::string>& args)
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& environment)
 {
 	TempDir dir;
-	std::string command = Quoted(program);
+	std::string command = (environment.empty() ? "" : "env " + Quoted(environment) + " ") + Quoted(program);
 	for (const std::string& a : args)
 		command += " " + Quoted(a);
 	command += " >" + Quoted(dir.file("out")) + " 2>" + Quoted(dir.file("err")) + " </dev/null";

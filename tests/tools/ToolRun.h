@@ -14,6 +14,7 @@ struct ToolRun
 	std::vector<std::string> lines() const; // of out
 };
 
-ToolRun RunTool(const std::string& program, const std::vector<std::string>& args);
+// environment: "NAME=value" settings for the program, or empty.
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& environment = "");
 
 } // namespace kxtest
