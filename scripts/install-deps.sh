@@ -3,7 +3,7 @@
 # machine lacks.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libopencv-dev libzxing-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(build-essential cmake pkg-config libopencv-dev libzxing-dev libgtest-dev libgmock-dev libbenchmark-dev libzbar-dev)
 packages+=("$@")
 
 missing=()

@@ -1,0 +1,207 @@
+// kxscan end to end: the shipped sample through the build's adapter and models.
+#include "ToolRun.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using kxtest::RunTool;
+using kxtest::TempDir;
+using kxtest::ToolRun;
+
+// What samples/MakeSample.cpp writes into the code when given no text.
+const std::string kSampleText = "Hello from KXScanCode! This QR code was drawn by samples/MakeSample.cpp.";
+
+ToolRun Scan(const std::vector<std::string>& args)
+{
+	return RunTool(KXSCAN, args);
+}
+
+std::string WriteBlank(const TempDir& dir, const std::string& name, cv::Size size = {640, 480})
+{
+	const std::string path = dir.file(name);
+	std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+	cv::imwrite(path, cv::Mat(size, CV_8UC1, cv::Scalar(128)));
+	return path;
+}
+
+TEST(KxScan, SampleGivesItsTextTypeZoomAndRegion)
+{
+	const ToolRun run = Scan({KX_SAMPLE});
+	ASSERT_EQ(run.status, 0) << run.out << run.err;
+	ASSERT_EQ(run.lines().size(), 1u) << run.out;
+	const std::string line = run.lines()[0];
+	EXPECT_EQ(line.rfind(std::string(KX_SAMPLE) + ": qrcode zoom=", 0), 0u) << line;
+	EXPECT_NE(line.find(" region="), std::string::npos) << line;
+	EXPECT_EQ(line.substr(line.size() - kSampleText.size() - 6), " text=" + kSampleText);
+	// The engine's log stays quiet, and its model-loading notes stay off the result stream.
+	EXPECT_EQ(run.err.find("KX_SCAN_CODE_LIB_MSG"), std::string::npos) << run.err;
+	EXPECT_EQ(run.out.find("success!"), std::string::npos);
+}
+
+TEST(KxScan, JsonHasTheRecordsFields)
+{
+	const ToolRun run = Scan({"--json", KX_SAMPLE});
+	ASSERT_EQ(run.status, 0) << run.err;
+	ASSERT_EQ(run.lines().size(), 1u);
+	const std::string json = run.lines()[0];
+	EXPECT_EQ(json.front(), '{');
+	EXPECT_EQ(json.back(), '}');
+	for (const char* key :
+	     {"codeFound", "codeType", "superResolution", "hasWarp", "zoomRatio", "deCodeResult", "deCodeResultLen",
+	      "qrCodeDetectResult", "qrCodeDetectResultLen", "noCode", "qrCodeDetectQrCodeNum", "detectTime", "codeTypeLen",
+	      "spaceMark", "constantOne", "notDecoded", "decodeSuccess", "decodeSuccess2", "decodeTime", "decodeTime2",
+	      "decode3rdSdkType", "decode3rdSdkTypeLen", "reserved1", "reserved2", "codeSize", "cloudPictureFlag",
+	      "cloudPictureWidth", "cloudPictureHeight"})
+		EXPECT_NE(json.find("\"" + std::string(key) + "\":"), std::string::npos) << key;
+	for (const std::string& value :
+	     {"\"deCodeResult\":\"" + kSampleText + "\"", "\"deCodeResultLen\":" + std::to_string(kSampleText.size()),
+	      std::string("\"codeFound\":1"), std::string("\"qrCodeDetectQrCodeNum\":\"all:1;qrcode:1\""),
+	      std::string("\"codeType\":\"qrcode\""), std::string("\"decode3rdSdkType\":\"None\""),
+	      std::string("\"spaceMark\":32"), std::string("\"constantOne\":1"), std::string("\"decodeSuccess\":1"),
+	      std::string("\"width\":1280,\"height\":720"), std::string("\"qrCodeDetectResult\":\"score:0,coordinatex:")})
+		EXPECT_NE(json.find(value), std::string::npos) << value << "\n" << json;
+}
+
+TEST(KxScan, UnreadableFilesAreNamedAndTheOthersStillRun)
+{
+	TempDir dir;
+	const std::string text = dir.write("notes.txt", "not a picture");
+	const std::string broken = dir.write("broken.png", "\x89PNG\r\n\x1a\n but no more");
+	const std::string missing = dir.file("missing.png");
+	const ToolRun run = Scan({KX_SAMPLE, missing, text, broken, KX_SAMPLE});
+	EXPECT_EQ(run.status, 2);
+	ASSERT_EQ(run.lines().size(), 2u) << run.out;
+	for (const std::string& line : run.lines())
+		EXPECT_NE(line.find("text=" + kSampleText), std::string::npos);
+	for (const std::string& name : {missing, text, broken})
+		EXPECT_NE(run.err.find(name), std::string::npos) << name << " in " << run.err;
+}
+
+TEST(KxScan, PictureWithoutCodeSaysSoAndExitsOne)
+{
+	TempDir dir;
+	const ToolRun run = Scan({KX_SAMPLE, WriteBlank(dir, "plain.png")});
+	EXPECT_EQ(run.status, 1);
+	ASSERT_EQ(run.lines().size(), 2u);
+	EXPECT_EQ(run.lines()[1], dir.file("plain.png") + ": no code");
+}
+
+TEST(KxScan, FoldersAreWalkedRecursivelyInOrder)
+{
+	TempDir dir;
+	std::filesystem::create_directories(dir.file("b/c"));
+	std::filesystem::copy_file(KX_SAMPLE, dir.file("b/c/sample.png"));
+	WriteBlank(dir, "a.png");
+	dir.write("b/readme.txt", "skipped");
+	const ToolRun run = Scan({dir.path()});
+	EXPECT_EQ(run.status, 1);
+	ASSERT_EQ(run.lines().size(), 2u) << run.out;
+	EXPECT_EQ(run.lines()[0], dir.file("a.png") + ": no code");
+	EXPECT_EQ(run.lines()[1].rfind(dir.file("b/c/sample.png") + ": qrcode", 0), 0u) << run.lines()[1];
+	EXPECT_EQ(run.err.find('\r'), std::string::npos); // no progress line when standard error is not a terminal
+}
+
+TEST(KxScan, UsageErrorsExitTwoAndHelpExplains)
+{
+	EXPECT_EQ(Scan({}).status, 2);
+	EXPECT_EQ(Scan({"--frobnicate", KX_SAMPLE}).status, 2);
+	EXPECT_EQ(Scan({"--annotate"}).status, 2);
+	EXPECT_EQ(Scan({"--picture", "x", KX_SAMPLE}).status, 2); // only with --classify
+	const ToolRun help = Scan({"--help"});
+	EXPECT_EQ(help.status, 0);
+	EXPECT_EQ(help.out.rfind("usage: kxscan", 0), 0u);
+	for (const char* option : {"--json", "--annotate", "--classify", "--picture", "--verbose", "Exit status"})
+		EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+TEST(KxScan, AnnotatedPictureHasTheFramesSizeAndTheRegionIsWritten)
+{
+	TempDir dir;
+	const ToolRun run = Scan({"--annotate", dir.file("ann"), KX_SAMPLE});
+	ASSERT_EQ(run.status, 0) << run.err;
+	const cv::Mat annotated = cv::imread(dir.file("ann/sample.png"), cv::IMREAD_UNCHANGED);
+	const cv::Mat sample = cv::imread(KX_SAMPLE, cv::IMREAD_UNCHANGED);
+	ASSERT_FALSE(annotated.empty());
+	EXPECT_EQ(annotated.size(), sample.size());
+	EXPECT_EQ(annotated.channels(), 3); // colour marks on the gray frame
+	const cv::Mat region = cv::imread(dir.file("ann/sample.region0.png"), cv::IMREAD_UNCHANGED);
+	ASSERT_FALSE(region.empty());
+	EXPECT_EQ(region.channels(), 1);
+}
+
+TEST(KxScan, ClassifyPrintsTheClassAndWritesTheExportedPicture)
+{
+	TempDir dir;
+	const ToolRun run = Scan({"--classify", "--picture", dir.file("pic"), KX_SAMPLE});
+	ASSERT_EQ(run.status, 0) << run.err;
+	ASSERT_EQ(run.lines().size(), 1u);
+	const std::string line = run.lines()[0];
+	ASSERT_EQ(line.rfind(std::string(KX_SAMPLE) + ": class ", 0), 0u) << line;
+	const char cls = line[std::string(KX_SAMPLE).size() + 8];
+	EXPECT_TRUE(cls == '0' || cls == '1') << line;
+	if (cls == '0') { // only class 0 is exported, scaled to at most 550 pixels a side
+		const cv::Mat picture = cv::imread(dir.file("pic/sample.png"), cv::IMREAD_UNCHANGED);
+		ASSERT_FALSE(picture.empty()) << line;
+		EXPECT_EQ(picture.size(), cv::Size(550, 309));
+		EXPECT_NE(line.find("(550x309)"), std::string::npos) << line;
+	}
+}
+
+TEST(KxScan, VideoFramesAreScannedOneLineEach)
+{
+	TempDir dir;
+	const std::string video = dir.file("clip.avi");
+	const cv::Mat sample = cv::imread(KX_SAMPLE, cv::IMREAD_GRAYSCALE);
+	{
+		cv::VideoWriter writer(video, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 5, sample.size(), false);
+		ASSERT_TRUE(writer.isOpened());
+		writer.write(cv::Mat(sample.size(), CV_8UC1, cv::Scalar(128)));
+		writer.write(sample);
+	}
+	const ToolRun run = Scan({video});
+	EXPECT_EQ(run.status, 0) << run.err; // a video counts when any frame gave a text
+	ASSERT_EQ(run.lines().size(), 2u) << run.out;
+	EXPECT_EQ(run.lines()[0], video + "#000000: no code");
+	EXPECT_NE(run.lines()[1].find(video + "#000001: qrcode"), std::string::npos) << run.lines()[1];
+}
+
+TEST(KxScan, VerboseOpensTheEnginesDebugLog)
+{
+	const ToolRun verbose = Scan({"--verbose", KX_SAMPLE});
+	EXPECT_EQ(verbose.status, 0);
+	EXPECT_NE(verbose.err.find("SYNC_DDK_TIME , "), std::string::npos) << verbose.err.substr(0, 2000);
+	EXPECT_NE(verbose.err.find("Process() enter"), std::string::npos);
+	ASSERT_EQ(verbose.lines().size(), 1u) << verbose.out.substr(0, 2000);
+}
+
+TEST(KxScan, WithoutAdapterItWarnsAndStillReportsEveryInput)
+{
+	TempDir empty;
+	const ToolRun run = RunTool(KXSCAN, {"--json", KX_SAMPLE}, "KX_VENDOR_ROOT=" + empty.path());
+	EXPECT_EQ(run.status, 1) << run.out << run.err;
+	EXPECT_NE(run.err.find("kxscan: warning: not every model loaded"), std::string::npos) << run.err;
+	ASSERT_EQ(run.lines().size(), 1u);
+	EXPECT_NE(run.lines()[0].find("\"codeFound\":0"), std::string::npos) << run.lines()[0];
+}
+
+TEST(KxScan, SampleIsWhatTheGeneratorMakes)
+{
+	TempDir dir;
+	ASSERT_EQ(RunTool(KX_MAKE_SAMPLE, {dir.file("made.png")}).status, 0);
+	const cv::Mat made = cv::imread(dir.file("made.png"), cv::IMREAD_UNCHANGED);
+	const cv::Mat shipped = cv::imread(KX_SAMPLE, cv::IMREAD_UNCHANGED);
+	ASSERT_EQ(made.size(), cv::Size(1280, 720));
+	ASSERT_EQ(shipped.size(), made.size());
+	EXPECT_EQ(cv::norm(made, shipped, cv::NORM_INF), 0.0);
+}
+
+} // namespace

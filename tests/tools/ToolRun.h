@@ -1,0 +1,20 @@
+#pragma once
+
+// Runs a tool as a separate program and collects what it wrote.
+
+#include <string>
+#include <vector>
+
+namespace kxtest {
+
+struct ToolRun
+{
+	int status = -1; // exit status, -1 when it did not exit normally
+	std::string out, err;
+	std::vector<std::string> lines() const; // of out
+};
+
+// environment: "NAME=value" settings for the program, or empty.
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& environment = "");
+
+} // namespace kxtest

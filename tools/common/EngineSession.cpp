@@ -1,0 +1,104 @@
+#include "tools/common/EngineSession.h"
+#include "tools/common/Base64Text.h"
+#include "tools/common/StdoutDiverted.h"
+
+#include "platform/KXHostPlatform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace kxtools {
+
+namespace {
+
+// The engine writes a Base64 picture of at most 550 x 550 pixels.
+constexpr size_t kPictureTextCapacity = 413950;
+
+template <size_t N>
+std::string Bytes(const char (&field)[N], uint32_t len)
+{
+	return std::string(field, len < N ? len : N);
+}
+
+// Model loading reports each file it read on standard output, the tools' result stream; a model
+// that failed to load is tried again by later calls.
+StdoutDiverted::Target LogStream(bool verbose)
+{
+	return verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToNowhere;
+}
+
+} // namespace
+
+EngineSession::EngineSession(bool verbose) : verbose_(verbose)
+{
+	if (!verbose)
+		KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
+	StdoutDiverted diverted(LogStream(verbose_));
+	initResult_ = Init(&handle_);
+}
+
+EngineSession::~EngineSession()
+{
+	DeInit(handle_);
+}
+
+ScanOutcome EngineSession::Scan(const cv::Mat& gray) const
+{
+	ScanOutcome out;
+	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
+		return out;
+	{
+		StdoutDiverted diverted(LogStream(verbose_));
+		out.ret = Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
+	}
+	const int32_t len = out.code.deCodeResultLen;
+	if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
+		out.text.assign(out.code.deCodeResult, static_cast<size_t>(len));
+	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
+	return out;
+}
+
+ClassOutcome EngineSession::Classify(const cv::Mat& gray, bool wantPicture) const
+{
+	ClassOutcome out;
+	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
+		return out;
+	std::vector<uint8_t> text(wantPicture ? kPictureTextCapacity : 0, 0);
+	out.picture.needPicture = wantPicture ? 1 : 0;
+	out.picture.cloudPicture = wantPicture ? text.data() : nullptr;
+	{
+		StdoutDiverted diverted(LogStream(verbose_));
+		out.ret = GraphClassifyProcess(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.cls, &out.picture);
+	}
+	out.picture.cloudPicture = nullptr;
+	const int w = out.picture.pictureWidth, h = out.picture.pictureHeight;
+	if (wantPicture && w > 0 && h > 0 && w <= 550 && h <= 550) {
+		const size_t len = Base64TextLength(static_cast<size_t>(w) * static_cast<size_t>(h));
+		const std::vector<uint8_t> pixels = Base64Decode(text.data(), len < text.size() ? len : text.size());
+		if (pixels.size() == static_cast<size_t>(w) * static_cast<size_t>(h))
+			out.exported = cv::Mat(h, w, CV_8UC1, const_cast<uint8_t*>(pixels.data())).clone();
+	}
+	return out;
+}
+
+Region ParseLocation(const std::string& text)
+{
+	Region r;
+	std::sscanf(text.c_str(), "score:%*d,coordinatex:%d,coordinatey:%d,width:%d,height:%d,superwidth:%d,superheight:%d,category:%d",
+	            &r.x, &r.y, &r.width, &r.height, &r.superWidth, &r.superHeight, &r.category);
+	return r;
+}
+
+std::string FieldText(const char* field, size_t capacity)
+{
+	return std::string(field, strnlen(field, capacity));
+}
+
+std::string CodeTypeName(int type)
+{
+	static const char* const names[] = {"qrcode", "alipayroundcode", "wechatroundcode", "othercode", "noncode", "reserve"};
+	return type >= 0 && type < 6 ? names[type] : "type " + std::to_string(type);
+}
+
+} // namespace kxtools

@@ -1,0 +1,69 @@
+#pragma once
+
+// The engine as a camera app drives it: Init once, Process per frame, DeInit at the end; only the
+// library's public C functions.
+
+#include "engine/KXScanCode.h"
+
+#include <opencv2/core.hpp>
+
+#include <string>
+
+namespace kxtools {
+
+// What the location report says about region 0 (frame pixels).
+struct Region
+{
+	int x = 0, y = 0, width = 0, height = 0;
+	int superWidth = 0, superHeight = 0;
+	int category = 4;
+};
+
+struct ScanOutcome
+{
+	int32_t ret = -1;
+	CodeInfoResult code{};
+	PointLocationInfo location{};
+	std::string text; // region 0's text, empty when nothing was decoded
+	Region region;
+	bool found() const { return code.codeFound != 0; }
+	bool decoded() const { return !text.empty(); }
+};
+
+struct ClassOutcome
+{
+	int32_t ret = -1;
+	int32_t cls = -1;
+	Beta1thInfo picture{};
+	cv::Mat exported; // the picture the engine exported, decoded back; empty when none
+};
+
+class EngineSession
+{
+public:
+	// verbose keeps the engine's log on standard error; otherwise it is silenced.
+	explicit EngineSession(bool verbose);
+	~EngineSession();
+	EngineSession(const EngineSession&) = delete;
+	EngineSession& operator=(const EngineSession&) = delete;
+
+	int32_t initResult() const { return initResult_; }
+	ScanOutcome Scan(const cv::Mat& gray) const;
+	ClassOutcome Classify(const cv::Mat& gray, bool wantPicture) const;
+
+private:
+	KXScanCodeHandle handle_ = nullptr;
+	int32_t initResult_ = -1;
+	bool verbose_;
+};
+
+// Reads the fields of a location text ("score:0,coordinatex:...,category:N").
+Region ParseLocation(const std::string& text);
+
+// A text field that has no length of its own: its bytes up to the first zero.
+std::string FieldText(const char* field, size_t capacity);
+
+// The name of a code type, or "type N" outside the table.
+std::string CodeTypeName(int type);
+
+} // namespace kxtools

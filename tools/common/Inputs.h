@@ -1,0 +1,40 @@
+#pragma once
+
+// The pictures and videos a tool was asked to read: files as given, folders walked recursively.
+
+#include <opencv2/core.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kxtools {
+
+enum class InputKind { Picture, Video, Unreadable };
+
+struct Input
+{
+	std::string path;
+	std::string label; // a name unique within the run, for output files
+	InputKind kind = InputKind::Unreadable;
+	bool fromFolder = false;
+};
+
+// Expands the arguments; a folder yields its pictures and videos in sorted order. A file that is
+// neither, or a missing path, is kept as Unreadable so that it can be reported by name.
+std::vector<Input> ExpandInputs(const std::vector<std::string>& args);
+
+bool IsVideoPath(const std::string& path);
+
+// Reads a picture as 8-bit gray; empty when it cannot be read.
+cv::Mat ReadGray(const std::string& path);
+
+// Calls frame(index, gray) for every frame of a video, in order; false when it cannot be opened.
+bool ForEachVideoFrame(const std::string& path, const std::function<void(int, const cv::Mat&)>& frame);
+// The number of frames a video declares (0 when unknown).
+int VideoFrameCount(const std::string& path);
+
+// Converts whatever a decoder produced (colour, alpha, 16 bits) to contiguous 8-bit gray.
+cv::Mat ToGray8(const cv::Mat& image);
+
+} // namespace kxtools

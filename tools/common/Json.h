@@ -1,0 +1,31 @@
+#pragma once
+
+// Just enough JSON for one object per line.
+
+#include <cstdint>
+#include <string>
+
+namespace kxtools {
+
+// A JSON string literal of bytes: valid UTF-8 passes through, other bytes become \u00XX.
+std::string JsonString(const std::string& bytes);
+
+class JsonObject
+{
+public:
+	JsonObject& add(const char* key, const std::string& text);
+	JsonObject& add(const char* key, const char* text) { return add(key, std::string(text)); }
+	JsonObject& add(const char* key, int64_t number);
+	JsonObject& add(const char* key, int32_t number) { return add(key, static_cast<int64_t>(number)); }
+	JsonObject& add(const char* key, uint32_t number) { return add(key, static_cast<int64_t>(number)); }
+	JsonObject& add(const char* key, double number);
+	JsonObject& add(const char* key, bool value);
+	JsonObject& addRaw(const char* key, const std::string& json); // a nested object or null
+	std::string str() const { return body_ + "}"; }
+
+private:
+	void key(const char* k);
+	std::string body_ = "{";
+};
+
+} // namespace kxtools

@@ -1,0 +1,118 @@
+// kxbench: the engine beside zxing-cpp, OpenCV and ZBar on the same pictures in one run.
+#include "tools/common/EngineSession.h"
+#include "tools/common/Progress.h"
+#include "tools/common/StdoutDiverted.h"
+#include "tools/kxbench/BenchOptions.h"
+#include "tools/kxbench/BenchReport.h"
+#include "tools/kxbench/PhotoSet.h"
+#include "tools/kxbench/Readers.h"
+#include "tools/kxbench/Tally.h"
+
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+using namespace kxbench;
+
+namespace {
+
+std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& engine, const std::vector<std::string>& wanted,
+                                                 std::string& error)
+{
+	std::vector<std::unique_ptr<Reader>> all;
+	all.push_back(MakeEngineReader(engine));
+	all.push_back(MakeZXingReader());
+	all.push_back(MakeOpenCVReader());
+#ifdef KX_HAVE_ZBAR
+	all.push_back(MakeZBarReader());
+#endif
+	if (wanted.empty())
+		return all;
+	std::vector<std::unique_ptr<Reader>> chosen;
+	for (const std::string& name : wanted) {
+		auto it = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r && r->name() == name; });
+		if (it == all.end()) {
+			error = "no reader " + name + " in this build";
+			return {};
+		}
+		chosen.push_back(std::move(*it));
+	}
+	return chosen;
+}
+
+double TimedRead(Reader& reader, const Photo& photo, std::vector<std::string>& texts)
+{
+	const auto start = std::chrono::steady_clock::now();
+	texts = reader.read(photo.gray);
+	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every reader over every picture, one reader after the other.
+std::vector<Sample> ReadAll(const std::vector<std::unique_ptr<Reader>>& readers, const std::vector<Photo>& photos)
+{
+	std::vector<Sample> samples;
+	std::vector<std::string> texts;
+	kxtools::Progress progress(true);
+	for (const auto& reader : readers) {
+		TimedRead(*reader, photos.front(), texts); // warm-up, not counted
+		for (size_t i = 0; i < photos.size(); ++i) {
+			const Photo& p = photos[i];
+			progress.show(static_cast<int>(i), static_cast<int>(photos.size()), reader->name() + " " + p.set + "/" + p.file);
+			const double ms = TimedRead(*reader, p, texts);
+			samples.push_back({p.set, p.file, reader->name(), p.hasCode, Judge(p.hasCode, p.expected, texts), ms});
+		}
+	}
+	return samples;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	const BenchOptions options = ParseBenchOptions(argc, argv);
+	if (options.help) {
+		std::fputs(kBenchUsage, stdout);
+		return 0;
+	}
+	if (!options.error.empty()) {
+		std::fprintf(stderr, "kxbench: %s\n\n%s", options.error.c_str(), kBenchUsage);
+		return 2;
+	}
+	cv::setNumThreads(1); // OpenCV's own readers and the CPU adapter's networks alike
+
+	const std::vector<Photo> photos = LoadPhotos(options.folders, options.frame);
+	if (photos.empty()) {
+		std::fprintf(stderr, "kxbench: no pictures under the folders given\n");
+		return 2;
+	}
+	// Readers that print (model loading, OpenCV's notices) must not mix with the tables.
+	std::optional<kxtools::StdoutDiverted> diverted(std::in_place,
+	                                                options.verbose ? kxtools::StdoutDiverted::ToStderr : kxtools::StdoutDiverted::ToNowhere);
+	kxtools::EngineSession engine(options.verbose);
+	std::string error;
+	std::vector<std::unique_ptr<Reader>> readers = MakeReaders(engine, options.readers, error);
+	if (!error.empty()) {
+		std::fprintf(stderr, "kxbench: %s\n", error.c_str());
+		return 2;
+	}
+	if (engine.initResult() != 0)
+		std::fprintf(stderr, "kxbench: warning: not every model loaded (Init returned %d)\n", engine.initResult());
+
+	const std::vector<Sample> samples = ReadAll(readers, photos);
+	diverted.reset();
+
+	const std::string frame = options.frame.empty() ? "" : std::to_string(options.frame.width) + "x" + std::to_string(options.frame.height);
+	WriteSummary(std::cout, Summarise(samples), frame, options.markdown);
+	for (const auto& reader : readers)
+		if (!reader->note().empty())
+			std::cout << "\n" << reader->note() << "\n";
+	if (!options.csv.empty() && !WriteCsv(options.csv, samples)) {
+		std::fprintf(stderr, "kxbench: cannot write %s\n", options.csv.c_str());
+		return 2;
+	}
+	return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// The readers kxbench compares; each reads one gray picture and returns every text it found.
+
+#include <opencv2/core.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kxtools {
+class EngineSession;
+}
+
+namespace kxbench {
+
+class Reader
+{
+public:
+	virtual ~Reader() = default;
+	virtual std::string name() const = 0;
+	virtual std::vector<std::string> read(const cv::Mat& gray) = 0;
+	// What a reader of the results should know about this reader (empty when nothing).
+	virtual std::string note() const { return {}; }
+};
+
+std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine);
+std::unique_ptr<Reader> MakeZXingReader();
+std::unique_ptr<Reader> MakeOpenCVReader();
+#ifdef KX_HAVE_ZBAR
+std::unique_ptr<Reader> MakeZBarReader();
+#endif
+
+} // namespace kxbench

@@ -1,0 +1,92 @@
+#include "tools/kxbench/Tally.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kxbench {
+
+const char* OutcomeName(Outcome o)
+{
+	switch (o) {
+	case Outcome::Correct: return "correct";
+	case Outcome::Wrong: return "wrong";
+	case Outcome::Missed: return "missed";
+	case Outcome::Clean: return "none";
+	}
+	return "?";
+}
+
+Outcome Judge(bool hasCode, const std::string& expected, const std::vector<std::string>& texts)
+{
+	if (texts.empty())
+		return hasCode ? Outcome::Missed : Outcome::Clean;
+	if (hasCode && std::find(texts.begin(), texts.end(), expected) != texts.end())
+		return Outcome::Correct;
+	return Outcome::Wrong;
+}
+
+double Median(std::vector<double> v)
+{
+	if (v.empty())
+		return 0;
+	std::sort(v.begin(), v.end());
+	const size_t n = v.size();
+	return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+	if (v.empty())
+		return 0;
+	std::sort(v.begin(), v.end());
+	const size_t rank = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
+	return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+namespace {
+
+Summary Summarise(const std::vector<Sample>& samples, const std::string& set, const std::string& reader)
+{
+	Summary s{set, reader};
+	std::vector<double> ms;
+	for (const Sample& x : samples) {
+		if ((set != "all" && x.set != set) || x.reader != reader)
+			continue;
+		++s.pictures;
+		s.withCode += x.hasCode;
+		s.correct += x.outcome == Outcome::Correct;
+		s.wrong += x.outcome == Outcome::Wrong;
+		s.missed += x.outcome == Outcome::Missed;
+		ms.push_back(x.ms);
+	}
+	s.medianMs = Median(ms);
+	s.p95Ms = Percentile(ms, 95);
+	return s;
+}
+
+template <class T>
+void AddOnce(std::vector<T>& list, const T& value)
+{
+	if (std::find(list.begin(), list.end(), value) == list.end())
+		list.push_back(value);
+}
+
+} // namespace
+
+std::vector<Summary> Summarise(const std::vector<Sample>& samples)
+{
+	std::vector<std::string> sets, readers;
+	for (const Sample& x : samples) {
+		AddOnce(sets, x.set);
+		AddOnce(readers, x.reader);
+	}
+	if (sets.size() > 1)
+		sets.push_back("all");
+	std::vector<Summary> out;
+	for (const std::string& set : sets)
+		for (const std::string& reader : readers)
+			out.push_back(Summarise(samples, set, reader));
+	return out;
+}
+
+} // namespace kxbench

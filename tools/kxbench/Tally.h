@@ -1,0 +1,43 @@
+#pragma once
+
+// Per-picture outcomes and their summary per set and reader.
+
+#include <string>
+#include <vector>
+
+namespace kxbench {
+
+enum class Outcome {
+	Correct, // the expected text was among those read
+	Wrong,   // texts were read, none the expected one (or any text where no code is)
+	Missed,  // nothing read where a code is
+	Clean    // nothing read where no code is
+};
+
+const char* OutcomeName(Outcome o);
+Outcome Judge(bool hasCode, const std::string& expected, const std::vector<std::string>& texts);
+
+struct Sample
+{
+	std::string set, file, reader;
+	bool hasCode = false;
+	Outcome outcome = Outcome::Missed;
+	double ms = 0;
+};
+
+struct Summary
+{
+	std::string set, reader;
+	int pictures = 0, withCode = 0, correct = 0, wrong = 0, missed = 0;
+	double medianMs = 0, p95Ms = 0;
+};
+
+// One summary per set and reader, in the order they first appear, then "all" over every set
+// when there is more than one.
+std::vector<Summary> Summarise(const std::vector<Sample>& samples);
+
+double Median(std::vector<double> values);
+// Nearest rank: the smallest value with at least p percent of the values at or below it.
+double Percentile(std::vector<double> values, double p);
+
+} // namespace kxbench
