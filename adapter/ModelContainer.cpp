@@ -1,0 +1,127 @@
+#include "ModelContainer.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace pmnn {
+
+namespace {
+
+constexpr size_t kFixedHeader = 56;
+constexpr size_t kTensorRecord = 56;
+constexpr size_t kNameBytes = 32;
+constexpr int32_t kMaxDim = 1 << 16;
+
+// Little-endian reads that never assume alignment.
+uint32_t ReadU32(const uint8_t* p)
+{
+	return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int32_t ReadI32(const uint8_t* p)
+{
+	uint32_t u = ReadU32(p);
+	int32_t v;
+	memcpy(&v, &u, sizeof(v));
+	return v;
+}
+
+float ReadF32(const uint8_t* p)
+{
+	uint32_t u = ReadU32(p);
+	float v;
+	memcpy(&v, &u, sizeof(v));
+	return v;
+}
+
+// A fixed field holding a NUL-terminated, non-empty name.
+bool ReadName(const uint8_t* p, std::string& name)
+{
+	const void* end = memchr(p, 0, kNameBytes);
+	if (end == nullptr || end == p)
+		return false;
+	name.assign(reinterpret_cast<const char*>(p), static_cast<const uint8_t*>(end) - p);
+	return true;
+}
+
+bool ReadTensor(const uint8_t* p, TensorSpec& t, std::string& error)
+{
+	if (!ReadName(p, t.name)) {
+		error = "tensor record without a name";
+		return false;
+	}
+	for (int i = 0; i < 4; ++i) {
+		t.dims[i] = ReadI32(p + kNameBytes + 4 * i);
+		if (t.dims[i] < 1 || t.dims[i] > kMaxDim) {
+			error = "tensor " + t.name + " has an invalid dimension";
+			return false;
+		}
+	}
+	t.scale = ReadF32(p + kNameBytes + 16);
+	t.offset = ReadI32(p + kNameBytes + 20);
+	if (!std::isfinite(t.scale) || t.scale <= 0.0f) {
+		error = "tensor " + t.name + " has an invalid scale";
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
+size_t TensorSpec::elementCount() const
+{
+	size_t n = 1;
+	for (int32_t d : dims)
+		n *= static_cast<size_t>(d);
+	return n;
+}
+
+bool ParseModelContainer(const uint8_t* data, size_t size, ModelContainer& out, std::string& error)
+{
+	if (data == nullptr || size < kFixedHeader) {
+		error = "model buffer is shorter than the container header";
+		return false;
+	}
+	if (memcmp(data, "KXNN", 4) != 0) {
+		error = "model buffer is not a KXNN container (wrong magic)";
+		return false;
+	}
+	uint32_t version = ReadU32(data + 4);
+	if (version != ModelContainer::kVersion) {
+		error = "unsupported container version " + std::to_string(version);
+		return false;
+	}
+	uint32_t headerSize = ReadU32(data + 8);
+	uint32_t inputCount = ReadU32(data + 44);
+	uint32_t outputCount = ReadU32(data + 48);
+	uint32_t graphSize = ReadU32(data + 52);
+	if (!ReadName(data + 12, out.modelName)) {
+		error = "container without a model name";
+		return false;
+	}
+	if (inputCount != 1 || outputCount < 1 || outputCount > ModelContainer::kMaxOutputs) {
+		error = "container must have one input and one to three outputs";
+		return false;
+	}
+	size_t expectedHeader = kFixedHeader + kTensorRecord * (inputCount + outputCount);
+	if (headerSize != expectedHeader) {
+		error = "container header size does not match its tensor count";
+		return false;
+	}
+	if (graphSize == 0 || size < headerSize || size - headerSize != graphSize) {
+		error = "model buffer size does not match the container (truncated or padded)";
+		return false;
+	}
+	out.inputs.assign(inputCount, TensorSpec());
+	out.outputs.assign(outputCount, TensorSpec());
+	for (uint32_t i = 0; i < inputCount + outputCount; ++i) {
+		TensorSpec& t = i < inputCount ? out.inputs[i] : out.outputs[i - inputCount];
+		if (!ReadTensor(data + kFixedHeader + kTensorRecord * i, t, error))
+			return false;
+	}
+	out.graph = data + headerSize;
+	out.graphSize = graphSize;
+	return true;
+}
+
+} // namespace pmnn

@@ -1,0 +1,40 @@
+#include "ModelManager.h"
+
+#include <cstdlib>
+
+namespace pmnn {
+
+int RequestedThreads()
+{
+	const char* text = getenv("KX_ADAPTER_THREADS");
+	if (text == nullptr || *text == '\0')
+		return 0;
+	char* end = nullptr;
+	long n = strtol(text, &end, 10);
+	return (*end == '\0' && n > 0 && n <= 1024) ? int(n) : 0;
+}
+
+namespace {
+const TensorSpec* FindIn(const std::vector<TensorSpec>& list, const std::string& name, int32_t index,
+                         size_t elements)
+{
+	if (index < 0 || size_t(index) >= list.size())
+		return nullptr;
+	const TensorSpec& t = list[size_t(index)];
+	return t.name == name && t.elementCount() == elements ? &t : nullptr;
+}
+} // namespace
+
+const TensorSpec* FindTensor(const NNModelManager& manager, const std::string& name, int32_t index,
+                             size_t elements)
+{
+	for (const auto& entry : manager.models) {
+		if (const TensorSpec* t = FindIn(entry.second->inputs(), name, index, elements))
+			return t;
+		if (const TensorSpec* t = FindIn(entry.second->outputs(), name, index, elements))
+			return t;
+	}
+	return nullptr;
+}
+
+} // namespace pmnn

@@ -1,0 +1,140 @@
+"""The four training and evaluation sets, generated in worker processes; item i of a set with
+seed s is generated from numpy's Generator seeded with (s, i), so any set is reproducible."""
+import multiprocessing as mp
+import os
+
+import cv2
+import numpy as np
+
+import symbols
+import synth
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CACHE = os.path.join(HERE, "cache")
+FRAME_SHAPES = ((480, 640), (360, 640), (480, 270), (480, 360), (480, 480))  # scaled into 640 x 480
+FRAME_WEIGHTS = (0.45, 0.35, 0.1, 0.05, 0.05)
+CODE_FREE = 0.2
+
+_source = None
+
+
+def _init(seed):
+	global _source
+	_source = symbols.SymbolSource(seed)
+
+
+def _map(fn, seed, n, workers):
+	with mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed,)) as pool:
+		return pool.map(fn, [(seed, i) for i in range(n)], chunksize=16)
+
+
+def _rng(args):
+	return np.random.default_rng(list(args))
+
+
+# Detection: the frame as the engine feeds it, scaled into the top-left of 640 x 480, black elsewhere.
+def detect_item(args):
+	rng = _rng(args)
+	h, w = FRAME_SHAPES[int(rng.choice(len(FRAME_SHAPES), p=FRAME_WEIGHTS))]
+	codes = 0 if rng.random() < CODE_FREE else (1 if rng.random() < 0.85 else 2)
+	up = 2.0 if rng.random() < 0.3 else 1.0  # sometimes made larger and scaled down like a camera frame
+	img, boxes, _ = synth.scene(rng, _source, int(h * up), int(w * up), codes, (20 * up, 450 * up))
+	if up != 1.0:
+		img = cv2.resize(img, (w, h), interpolation=cv2.INTER_LINEAR)
+		boxes = boxes / up
+	frame = np.zeros((480, 640), np.uint8)
+	frame[:h, :w] = img
+	return frame, boxes, (w, h)
+
+
+# Code classification: the frame inside a detector-like box (GT box jittered), at 96 x 96.
+def region_item(args):
+	rng = _rng(args)
+	side = float(np.exp(rng.uniform(np.log(32), np.log(600))))
+	size = int(side * 2.2) + 16
+	if rng.random() < 0.2:
+		cls = 4
+		img = synth.camera_effects(rng, synth.background(rng, size, size))
+		bw = side * rng.uniform(0.5, 1.5)
+		bh = min(bw * rng.uniform(0.4, 1.6), size - 1.0)
+		x0 = rng.uniform(0, size - bw)
+		y0 = rng.uniform(0, size - bh)
+		box = np.float32([x0, y0, x0 + bw, y0 + bh])
+	else:
+		c = _source.draw_class(rng)
+		img, boxes, classes = synth.scene(rng, _source, size, size, 1, (side, side * 1.001), cls=c)
+		if len(boxes) == 0:
+			return region_item((args[0], args[1] + 10_000_000))
+		box, cls = boxes[0], int(classes[0])
+		bw, bh = box[2] - box[0], box[3] - box[1]
+		box = box + rng.uniform(-0.1, 0.1, 4).astype(np.float32) * np.float32([bw, bh, bw, bh])
+	x0, y0 = int(max(0, box[0])), int(max(0, box[1]))
+	x1, y1 = int(min(img.shape[1], box[2])), int(min(img.shape[0], box[3]))
+	crop = img[y0:max(y1, y0 + 1), x0:max(x1, x0 + 1)]
+	return cv2.resize(crop, (96, 96), interpolation=cv2.INTER_LINEAR), cls
+
+
+# Image classification: a whole picture, any aspect, stretched to 224 x 224; 0 = a code, 1 = none.
+def graph_item(args):
+	rng = _rng(args)
+	h = int(rng.integers(200, 900))
+	w = int(h * rng.uniform(0.5, 2.0))
+	has = rng.random() < 0.5
+	lo = 0.05 * min(h, w)
+	img, boxes, _ = synth.scene(rng, _source, h, w, 1 if has else 0, (max(16, lo), 0.9 * min(h, w)))
+	cls = 0 if len(boxes) else 1
+	return cv2.resize(img, (224, 224), interpolation=cv2.INTER_LINEAR), cls
+
+
+# Super-resolution: a small code region (side 45 to 143 in the frame, its code about 2/3 of it)
+# as the engine prepares it (bilinear to 96 x 96) and the same region rendered sharp at 192 x 192.
+def resolution_item(args):
+	rng = _rng(args)
+	region = float(rng.uniform(45, 143))
+	aspect = float(np.clip(rng.normal(1.0, 0.12), 0.75, 1.3))
+	hi = 384
+	hw = int(hi * aspect)
+	clean = synth.background(rng, hi, hw)
+	c = _source.draw_class(rng)
+	if rng.random() < 0.6:
+		c = symbols.QR
+	sym, outline = _source.symbol(rng, c, hi * 0.62)
+	synth.place_symbol(rng, clean, sym, outline, (hw / 2 + rng.uniform(-10, 10), hi / 2 + rng.uniform(-10, 10)),
+	                   hi * 0.62, angle=rng.uniform(-0.3, 0.3) if rng.random() < 0.7 else None,
+	                   persp=rng.uniform(0, 0.08))
+	if rng.random() < 0.5:
+		light = 0.6 + 0.4 * synth._smooth_noise(rng, hi, hw, 128)
+		clean = clean * light
+	clean8 = np.clip(clean * 255, 0, 255).astype(np.uint8)
+	target = cv2.resize(clean8, (192, 192), interpolation=cv2.INTER_AREA)
+	# The camera: a small, blurred, noisy, compressed version of the region.
+	small = cv2.resize(clean, (max(8, int(region * aspect)), int(region)), interpolation=cv2.INTER_AREA)
+	small = cv2.GaussianBlur(small, (0, 0), rng.uniform(0.3, 1.3))
+	small = small + rng.normal(0, rng.uniform(0.0, 0.03), small.shape).astype(np.float32)
+	small = np.clip(small * 255, 0, 255).astype(np.uint8)
+	if rng.random() < 0.5:
+		ok, enc = cv2.imencode(".jpg", small, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(30, 95))])
+		small = cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
+	inp = cv2.resize(small, (96, 96), interpolation=cv2.INTER_LINEAR)
+	return inp, target
+
+
+def generate(kind, seed, n, workers=4):
+	"""Returns the set (cached under models/cache)."""
+	os.makedirs(CACHE, exist_ok=True)
+	path = os.path.join(CACHE, "%s_%d_%d.npz" % (kind, seed, n))
+	if os.path.exists(path):
+		d = np.load(path, allow_pickle=True)
+		return {k: d[k] for k in d.files}
+	fn = {"detect": detect_item, "region": region_item, "graph": graph_item, "resolution": resolution_item}[kind]
+	items = _map(fn, seed, n, workers)
+	if kind == "detect":
+		out = dict(frames=np.stack([i[0] for i in items]),
+		           boxes=np.array([i[1] for i in items], dtype=object),
+		           sizes=np.array([i[2] for i in items], np.int32))
+	elif kind == "resolution":
+		out = dict(x=np.stack([i[0] for i in items]), y=np.stack([i[1] for i in items]))
+	else:
+		out = dict(x=np.stack([i[0] for i in items]), y=np.array([i[1] for i in items], np.int64))
+	np.savez(path, **out)
+	return out

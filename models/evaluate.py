@@ -1,0 +1,241 @@
+"""Network-level figures of the four packed models, computed the way the engine would see them:
+each container's graph runs in cv2.dnn (one thread) with the container's input and output
+quantization applied, then the engine's decoding of the outputs.
+
+Sets: held-out synthetic sets (seeds other than the training seeds) and, for evaluation only,
+the shared test photos placed at the centre of 1280 x 720 frames.
+Usage: python3 evaluate.py [--testdata DIR] [--n N] [--json OUT]"""
+import argparse
+import glob
+import json
+import os
+import time
+
+import cv2
+import numpy as np
+
+import datasets
+import detect_targets
+import kxnn
+import registry
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EVAL_SEED = {"detect": 201, "region": 202, "graph": 203, "resolution": 204}
+CODE_SETS = ("qrcode-2", "datamatrix-1", "aztec-1", "pdf417-1", "ean13-1")
+
+
+class Packed:
+	"""A model container run as the adapter runs it."""
+
+	def __init__(self, key):
+		entry = registry.MODELS[key]
+		with open(os.path.join(HERE, entry["file"]), "rb") as f:
+			_, self.inputs, self.outputs, graph = kxnn.unpack(f.read())
+		self.net = cv2.dnn.readNetFromONNX(np.frombuffer(graph, np.uint8))
+		self.names = [t.name for t in self.outputs]
+
+	def __call__(self, q):
+		"""q: input bytes (H, W); returns each output dequantized, (H, W, C)."""
+		t = self.inputs[0]
+		x = ((q.astype(np.float32) + t.offset) * t.scale)[None, None]
+		self.net.setInput(x)
+		outs = []
+		for o, spec in zip(self.net.forward(self.names), self.outputs):
+			o = o.reshape(spec.dims[0], spec.dims[3], spec.dims[1], spec.dims[2])[0].transpose(1, 2, 0)
+			b = np.clip(np.round(o / spec.scale) - spec.offset, 0, 255)
+			outs.append(((b + spec.offset) * spec.scale).astype(np.float32))
+		return outs
+
+
+def engine_detector_input(frame):
+	"""The frame scaled into the top-left of 640 x 480 (bilinear), black elsewhere; and the scale."""
+	rows, cols = frame.shape
+	scale = min(np.float32(640) / np.float32(cols), np.float32(480) / np.float32(rows))
+	nw, nh = int(scale * cols), int(scale * rows)
+	small = cv2.resize(frame, (nw, nh), interpolation=cv2.INTER_LINEAR)
+	out = np.zeros((480, 640), np.uint8)
+	out[:nh, :nw] = small
+	return out, float(scale)
+
+
+def engine_central_box(boxes, scale, cols, rows):
+	"""The box the engine keeps in centre mode (frame pixels, x y w h), or None."""
+	inv = 1.0 / scale
+	best, chosen = 2147483647, None
+	for bx, by, bw, bh in boxes[:1000]:
+		x, y = max(bx * inv, 0.0), max(by * inv, 0.0)
+		w, h = bw * inv, bh * inv
+		w = cols - x if x + w > cols else w
+		h = rows - y if y + h > rows else h
+		dx, dy = int(x + 0.5 * w) - cols // 2, int(y + 0.5 * h) - rows // 2
+		d = int(float(dx) ** 2 + float(dy) ** 2)
+		if d > best:
+			continue
+		best = d
+		if x >= 8 and y >= 8 and x + w <= cols - 8 and y + h <= rows - 8:
+			chosen = (int(x), int(y), int(w), int(h))
+	return chosen
+
+
+def eval_detect(det, n):
+	data = datasets.generate("detect", EVAL_SEED["detect"], n)
+	hits = total = free = false_free = 0
+	small_hits = small_total = 0
+	for frame, boxes in zip(data["frames"], data["boxes"]):
+		found, _ = detect_targets.decode(det(frame))
+		found_xyxy = [(b[0], b[1], b[0] + b[2], b[1] + b[3]) for b in found]
+		boxes = np.array(boxes, np.float32).reshape(-1, 4)
+		if len(boxes) == 0:
+			free += 1
+			false_free += len(found) > 0
+		for b in boxes:
+			side = max(b[2] - b[0], b[3] - b[1])
+			ok = any(detect_targets.iou_xyxy(b, f) >= 0.5 for f in found_xyxy)
+			if side >= 40:
+				total += 1
+				hits += ok
+			else:
+				small_total += 1
+				small_hits += ok
+	return {"recall_side_ge_40": hits / max(total, 1), "codes_side_ge_40": total,
+	        "recall_side_lt_40": small_hits / max(small_total, 1), "codes_side_lt_40": small_total,
+	        "false_box_code_free": false_free / max(free, 1), "code_free_frames": free}
+
+
+def eval_classes(cls, n):
+	data = datasets.generate("region", EVAL_SEED["region"], n)
+	pred = np.array([int(np.argmax(cls(x)[0].ravel())) for x in data["x"]])
+	y = data["y"]
+	return {"accuracy_5_classes": float((pred == y).mean()),
+	        "qr_vs_not_qr": float(((pred == 0) == (y == 0)).mean()), "items": int(len(y)),
+	        "per_class_accuracy": {int(c): float((pred[y == c] == c).mean()) for c in np.unique(y)}}
+
+
+def eval_graph(graph, n):
+	data = datasets.generate("graph", EVAL_SEED["graph"], n)
+	pred = np.array([int(g[0].ravel()[1] > g[0].ravel()[0]) for g in map(graph, data["x"])])
+	return {"accuracy": float((pred == data["y"]).mean()), "items": int(len(pred))}
+
+
+def psnr(a, b):
+	mse = np.mean((a.astype(np.float32) - b.astype(np.float32)) ** 2)
+	return 10 * np.log10(255.0 ** 2 / max(mse, 1e-6))
+
+
+def eval_resolution(sr, n):
+	data = datasets.generate("resolution", EVAL_SEED["resolution"], n)
+	p_net, p_bic = [], []
+	for x, y in zip(data["x"], data["y"]):
+		out = sr(x)[0][..., 0]
+		q = np.clip(np.round(out / registry.SR_Q[1]), 0, 255).astype(np.uint8)
+		bic = cv2.resize(x, (192, 192), interpolation=cv2.INTER_CUBIC)
+		p_net.append(psnr(q, y))
+		p_bic.append(psnr(bic, y))
+	return {"psnr_network": float(np.mean(p_net)), "psnr_bicubic": float(np.mean(p_bic)), "items": int(n)}
+
+
+def framed(photo, rng=None):
+	"""The photo at the centre of a 1280 x 720 mid-gray frame (scaled down to fit if larger)."""
+	frame = np.full((720, 1280), 128, np.uint8)
+	h, w = photo.shape
+	k = min(1.0, 1240 / w, 680 / h)
+	if k < 1.0:
+		photo = cv2.resize(photo, (int(w * k), int(h * k)), interpolation=cv2.INTER_AREA)
+		h, w = photo.shape
+	y, x = (720 - h) // 2, (1280 - w) // 2
+	frame[y:y + h, x:x + w] = photo
+	return frame, (x, y, x + w, y + h)
+
+
+def photos_of(testdata, name):
+	out = []
+	for path in sorted(glob.glob(os.path.join(testdata, "photos", name, "*"))):
+		if path.endswith(".txt"):
+			continue
+		img = cv2.imread(path, cv2.IMREAD_GRAYSCALE)
+		if img is not None:
+			out.append((os.path.basename(path), img))
+	return out
+
+
+def eval_testdata(testdata, det, cls, graph):
+	res = {}
+	for name in CODE_SETS + ("falsepositives-1",):
+		photos = photos_of(testdata, name)
+		detected = chosen_n = qr = graph0 = graph0_raw = 0
+		classes = []
+		for _, photo in photos:
+			frame, place = framed(photo)
+			inp, scale = engine_detector_input(frame)
+			boxes, _ = detect_targets.decode(det(inp))
+			# A box counts as on the photo when its centre lies inside the photo's place.
+			on_photo = [b for b in boxes if place[0] <= (b[0] + b[2] / 2) / scale <= place[2]
+			            and place[1] <= (b[1] + b[3] / 2) / scale <= place[3]]
+			detected += len(on_photo) > 0 if name != "falsepositives-1" else len(boxes) > 0
+			box = engine_central_box(boxes, scale, 1280, 720)
+			if box is not None:
+				chosen_n += 1
+				x, y, w, h = box
+				crop = cv2.resize(frame[y:y + h, x:x + w], (96, 96), interpolation=cv2.INTER_LINEAR)
+				c = int(np.argmax(cls(np.clip(np.round(crop.astype(np.float32) / 255 * 254.99998 + 0.5 - 0.5), 0, 255)
+				                      .astype(np.uint8))[0].ravel()))
+				classes.append(c)
+				qr += c == 0
+			g = cv2.resize(frame, (224, 224), interpolation=cv2.INTER_LINEAR)
+			s = graph(g)[0].ravel()
+			graph0 += s[1] <= s[0]
+			g = cv2.resize(photo, (224, 224), interpolation=cv2.INTER_LINEAR)
+			s = graph(g)[0].ravel()
+			graph0_raw += s[1] <= s[0]
+		n = max(len(photos), 1)
+		res[name] = {"photos": len(photos), "detected_on_photo": detected / n, "engine_box": chosen_n / n,
+		             "classified_qr_of_engine_boxes": qr / max(chosen_n, 1),
+		             "class_histogram": {int(c): classes.count(c) for c in sorted(set(classes))},
+		             "graph_class0_framed": graph0 / n, "graph_class0_raw": graph0_raw / n}
+	return res
+
+
+def speed(model, shape, runs=30):
+	cv2.setNumThreads(1)
+	q = np.random.default_rng(0).integers(0, 256, shape).astype(np.uint8)
+	for _ in range(3):
+		model(q)
+	t = time.perf_counter()
+	for _ in range(runs):
+		model(q)
+	return (time.perf_counter() - t) / runs * 1000
+
+
+def main():
+	ap = argparse.ArgumentParser()
+	ap.add_argument("--testdata", default=os.path.join(HERE, "..", "..", "shared", "testdata"))
+	ap.add_argument("--n", type=int, default=1000)
+	ap.add_argument("--json", default=os.path.join(HERE, "work", "evaluation.json"))
+	ap.add_argument("--only", default="detect,codeclass,graphclass,resolution,testdata,speed")
+	a = ap.parse_args()
+	cv2.setNumThreads(1)
+	det, cls, graph, sr = (Packed(k) for k in ("detect", "codeclass", "graphclass", "resolution"))
+	only = a.only.split(",")
+	res = {}
+	if "detect" in only:
+		res["detect"] = eval_detect(det, a.n)
+	if "codeclass" in only:
+		res["codeclass"] = eval_classes(cls, 3 * a.n)
+	if "graphclass" in only:
+		res["graphclass"] = eval_graph(graph, 2 * a.n)
+	if "resolution" in only:
+		res["resolution"] = eval_resolution(sr, a.n)
+	if "testdata" in only and os.path.isdir(a.testdata):
+		res["testdata"] = eval_testdata(a.testdata, det, cls, graph)
+	if "speed" in only:
+		res["python_cv2dnn_ms_one_thread"] = {
+			"detect": speed(det, (480, 640)), "codeclass": speed(cls, (96, 96)),
+			"graphclass": speed(graph, (224, 224)), "resolution": speed(sr, (96, 96))}
+	os.makedirs(os.path.dirname(a.json), exist_ok=True)
+	with open(a.json, "w") as f:
+		json.dump(res, f, indent=1)
+	print(json.dumps(res, indent=1))
+
+
+if __name__ == "__main__":
+	main()

@@ -1,0 +1,191 @@
+"""Code symbols for the generator: zxing-cpp's writer (through the kx_code_renderer tool) for
+QR, Data Matrix, Aztec, PDF417, EAN-13 and Code 128; drawn here: Micro QR look-alikes (the
+zxing-cpp 1.4 writer cannot write Micro QR) and the two round-code stand-ins.
+
+A symbol is a float32 image in 0..1 (0 = dark ink) without quiet zone, plus its class:
+0 qrcode, 1 alipayroundcode stand-in, 2 wechatroundcode stand-in, 3 othercode."""
+import os
+import subprocess
+import tempfile
+
+import cv2
+import numpy as np
+
+QR, ROUND_A, ROUND_B, OTHER = 0, 1, 2, 3
+RENDERED = ("QRCode", "DataMatrix", "Aztec", "PDF417", "EAN13", "Code128")
+LINEAR = ("EAN13", "Code128")
+ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -./:=?&"
+
+
+def renderer_path():
+	here = os.path.dirname(os.path.abspath(__file__))
+	for cand in (os.environ.get("KX_CODE_RENDERER", ""), os.path.join(here, "..", "build", "models", "kx_code_renderer")):
+		if cand and os.path.exists(cand):
+			return cand
+	raise RuntimeError("kx_code_renderer not found: build the project or set KX_CODE_RENDERER")
+
+
+def _random_text(rng, fmt):
+	if fmt == "EAN13":
+		return "".join(str(d) for d in rng.integers(0, 10, 12))
+	if fmt == "Code128":
+		n = int(rng.integers(4, 20))
+	elif fmt == "QRCode":
+		n = int(rng.choice([int(rng.integers(3, 30)), int(rng.integers(30, 150))]))
+	else:
+		n = int(rng.integers(3, 60))
+	if fmt == "QRCode" and rng.random() < 0.3:
+		return "https://" + "".join(rng.choice(list("abcdefghijklmnopqrstuvwxyz0123456789/"), n))
+	return "".join(rng.choice(list(ALPHABET), n)).strip() or "X"
+
+
+def render_pool(rng, per_format):
+	"""Renders per_format symbols of every zxing-written format; returns {format: [module matrix]}."""
+	exe = renderer_path()
+	pool = {f: [] for f in RENDERED}
+	with tempfile.TemporaryDirectory() as tmp:
+		lines, targets = [], []
+		for fmt in RENDERED:
+			for i in range(per_format):
+				path = os.path.join(tmp, "%s_%d.pgm" % (fmt, i))
+				lines.append("%s\t%s\t%s" % (fmt, _random_text(rng, fmt), path))
+				targets.append((fmt, path))
+		out = subprocess.run([exe], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True).stdout
+		ok = {l.split(" ", 2)[1] for l in out.splitlines() if l.startswith("ok ")}
+		for fmt, path in targets:
+			if path in ok:
+				m = cv2.imread(path, cv2.IMREAD_GRAYSCALE)
+				if m is not None:
+					pool[fmt].append((m > 127).astype(np.uint8))
+	return pool
+
+
+def micro_qr_modules(rng):
+	"""A Micro QR look-alike: one finder pattern, its separator, timing rows and random data."""
+	n = int(rng.choice([11, 13, 15, 17]))
+	m = (rng.random((n, n)) > 0.5).astype(np.uint8)
+	m[:8, :8] = 1
+	m[0:7, 0:7] = 0
+	m[1:6, 1:6] = 1
+	m[2:5, 2:5] = 0
+	m[0, 8:] = np.arange(8, n) % 2
+	m[8:, 0] = np.arange(8, n) % 2
+	return m
+
+
+def _to_image(modules, px, linear_height=None):
+	"""Module matrix (1 = light) to a float image, px pixels per module."""
+	h, w = modules.shape
+	if linear_height is not None:
+		modules = np.repeat(modules[:1], 1, axis=0)
+		img = cv2.resize(modules.astype(np.float32), (w * px, linear_height), interpolation=cv2.INTER_NEAREST)
+		return img
+	return cv2.resize(modules.astype(np.float32), (w * px, h * px), interpolation=cv2.INTER_NEAREST)
+
+
+def round_code_a(rng, size):
+	"""Stand-in A: concentric rings of dark arc segments around a solid disc with a light rim."""
+	img = np.ones((size, size), np.float32)
+	c = size / 2.0
+	rings = int(rng.integers(3, 6))
+	r_in, r_out = 0.30 * c, 0.98 * c
+	step = (r_out - r_in) / rings
+	yy, xx = np.mgrid[0:size, 0:size].astype(np.float32) + 0.5
+	rr = np.hypot(xx - c, yy - c)
+	aa = (np.arctan2(yy - c, xx - c) + np.pi) / (2 * np.pi)
+	for k in range(rings):
+		sectors = int(rng.integers(24, 56))
+		bits = rng.random(sectors) < 0.55
+		inner, outer = r_in + k * step + 0.12 * step, r_in + (k + 1) * step - 0.12 * step
+		band = (rr >= inner) & (rr < outer)
+		idx = np.minimum((aa * sectors).astype(int), sectors - 1)
+		img[band & bits[idx]] = 0.0
+	img[rr < 0.24 * c] = 0.0
+	img[(rr < 0.16 * c)] = 1.0 if rng.random() < 0.5 else 0.0
+	img[(rr >= 0.985 * c)] = 1.0
+	return img
+
+
+def round_code_b(rng, size):
+	"""Stand-in B: a dot field inside a thick dark circle, with three bullseye marks at 120 degrees
+	and a light centre with a small dark mark."""
+	img = np.ones((size, size), np.float32)
+	c = size / 2.0
+	yy, xx = np.mgrid[0:size, 0:size].astype(np.float32) + 0.5
+	rr = np.hypot(xx - c, yy - c)
+	img[(rr > 0.90 * c) & (rr <= 0.99 * c)] = 0.0
+	n = int(rng.integers(21, 33))
+	cell = 1.6 * c / n
+	dot = 0.36 * cell
+	for i in range(n):
+		for j in range(n):
+			px, py = c - 0.8 * c + (i + 0.5) * cell, c - 0.8 * c + (j + 0.5) * cell
+			d = np.hypot(px - c, py - c)
+			if d < 0.80 * c and d > 0.22 * c and rng.random() < 0.5:
+				cv2.circle(img, (int(px * 8), int(py * 8)), max(1, int(dot * 8)), 0.0, -1, cv2.LINE_AA, 3)
+	base = rng.uniform(0, 2 * np.pi)
+	for k in range(3):
+		a = base + k * 2 * np.pi / 3
+		ex, ey = c + 0.62 * c * np.cos(a), c + 0.62 * c * np.sin(a)
+		for rad, val in ((0.16, 1.0), (0.13, 0.0), (0.09, 1.0), (0.05, 0.0)):
+			cv2.circle(img, (int(ex * 8), int(ey * 8)), int(rad * c * 8), val, -1, cv2.LINE_AA, 3)
+	img[rr < 0.20 * c] = 1.0
+	cv2.rectangle(img, (int(c - 0.09 * c), int(c - 0.09 * c)), (int(c + 0.09 * c), int(c + 0.09 * c)), 0.0, -1)
+	return img
+
+
+class SymbolSource:
+	"""Draws a random symbol of a class as a float image of about `side` pixels (its longer side),
+	returned with a quiet zone of light pixels and the symbol's outline (corners, or points of its circle)."""
+
+	def __init__(self, seed, per_format=300):
+		self.pool = render_pool(np.random.default_rng(seed), per_format)
+
+	def draw_class(self, rng):
+		u = rng.random()
+		if u < 0.40:
+			return QR
+		if u < 0.52:
+			return ROUND_A
+		if u < 0.64:
+			return ROUND_B
+		return OTHER
+
+	def symbol(self, rng, cls, side):
+		side = max(8, int(side))
+		if cls == ROUND_A:
+			img, quiet = round_code_a(rng, side), side * rng.uniform(0.04, 0.15)
+		elif cls == ROUND_B:
+			img, quiet = round_code_b(rng, side), side * rng.uniform(0.04, 0.15)
+		else:
+			if cls == QR:
+				fmt = "MicroQR" if rng.random() < 0.12 else "QRCode"
+			else:
+				fmt = str(rng.choice(["DataMatrix", "Aztec", "PDF417", "EAN13", "Code128"]))
+			modules = micro_qr_modules(rng) if fmt == "MicroQR" else self.pool[fmt][int(rng.integers(len(self.pool[fmt])))]
+			h, w = modules.shape
+			if fmt in LINEAR:
+				width = side
+				height = max(4, int(side * rng.uniform(0.25, 0.7)))
+				img = cv2.resize(np.repeat(modules[:1].astype(np.float32), 2, axis=0), (width, height),
+				                 interpolation=cv2.INTER_AREA if width < w else cv2.INTER_NEAREST)
+				quiet = max(2.0, width / w * rng.uniform(6, 12))
+			elif fmt == "PDF417":
+				width = side
+				height = max(6, int(side * rng.uniform(0.3, 0.6)))
+				img = cv2.resize(modules.astype(np.float32), (width, height),
+				                 interpolation=cv2.INTER_AREA if width < w else cv2.INTER_NEAREST)
+				quiet = max(2.0, width / w * rng.uniform(1, 4))
+			else:
+				img = cv2.resize(modules.astype(np.float32), (side, int(round(side * h / w))),
+				                 interpolation=cv2.INTER_AREA if side < w else cv2.INTER_NEAREST)
+				quiet = max(2.0, side / w * rng.uniform(1, 4))
+		q = int(round(quiet))
+		h, w = img.shape
+		out = np.pad(img, q, constant_values=1.0)
+		if cls in (ROUND_A, ROUND_B):
+			a = np.linspace(0, 2 * np.pi, 32, endpoint=False)
+			outline = np.stack([q + w / 2 * (1 + np.cos(a)), q + h / 2 * (1 + np.sin(a))], 1).astype(np.float32)
+		else:
+			outline = np.float32([[q, q], [q + w, q], [q + w, q + h], [q, q + h]])
+		return out, outline

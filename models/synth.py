@@ -1,0 +1,238 @@
+"""Synthetic scenes: natural photos and procedural textures, text and clutter as backgrounds,
+symbols composited with random scale, rotation, perspective and print contrast, then camera
+effects (uneven light, glare, blur, noise, low contrast, JPEG). Everything comes from one
+numpy Generator, so a seed fixes a scene."""
+import glob
+import os
+
+import cv2
+import numpy as np
+
+import symbols
+
+_PHOTOS = None
+_PHOTO_NAMES = ("astronaut", "brick", "camera", "cell", "chelsea", "clock_motion", "coffee", "coins", "color",
+                "grass", "gravel", "hubble_deep_field", "ihc", "microaneurysms", "moon", "motorcycle_left",
+                "motorcycle_right", "page", "retina", "rocket", "text", "phantom", "logo", "horse", "immunohistochemistry",
+                "bw_text", "chessboard_GRAY", "checker_bilevel", "block")
+
+
+def photos():
+	"""Gray photos of Debian's python3-skimage data folder (plus procedural ones when it is missing)."""
+	global _PHOTOS
+	if _PHOTOS is None:
+		_PHOTOS = []
+		try:
+			import skimage.data
+			folder = os.path.dirname(skimage.data.__file__)
+		except ImportError:
+			folder = None
+		if folder:
+			for name in _PHOTO_NAMES:
+				for path in glob.glob(os.path.join(folder, name + ".*")):
+					img = cv2.imread(path, cv2.IMREAD_GRAYSCALE)
+					if img is not None and min(img.shape) >= 64:
+						_PHOTOS.append(img)
+	return _PHOTOS
+
+
+def _smooth_noise(rng, h, w, cells):
+	small = rng.random((max(2, h // cells), max(2, w // cells))).astype(np.float32)
+	return cv2.resize(small, (w, h), interpolation=cv2.INTER_CUBIC)
+
+
+def _photo_background(rng, h, w):
+	src = photos()
+	img = src[int(rng.integers(len(src)))]
+	if rng.random() < 0.5:
+		img = cv2.flip(img, int(rng.integers(-1, 2)))
+	if rng.random() < 0.3:
+		img = cv2.rotate(img, int(rng.integers(0, 3)))
+	ih, iw = img.shape
+	scale = rng.uniform(0.5, 2.5)
+	ch, cw = max(8, min(ih, int(h / scale))), max(8, min(iw, int(w / scale)))
+	y, x = int(rng.integers(0, ih - ch + 1)), int(rng.integers(0, iw - cw + 1))
+	return cv2.resize(img[y:y + ch, x:x + cw], (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float32) / 255.0
+
+
+def _procedural_background(rng, h, w):
+	kind = int(rng.integers(5))
+	if kind == 0:  # smooth gradient
+		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+		a, b = rng.uniform(-1, 1, 2)
+		g = a * xx / w + b * yy / h
+		img = rng.uniform(0.2, 0.8) + 0.4 * (g - g.mean())
+	elif kind == 1:  # multi-scale noise
+		img = sum(_smooth_noise(rng, h, w, c) * wgt for c, wgt in ((64, 0.6), (16, 0.3), (4, 0.1)))
+	elif kind == 2:  # stripes or grids, hard for a code detector
+		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+		ang = rng.uniform(0, np.pi)
+		period = rng.uniform(4, 40)
+		t = np.sin((xx * np.cos(ang) + yy * np.sin(ang)) * 2 * np.pi / period)
+		if rng.random() < 0.5:
+			t = t * np.sin((-xx * np.sin(ang) + yy * np.cos(ang)) * 2 * np.pi / period)
+		img = 0.5 + 0.4 * (np.sign(t) if rng.random() < 0.5 else t)
+	elif kind == 3:  # plain surface with texture grain
+		img = np.full((h, w), rng.uniform(0.1, 0.95), np.float32) + rng.normal(0, 0.03, (h, w)).astype(np.float32)
+	else:  # wood-like rings
+		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+		cx, cy = rng.uniform(-w, 2 * w), rng.uniform(-h, 2 * h)
+		r = np.hypot(xx - cx, yy - cy) + 20 * _smooth_noise(rng, h, w, 32)
+		img = 0.5 + 0.2 * np.sin(r / rng.uniform(3, 15))
+	return np.clip(img, 0, 1).astype(np.float32)
+
+
+def _draw_text(rng, img, count):
+	h, w = img.shape
+	fonts = (cv2.FONT_HERSHEY_SIMPLEX, cv2.FONT_HERSHEY_PLAIN, cv2.FONT_HERSHEY_DUPLEX, cv2.FONT_HERSHEY_COMPLEX,
+	         cv2.FONT_HERSHEY_TRIPLEX, cv2.FONT_HERSHEY_SCRIPT_SIMPLEX)
+	for _ in range(count):
+		n = int(rng.integers(3, 30))
+		text = "".join(rng.choice(list(symbols.ALPHABET), n))
+		scale = rng.uniform(0.3, 2.5) * h / 480
+		org = (int(rng.integers(-20, w)), int(rng.integers(0, h + 20)))
+		color = float(rng.choice([rng.uniform(0, 0.3), rng.uniform(0.7, 1)]))
+		cv2.putText(img, text, org, fonts[int(rng.integers(len(fonts)))], scale, color,
+		            max(1, int(rng.integers(1, 4) * h / 480)), cv2.LINE_AA)
+
+
+def _draw_clutter(rng, img, count):
+	h, w = img.shape
+	for _ in range(count):
+		color = float(rng.random())
+		kind = int(rng.integers(5))
+		p = (int(rng.integers(0, w)), int(rng.integers(0, h)))
+		size = int(rng.uniform(4, 0.4 * min(h, w)))
+		if kind == 0:
+			cv2.rectangle(img, p, (p[0] + size, p[1] + int(size * rng.uniform(0.3, 3))), color,
+			              int(rng.choice([-1, 1, 2, 4])))
+		elif kind == 1:
+			cv2.circle(img, p, size // 2, color, int(rng.choice([-1, 1, 3])), cv2.LINE_AA)
+		elif kind == 2:
+			q = (int(rng.integers(0, w)), int(rng.integers(0, h)))
+			cv2.line(img, p, q, color, int(rng.integers(1, 6)), cv2.LINE_AA)
+		elif kind == 3:  # a small random dot matrix: code-like texture without a code's structure
+			n = int(rng.integers(3, 9))
+			cells = (rng.random((n, n)) > 0.5).astype(np.float32)
+			patch = cv2.resize(cells, (size, size), interpolation=cv2.INTER_NEAREST)
+			y0, x0 = p[1], p[0]
+			y1, x1 = min(h, y0 + size), min(w, x0 + size)
+			if y1 > y0 and x1 > x0:
+				img[y0:y1, x0:x1] = patch[:y1 - y0, :x1 - x0] * 0.8 + 0.1
+		else:  # bar-like stripes (a fence, a keyboard, a book spine)
+			n = int(rng.integers(3, 12))
+			for k in range(n):
+				x = p[0] + k * int(rng.integers(3, 12))
+				cv2.line(img, (x, p[1]), (x, p[1] + size), color, int(rng.integers(1, 4)))
+
+
+def background(rng, h, w, clutter=True):
+	img = _photo_background(rng, h, w) if rng.random() < 0.6 and photos() else _procedural_background(rng, h, w)
+	if rng.random() < 0.3:
+		img = 0.6 * img + 0.4 * _procedural_background(rng, h, w)
+	if clutter and rng.random() < 0.5:
+		_draw_text(rng, img, int(rng.integers(1, 8)))
+	if clutter and rng.random() < 0.5:
+		_draw_clutter(rng, img, int(rng.integers(1, 10)))
+	return np.clip(img, 0, 1).astype(np.float32)
+
+
+def place_symbol(rng, img, sym, outline, center, side, angle=None, persp=None):
+	"""Composites sym (quiet zone included) onto img with its longer symbol side about `side`
+	pixels; returns the symbol's outline in img and the printed region's mask."""
+	h, w = img.shape
+	sh, sw = sym.shape
+	ol = outline
+	sym_w = max(ol[:, 0].max() - ol[:, 0].min(), ol[:, 1].max() - ol[:, 1].min())
+	k = side / sym_w
+	angle = rng.uniform(0, 2 * np.pi) if angle is None else angle
+	persp = rng.uniform(0, 0.25) if persp is None else persp
+	src = np.float32([[0, 0], [sw, 0], [sw, sh], [0, sh]])
+	c, s = np.cos(angle), np.sin(angle)
+	rot = np.float32([[c, -s], [s, c]])
+	dst = ((src - [sw / 2, sh / 2]) * k) @ rot.T
+	dst += rng.uniform(-persp, persp, dst.shape).astype(np.float32) * side
+	dst += np.float32(center)
+	M = cv2.getPerspectiveTransform(src, dst.astype(np.float32))
+	# Supersampled warp: thin modules stay sharp before the camera blur.
+	ink_dark = rng.uniform(0.0, 0.35)
+	paper = rng.uniform(0.55, 1.0)
+	if rng.random() < 0.08:  # inverted (light modules on dark)
+		ink_dark, paper = paper, ink_dark
+	if rng.random() < 0.2:  # low contrast print
+		mid = (ink_dark + paper) / 2
+		ink_dark, paper = mid + (ink_dark - mid) * 0.5, mid + (paper - mid) * 0.5
+	printed = ink_dark + (paper - ink_dark) * sym
+	warped = cv2.warpPerspective(printed, M, (w, h), flags=cv2.INTER_AREA if k < 1 else cv2.INTER_LINEAR,
+	                             borderMode=cv2.BORDER_CONSTANT, borderValue=0)
+	mask = cv2.warpPerspective(np.ones_like(sym), M, (w, h), flags=cv2.INTER_LINEAR,
+	                           borderMode=cv2.BORDER_CONSTANT, borderValue=0)
+	img[:] = img * (1 - mask) + warped * mask
+	pts = cv2.perspectiveTransform(ol.reshape(-1, 1, 2), M).reshape(-1, 2)
+	return pts, mask
+
+
+def camera_effects(rng, img):
+	h, w = img.shape
+	if rng.random() < 0.6:  # uneven light
+		light = 0.5 + _smooth_noise(rng, h, w, max(8, min(h, w) // 3)) * rng.uniform(0.3, 1.0)
+		img = img * light
+	if rng.random() < 0.15:  # glare
+		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+		cx, cy, r = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(0.05, 0.4) * min(h, w)
+		img = img + rng.uniform(0.3, 1.0) * np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * r * r))
+	if rng.random() < 0.25:  # low contrast overall
+		m = rng.uniform(0.2, 0.8)
+		img = m + (img - m) * rng.uniform(0.4, 0.8)
+	u = rng.random()
+	if u < 0.35:
+		sigma = rng.uniform(0.3, 2.0)
+		img = cv2.GaussianBlur(img, (0, 0), sigma)
+	elif u < 0.45:  # motion blur
+		n = int(rng.integers(3, 9))
+		kern = np.zeros((n, n), np.float32)
+		kern[n // 2, :] = 1.0 / n
+		rot = cv2.getRotationMatrix2D((n / 2 - 0.5, n / 2 - 0.5), rng.uniform(0, 180), 1.0)
+		kern = cv2.warpAffine(kern, rot, (n, n))
+		img = cv2.filter2D(img, -1, kern / max(kern.sum(), 1e-6))
+	if rng.random() < 0.5:
+		img = img + rng.normal(0, rng.uniform(0.005, 0.05), img.shape).astype(np.float32)
+	img = np.clip(img * 255.0, 0, 255).astype(np.uint8)
+	if rng.random() < 0.4:
+		ok, enc = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(20, 90))])
+		img = cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
+	return img
+
+
+def box_of(pts):
+	x0, y0 = pts.min(0)
+	x1, y1 = pts.max(0)
+	return np.float32([x0, y0, x1, y1])
+
+
+def scene(rng, source, h, w, codes, side_range, cls=None):
+	"""A gray frame h x w with `codes` symbols; returns (uint8 image, boxes x0 y0 x1 y1, classes)."""
+	img = background(rng, h, w)
+	boxes, classes = [], []
+	for _ in range(codes):
+		for _attempt in range(10):
+			c = source.draw_class(rng) if cls is None else cls
+			side = float(np.exp(rng.uniform(np.log(side_range[0]), np.log(side_range[1]))))
+			side = min(side, 0.9 * min(h, w) if c != symbols.OTHER else 0.95 * w)
+			center = (rng.uniform(0.1, 0.9) * w, rng.uniform(0.1, 0.9) * h)
+			sym, outline = source.symbol(rng, c, side)
+			trial = img.copy()
+			pts, _ = place_symbol(rng, trial, sym, outline, center, side)
+			box = box_of(pts)
+			bw, bh = box[2] - box[0], box[3] - box[1]
+			# Keep the symbol inside the frame, and clear of other symbols.
+			if box[0] < 0 or box[1] < 0 or box[2] > w or box[3] > h:
+				continue
+			if any(not (box[2] < b[0] - 0.2 * bw or box[0] > b[2] + 0.2 * bw or box[3] < b[1] - 0.2 * bh
+			            or box[1] > b[3] + 0.2 * bh) for b in boxes):
+				continue
+			img = trial
+			boxes.append(box)
+			classes.append(c)
+			break
+	return camera_effects(rng, img), np.array(boxes, np.float32).reshape(-1, 4), np.array(classes, np.int64)

@@ -1,0 +1,136 @@
+"""Trains one of the four networks from scratch and packs it: python3 train.py KEY [--quick].
+KEY: detect, codeclass, graphclass, resolution. Seeds are fixed; sets come from datasets.py."""
+import argparse
+import math
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+import torch.nn.functional as F
+
+import datasets
+import detect_targets
+import pack
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WORK = os.path.join(HERE, "work")
+TRAIN_SEED = {"detect": 101, "codeclass": 102, "graphclass": 103, "resolution": 104}
+
+# Set sizes and epochs: (full, quick).
+PLAN = {
+	"detect": dict(n=(16000, 6000), epochs=(14, 6), batch=16, lr=3e-3),
+	"codeclass": dict(n=(30000, 12000), epochs=(14, 8), batch=64, lr=3e-3),
+	"graphclass": dict(n=(16000, 6000), epochs=(14, 8), batch=32, lr=3e-3),
+	"resolution": dict(n=(20000, 8000), epochs=(12, 6), batch=32, lr=2e-3),
+}
+
+
+def log(msg):
+	print(time.strftime("%H:%M:%S"), msg, flush=True)
+
+
+def batches(n, batch, rng):
+	idx = rng.permutation(n)
+	for i in range(0, n - batch + 1, batch):
+		yield idx[i:i + batch]
+
+
+def detect_batch(data, idx, rng):
+	frames = data["frames"][idx].copy()
+	boxes = [np.array(data["boxes"][i], np.float32).reshape(-1, 4).copy() for i in idx]
+	for k, i in enumerate(idx):
+		w, h = data["sizes"][i]
+		if rng.random() < 0.5:  # mirror the picture, keeping the black border right and bottom
+			frames[k, :h, :w] = frames[k, :h, :w][:, ::-1]
+			b = boxes[k]
+			b[:, [0, 2]] = w - b[:, [2, 0]]
+	x = torch.from_numpy(frames).float().unsqueeze(1) / 255.0
+	maps = [detect_targets.targets(b) for b in boxes]
+	out = []
+	for level in range(3):
+		obj = torch.from_numpy(np.stack([m[level][0] for m in maps]))
+		reg = torch.from_numpy(np.stack([m[level][1] for m in maps]))
+		out.append((obj, reg))
+	return x, out
+
+
+def focal(logits, target, valid, alpha=0.25, gamma=2.0):
+	p = torch.sigmoid(logits)
+	ce = F.binary_cross_entropy_with_logits(logits, target, reduction="none")
+	pt = p * target + (1 - p) * (1 - target)
+	a = alpha * target + (1 - alpha) * (1 - target)
+	return (a * (1 - pt) ** gamma * ce * valid).sum()
+
+
+def detect_loss(outputs, targets):
+	obj_loss, reg_loss, npos = 0.0, 0.0, 0.0
+	for out, (obj, reg) in zip(outputs, targets):
+		logits = out[:, 4]
+		pos = (obj == 1).float()
+		valid = (obj >= 0).float()
+		obj_loss = obj_loss + focal(logits, pos, valid)
+		m = pos.unsqueeze(1)
+		reg_loss = reg_loss + (torch.abs(out[:, :4] - reg) * m).sum()
+		npos = npos + pos.sum()
+	npos = max(float(npos), 1.0)
+	return obj_loss / npos, reg_loss / (4 * npos)
+
+
+def train(key, quick):
+	torch.set_num_threads(int(os.environ.get("KX_TRAIN_THREADS", "6")))
+	torch.manual_seed(TRAIN_SEED[key])
+	rng = np.random.default_rng(TRAIN_SEED[key])
+	plan = PLAN[key]
+	q = 1 if quick else 0
+	n, epochs, batch = plan["n"][q], plan["epochs"][q], plan["batch"]
+	kind = {"detect": "detect", "codeclass": "region", "graphclass": "graph", "resolution": "resolution"}[key]
+	t0 = time.time()
+	data = datasets.generate(kind, TRAIN_SEED[key], n, workers=int(os.environ.get("KX_GEN_WORKERS", "4")))
+	log("%s: %d training items in %.0f s" % (key, n, time.time() - t0))
+	net = pack.build(key)
+	opt = torch.optim.AdamW(net.parameters(), lr=plan["lr"], weight_decay=1e-4)
+	steps = epochs * (n // batch)
+	sched = torch.optim.lr_scheduler.LambdaLR(
+		opt, lambda s: min(1.0, (s + 1) / 200) * 0.5 * (1 + math.cos(math.pi * min(1.0, s / steps))))
+	step = 0
+	for epoch in range(epochs):
+		net.train()
+		total, count, t1 = 0.0, 0, time.time()
+		for idx in batches(n, batch, rng):
+			if key == "detect":
+				x, tg = detect_batch(data, idx, rng)
+				lo, lr_ = detect_loss(net(x), tg)
+				loss = lo + lr_
+			elif key == "resolution":
+				x = torch.from_numpy(data["x"][idx]).float().unsqueeze(1) / 255.0
+				y = torch.from_numpy(data["y"][idx]).float().unsqueeze(1) * 0.003909265156835318
+				loss = F.l1_loss(net(x), y)
+			else:
+				xs = data["x"][idx]
+				if rng.random() < 0.5:
+					xs = xs[:, :, ::-1]
+				x = torch.from_numpy(np.ascontiguousarray(xs)).float().unsqueeze(1) / 255.0
+				y = torch.from_numpy(data["y"][idx])
+				loss = F.cross_entropy(net(x), y, label_smoothing=0.05)
+			opt.zero_grad()
+			loss.backward()
+			opt.step()
+			sched.step()
+			step += 1
+			total += float(loss)
+			count += 1
+		log("%s epoch %d/%d loss %.4f (%.0f s)" % (key, epoch + 1, epochs, total / max(count, 1), time.time() - t1))
+	os.makedirs(WORK, exist_ok=True)
+	torch.save(net.state_dict(), os.path.join(WORK, key + ".pt"))
+	path, size, err = pack.pack_model(key, net)
+	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (key, path, size, err, time.time() - t0))
+
+
+if __name__ == "__main__":
+	ap = argparse.ArgumentParser()
+	ap.add_argument("key", choices=sorted(PLAN))
+	ap.add_argument("--quick", action="store_true", help="smaller sets and fewer epochs")
+	a = ap.parse_args()
+	train(a.key, a.quick)

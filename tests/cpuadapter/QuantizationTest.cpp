@@ -1,0 +1,53 @@
+// The engine dequantizes output bytes with fixed constants; quantizing its own dequantized
+// values must give the same bytes back, for every byte and every output of the four models.
+#include "Quantization.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(CpuAdapterQuantization, RoundTripWithTheEngineConstants)
+{
+	struct Constants
+	{
+		int32_t offset;
+		float scale;
+	} outputs[] = {{-180, 0.0786416232585907f}, {-196, 0.09875011444091797f}, {-179, 0.08466082811355591f},
+	               {-142, 0.29545193910598755f}, {-140, 0.16856029629707336f}, {0, 0.003909265156835318f}};
+	for (const Constants& c : outputs)
+		for (int q = 0; q < 256; ++q) {
+			float v = float((double(q) + c.offset) * double(c.scale)); // as the engine's flat conversion
+			EXPECT_EQ(pmnn::QuantizeValue(v, c.scale, c.offset), q) << c.offset << " " << q;
+		}
+}
+
+TEST(CpuAdapterQuantization, ClampsAndRounds)
+{
+	EXPECT_EQ(pmnn::QuantizeValue(-1000.0f, 0.1f, -180), 0);
+	EXPECT_EQ(pmnn::QuantizeValue(1000.0f, 0.1f, -180), 255);
+	EXPECT_EQ(pmnn::QuantizeValue(0.0f, 0.0786416232585907f, -180), 180);
+	EXPECT_EQ(pmnn::QuantizeValue(0.5f, 1.0f, 0), 1); // halves round away from zero
+	EXPECT_EQ(pmnn::QuantizeValue(0.49f, 1.0f, 0), 0);
+	EXPECT_EQ(pmnn::QuantizeValue(std::nanf(""), 1.0f, 0), 0);
+}
+
+TEST(CpuAdapterQuantization, LayoutsOfSeveralChannels)
+{
+	pmnn::TensorSpec spec;
+	spec.dims[0] = 1;
+	spec.dims[1] = 2; // H
+	spec.dims[2] = 2; // W
+	spec.dims[3] = 3; // C
+	spec.scale = 1.0f;
+	spec.offset = 0;
+	const uint8_t nhwc[12] = {0, 1, 2, 10, 11, 12, 20, 21, 22, 30, 31, 32};
+	float nchw[12];
+	pmnn::DequantizeNhwcToNchw(spec, nhwc, nchw);
+	const float expected[12] = {0, 10, 20, 30, 1, 11, 21, 31, 2, 12, 22, 32};
+	for (int i = 0; i < 12; ++i)
+		EXPECT_EQ(nchw[i], expected[i]) << i;
+	uint8_t back[12];
+	pmnn::QuantizeNchwToNhwc(spec, nchw, back);
+	for (int i = 0; i < 12; ++i)
+		EXPECT_EQ(back[i], nhwc[i]) << i;
+}
