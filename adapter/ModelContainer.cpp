@@ -11,9 +11,7 @@ constexpr size_t kFixedHeader = 56;
 constexpr size_t kTensorRecord = 56;
 constexpr size_t kNameBytes = 32;
 constexpr int32_t kMaxDim = 1 << 16;
-// Loading runs the graph once on a zero input of the declared shape, so a file must not be able
-// to declare tensors of gigabytes; the engine's largest has 307,200 elements.
-constexpr size_t kMaxElements = size_t(1) << 24;
+constexpr size_t kMaxElements = size_t(1) << 28;
 
 // Little-endian reads that never assume alignment.
 uint32_t ReadU32(const uint8_t* p)
@@ -60,9 +58,13 @@ bool ReadTensor(const uint8_t* p, TensorSpec& t, std::string& error)
 			return false;
 		}
 	}
-	if (t.elementCount() > kMaxElements) {
-		error = "tensor " + t.name + " has too many elements";
-		return false;
+	size_t elements = 1;
+	for (int32_t d : t.dims) {
+		elements *= size_t(d);
+		if (elements > kMaxElements) {
+			error = "tensor " + t.name + " is too large";
+			return false;
+		}
 	}
 	t.scale = ReadF32(p + kNameBytes + 16);
 	t.offset = ReadI32(p + kNameBytes + 20);

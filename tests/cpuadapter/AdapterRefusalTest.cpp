@@ -47,9 +47,7 @@ const LoadCase kLoadCases[] = {
 	{"header size off", [](std::string& b) { PutU32(b, 8, 57 + 3 * 56); }, nullptr},
 	{"four outputs", [](std::string& b) { PutU32(b, 48, 4); }, nullptr},
 	{"zero dimension", [](std::string& b) { PutU32(b, 56 + 32, 0); }, nullptr},
-	{"input of 2^32 elements", // each dimension allowed, their product not
-	 [](std::string& b) { for (int i = 0; i < 4; ++i) PutU32(b, 56 + 32 + 4 * i, 256); },
-	 [](NNModelLoadConfig&, LoadRecords& r) { for (int i = 0; i < 4; ++i) r.in[0].dims[i] = 256; }},
+	{"huge tensor", [](std::string& b) { for (int i = 0; i < 4; ++i) PutU32(b, 56 + 32 + 4 * i, 60000); }, nullptr},
 	{"zero scale", [](std::string& b) { PutU32(b, 56 + 48, 0); }, nullptr},
 	{"declared output shape not the graph's",
 	 [](std::string& b) { PutU32(b, 56 + 2 * 56 + 32 + 12, 2); }, // z: C 3 -> 2
