@@ -29,3 +29,20 @@ cmake -S . -B build-uchar -DKX_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Release -DKX_UN
   > build-uchar/configure.log 2>&1 || { cat build-uchar/configure.log; exit 1; }
 cmake --build build-uchar -j "$jobs" --target test_decode
 build-uchar/tests/decode/test_decode
+
+# Threads against the engine's lock, under ThreadSanitizer. OpenCV's thread pool (TBB) is not
+# instrumented; tests/threads/tsan.supp holds the one report it causes.
+echo "== ThreadSanitizer"
+tsan_tests=(threads/test_threads engine/test_engine testadapter/test_testadapter inference/test_inference
+            foundation/test_foundation)
+mkdir -p build-tsan
+cmake -S . -B build-tsan -DKX_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON \
+  > build-tsan/configure.log 2>&1 || { cat build-tsan/configure.log; exit 1; }
+cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]##*/}"
+for t in "${tsan_tests[@]}"; do
+  TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/threads/tsan.supp" "build-tsan/tests/$t" --gtest_brief=1
+done
+
+# Every fuzz target for a minute (libFuzzer, clang, AddressSanitizer and UndefinedBehaviorSanitizer).
+echo "== fuzzing"
+scripts/fuzz.sh "${KX_FUZZ_SECONDS:-60}"
