@@ -111,6 +111,15 @@ public:
 
 	// The managers and tensors still held by the adapter copy at path (the nosym variant is a
 	// library of its own, with its own records).
+	// Once the engine lets go of the nosym copy it would be unloaded, its records with it; the
+	// test holds it open to read them at the end.
+	static void HoldNosymCopy()
+	{
+		static void* held = nullptr;
+		if (!held)
+			held = dlopen(KX_NOSYM_ADAPTER, RTLD_NOW | RTLD_NOLOAD);
+	}
+
 	static int LiveIn(const char* path, const char* symbol)
 	{
 		void* h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
@@ -184,6 +193,7 @@ TEST_P(Faults, FailCleanlyAndRecover)
 
 	c.inject(*this);
 	int32_t init = Init(&handle);
+	HoldNosymCopy();
 	if (c.init == 1)
 		EXPECT_NE(init, 0);
 	else
