@@ -22,9 +22,28 @@ namespace {
 
 constexpr size_t kMaxTensorElements = size_t(1) << 28;
 
+// The length of a vector described as (N, H, W, C) with at most one of H, W, C above 1, else 0.
+int32_t VectorLength(const int32_t dims[4])
+{
+	int32_t length = 1, above = 0;
+	for (int i = 1; i < 4; ++i) {
+		if (dims[i] < 1)
+			return 0;
+		above += dims[i] > 1;
+		length = dims[i] > 1 ? dims[i] : length;
+	}
+	return above <= 1 ? length : 0;
+}
+
+// Equal dimensions, or one vector of scores either way: the engine's records describe the
+// classifiers' outputs as 1 x 1 x n x 1 (its shapes put n in W), the containers as n channels,
+// and both are the same n bytes.
 bool SameDims(const NNTensorBufferConfig& record, const TensorSpec& spec)
 {
-	return memcmp(record.dims, spec.dims, sizeof(spec.dims)) == 0;
+	if (memcmp(record.dims, spec.dims, sizeof(spec.dims)) == 0)
+		return true;
+	const int32_t length = VectorLength(spec.dims);
+	return record.dims[0] == spec.dims[0] && length > 1 && VectorLength(record.dims) == length;
 }
 
 bool RecordsMatch(NNTensorBufferConfig* const* records, int32_t count, const std::vector<TensorSpec>& specs,

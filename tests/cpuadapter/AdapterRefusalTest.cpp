@@ -52,6 +52,8 @@ const LoadCase kLoadCases[] = {
 	{"declared output shape not the graph's",
 	 [](std::string& b) { PutU32(b, 56 + 2 * 56 + 32 + 12, 2); }, // z: C 3 -> 2
 	 [](NNModelLoadConfig&, LoadRecords& r) { r.out[1].dims[3] = 2; }},
+	{"output record of the same size in another shape", nullptr,
+	 [](NNModelLoadConfig&, LoadRecords& r) { r.out[0].dims[1] = 3; r.out[0].dims[2] = 2; }},
 	{"model name differs", nullptr, [](NNModelLoadConfig& c, LoadRecords&) { c.modelName = "codeDetect"; }},
 	{"null model bytes", nullptr, [](NNModelLoadConfig& c, LoadRecords&) { c.modelData = nullptr; }},
 	{"zero size", nullptr, [](NNModelLoadConfig& c, LoadRecords&) { c.modelSize = 0; }},

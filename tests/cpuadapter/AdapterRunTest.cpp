@@ -96,6 +96,20 @@ TEST(CpuAdapter, DenseOutput)
 	EXPECT_EQ(s.output(0)[2], 0); // -1 clamps (-50)
 }
 
+// The engine's records give a score vector as 1 x 1 x n x 1; the container says n channels.
+TEST(CpuAdapter, ScoreVectorInEitherLayout)
+{
+	LoadedSession s("tinyDense", Fixture("tinyDense.bin"), {{"x", {1, 2, 2, 1}}}, {{"scores", {1, 1, 3, 1}}});
+	ASSERT_TRUE(s.ok());
+	const uint8_t in[4] = {10, 20, 30, 40};
+	for (int i = 0; i < 4; ++i)
+		s.input()[i] = in[i];
+	ASSERT_EQ(s.run(), 0);
+	EXPECT_EQ(s.output(0)[0], 60);
+	EXPECT_EQ(s.output(0)[1], 150);
+	EXPECT_EQ(s.output(0)[2], 50);
+}
+
 TEST(CpuAdapter, TensorsOutliveTheirManager)
 {
 	auto* s = new LoadedSession("tinyPair", Fixture("tinyPair.bin"), kPairIn, kPairOut);

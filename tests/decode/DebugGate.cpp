@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,12 +27,29 @@ bool RestartWithOpenGate()
 		args.push_back(all.substr(start, end - start));
 		start = end + 1;
 	}
+	// Under an emulator (cross builds) the program is restarted through it.
+	std::vector<std::string> command;
+	std::istringstream emulator(KX_TEST_EMULATOR);
+	for (std::string word; emulator >> word;)
+		command.push_back(word);
+	const bool emulated = !command.empty();
+	if (emulated) {
+		char self[4096];
+		ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+		if (n <= 0 || args.empty())
+			return false;
+		args[0].assign(self, static_cast<size_t>(n));
+	}
+	command.insert(command.end(), args.begin(), args.end());
 	std::vector<char*> argv;
-	for (auto& a : args)
+	for (auto& a : command)
 		argv.push_back(a.data());
 	argv.push_back(nullptr);
 	fflush(nullptr);
-	execv("/proc/self/exe", argv.data());
+	if (emulated)
+		execvp(argv[0], argv.data());
+	else
+		execv("/proc/self/exe", argv.data());
 	perror("execv");
 	return false;
 }

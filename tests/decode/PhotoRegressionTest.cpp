@@ -1,10 +1,10 @@
 #include "decode/ReadBarcodes.h"
 
 #include "LibraryReference.h"
+#include "PhotoReader.h"
 #include "Symbols.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,7 +54,7 @@ TEST(PhotoRegression, DriverReadsWhatTheLibraryReads)
 
 	int withText = 0, libraryRight = 0, driverRight = 0;
 	for (const fs::path& photo : photos) {
-		cv::Mat gray = cv::imread(photo.string(), cv::IMREAD_GRAYSCALE);
+		cv::Mat gray = kxtest::ReadGrayPhoto(photo.string());
 		ASSERT_FALSE(gray.empty()) << photo;
 		const ZXing::ImageView view = kxtest::LumView(gray);
 		ZXing::Results library = kxtest::LibraryReadBarcodes(view, ZXing::DecodeHints());

@@ -137,7 +137,7 @@ TEST(Log, GateOfAFreshProcessFollowsThePropertiesFile)
 	for (const auto& c : cases) {
 		kxtest::TempDir dir;
 		std::string props = dir.write("props", c.properties);
-		std::string out = RunCommand("KX_PROPERTIES_FILE='" + props + "' KX_LOG=stderr '" KX_GATE_PROBE "' 2>&1");
+		std::string out = RunCommand("KX_PROPERTIES_FILE='" + props + "' KX_LOG=stderr " KX_TEST_EMULATOR " '" KX_GATE_PROBE "' 2>&1");
 		EXPECT_NE(out.find(c.open ? "gate=1" : "gate=0"), std::string::npos) << c.properties << out;
 		// Debug messages and timings appear exactly when the gate is open; info messages always.
 		EXPECT_EQ(out.find(" D KX_SCAN_CODE_LIB_MSG: probe debug") != std::string::npos, c.open) << out;
@@ -150,14 +150,14 @@ TEST(Log, EnvironmentChoosesTheSinkOfAFreshProcess)
 {
 	kxtest::TempDir dir;
 	std::string path = dir.file("env.log");
-	std::string out = RunCommand("KX_LOG='file:" + path + "' '" KX_GATE_PROBE "' 2>&1");
+	std::string out = RunCommand("KX_LOG='file:" + path + "' " KX_TEST_EMULATOR " '" KX_GATE_PROBE "' 2>&1");
 	EXPECT_EQ(out.find("probe info"), std::string::npos);
 	std::ifstream in(path);
 	std::stringstream text;
 	text << in.rdbuf();
 	EXPECT_NE(text.str().find("probe info"), std::string::npos);
 
-	out = RunCommand("KX_LOG=none '" KX_GATE_PROBE "' 2>&1");
+	out = RunCommand("KX_LOG=none " KX_TEST_EMULATOR " '" KX_GATE_PROBE "' 2>&1");
 	EXPECT_EQ(out.find("probe info"), std::string::npos);
 	EXPECT_NE(out.find("gate=0"), std::string::npos);
 }

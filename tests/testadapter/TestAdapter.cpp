@@ -47,6 +47,7 @@ struct State
 	std::map<std::string, RunFailure> runFailures;
 	std::set<std::string> failingLayers;
 	bool acceptEmpty = false;
+	bool wholeModels = false;
 	bool failManagers = false;
 };
 
@@ -54,6 +55,17 @@ State& state()
 {
 	static State* s = new State; // outlives every static destructor that may still call in
 	return *s;
+}
+
+const char* const kModelFiles[] = {"codeDetect_quantized.bin", "codeResolution_quantized.bin",
+                                   "regionClassify_quantized.bin", "graphClassify_quantized.bin"};
+
+[[maybe_unused]] bool IsWholeModel(const std::vector<uint8_t>& bytes)
+{
+	for (const char* file : kModelFiles)
+		if (std::string(bytes.begin(), bytes.end()) == ModelFileBytes(file))
+			return true;
+	return false;
 }
 
 [[maybe_unused]] std::string Text(const char* s)
@@ -151,6 +163,7 @@ void Reset()
 	s.runFailures.clear();
 	s.failingLayers.clear();
 	s.acceptEmpty = false;
+	s.wholeModels = false;
 	s.failManagers = false;
 }
 
@@ -215,6 +228,13 @@ void AcceptEmptyModels(bool accept)
 	s.acceptEmpty = accept;
 }
 
+void RequireWholeModels(bool require)
+{
+	State& s = state();
+	std::lock_guard<std::mutex> guard(s.lock);
+	s.wholeModels = require;
+}
+
 void FailRun(const std::string& model, int n, int result)
 {
 	State& s = state();
@@ -227,6 +247,13 @@ void FailTensorCreation(const std::string& layer)
 	State& s = state();
 	std::lock_guard<std::mutex> guard(s.lock);
 	s.failingLayers.insert(layer);
+}
+
+void AllowTensorCreation(const std::string& layer)
+{
+	State& s = state();
+	std::lock_guard<std::mutex> guard(s.lock);
+	s.failingLayers.erase(layer);
 }
 
 void FailManagerCreation(bool fail)
@@ -273,8 +300,7 @@ std::string StageVendorRoot(const std::string& dir, bool withModels)
 	if (symlink(LibraryPath().c_str(), link.c_str()) != 0)
 		return {};
 	if (withModels)
-		for (const char* name : {"codeDetect_quantized.bin", "codeResolution_quantized.bin", "regionClassify_quantized.bin",
-		                         "graphClassify_quantized.bin"}) {
+		for (const char* name : kModelFiles) {
 			std::ofstream file(dir + "/etc/KXscanCode/" + name, std::ios::binary | std::ios::trunc);
 			file << ModelFileBytes(name);
 		}
@@ -324,6 +350,8 @@ int NNModelLoadFromBuffer(NNModelManager* manager, const NNModelLoadConfig* conf
 		if (const int* refusal = Scripted(s.refused, load.modelName))
 			call.result = *refusal;
 		else if (load.modelBytes.empty() && !s.acceptEmpty)
+			call.result = -1;
+		else if (s.wholeModels && !IsWholeModel(load.modelBytes))
 			call.result = -1;
 	}
 	if (call.result == 0)

@@ -70,10 +70,15 @@ void SetOutputFunction(const std::string& model, OutputFunction function);
 // NNModelLoadFromBuffer returns result for model ("" for every model).
 void RefuseModel(const std::string& model, int result = -1);
 void AcceptEmptyModels(bool accept);
+// With require set, a model whose bytes are not the whole ModelFileBytes of one of the four
+// model files (a truncated or foreign file) is refused with -1.
+void RequireWholeModels(bool require);
 // Every nth run of model ("" for every model) returns result; n = 1 always, n = 0 never.
 void FailRun(const std::string& model, int n = 1, int result = -1);
 // NNTensorBufferCreateWithConfig returns null for layer ("" for every layer).
 void FailTensorCreation(const std::string& layer);
+// Undoes FailTensorCreation(layer).
+void AllowTensorCreation(const std::string& layer);
 // NNModelManagerCreateWithConfig returns null.
 void FailManagerCreation(bool fail);
 

@@ -1,0 +1,23 @@
+# Cross build for 64-bit Arm with Debian's cross compiler and the arm64 packages of the
+# dependencies (dpkg --add-architecture arm64). Programs run under qemu-aarch64.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# libopencv-dev:arm64 cannot sit beside the amd64 one, so OpenCV's own package file is missing;
+# a small one in cmake/aarch64 names the arm64 libraries. ZXing and GoogleTest bring theirs.
+set(OpenCV_DIR ${CMAKE_CURRENT_LIST_DIR}/aarch64 CACHE PATH "")
+set(ZXing_DIR /usr/lib/aarch64-linux-gnu/cmake/ZXing CACHE PATH "")
+set(GTest_DIR /usr/lib/aarch64-linux-gnu/cmake/GTest CACHE PATH "")
+
+# The arm64 libc of the multiarch packages (libc6:arm64, under /), not the cross compiler's copy
+# in /usr/aarch64-linux-gnu: with that one qemu-user 7.2 spins forever at the first new thread.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/)

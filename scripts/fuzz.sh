@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-fuzz/ and runs each for the given number of seconds, side
+# by side, one process each. Usage: scripts/fuzz.sh [seconds] [target...]
+# Each run starts from the committed seeds plus what earlier runs found (build-fuzz/corpus/);
+# crashes land in build-fuzz/artifacts/<target>/. Exits non-zero when any target failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+dir=build-fuzz
+jobs=${KX_FUZZ_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
+
+scripts/install-deps.sh clang libclang-rt-dev
+clang_bin=$(command -v clang || ls /usr/bin/clang-[0-9]* | sort -V | tail -1)
+clangxx_bin=$(command -v clang++ || ls /usr/bin/clang++-[0-9]* | sort -V | tail -1)
+
+mkdir -p "$dir"
+CC=$clang_bin CXX=$clangxx_bin cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON \
+  -DKX_BUILD_TESTS=OFF > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_process fuzz_base64 fuzz_decode fuzz_rectify)
+  [ -d adapter ] && targets+=(fuzz_adapter_load)
+fi
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+
+# The engine logs on standard error and the CPU adapter reports every refusal there; the targets
+# silence both, so libFuzzer's own lines are what the logs hold.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+run() {
+  local t=$1
+  mkdir -p "$dir/corpus/$t" "$dir/artifacts/$t"
+  cp -n tests/fuzz/corpus/"$t"/* "$dir/corpus/$t/" 2>/dev/null || true
+  # Fork mode goes on after a crash, so that one known fault of a dependency does not end the
+  # run; every artifact is judged afterwards.
+  "$dir/tests/fuzz/$t" "$dir/corpus/$t" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -max_len=65536 \
+    -timeout=30 -rss_limit_mb=3072 -artifact_prefix="$dir/artifacts/$t/" > "$dir/$t.log" 2>&1
+}
+
+# Debian's zxing-cpp keeps its assertions, and some of them fail on patterns the readers meet
+# (upstream issues zxing-cpp#855, #1154); release builds of the library have none. Such
+# artifacts are counted apart; everything else is a finding.
+judge() {
+  local t=$1 f=$2 out
+  out=$("$dir/tests/fuzz/$t" "$f" 2>&1) && { echo flaky; return; }
+  if grep -q 'core/src/.*Assertion .* failed' <<< "$out" && grep -q 'libZXing' <<< "$out"; then
+    echo zxing-assert
+  else
+    echo finding
+  fi
+}
+
+pids=()
+running=0
+for t in "${targets[@]}"; do
+  run "$t" &
+  pids+=($!)
+  running=$((running + 1))
+  if [ $running -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || true
+done
+
+status=0
+for t in "${targets[@]}"; do
+  execs=$(grep -o '^#[0-9]*' "$dir/$t.log" | tail -1 | tr -d '#')
+  findings=0 upstream=0 flaky=0
+  for f in "$dir/artifacts/$t"/*; do
+    [ -f "$f" ] || continue
+    case $(judge "$t" "$f") in
+      zxing-assert) upstream=$((upstream + 1)) ;;
+      flaky) flaky=$((flaky + 1)) ;;
+      *) findings=$((findings + 1)); echo "finding: $f" ;;
+    esac
+  done
+  printf '%-20s %12s executions  %d findings  %d zxing-cpp assertions  %d not reproduced\n' \
+    "$t" "${execs:-?}" "$findings" "$upstream" "$flaky"
+  if [ "$findings" -gt 0 ] || [ -z "$execs" ]; then
+    status=1
+    tail -20 "$dir/$t.log"
+  fi
+done
+exit $status

@@ -1,0 +1,40 @@
+#include "PhotoReader.h"
+
+#ifdef KX_PHOTO_CACHE
+#include <filesystem>
+#include <fstream>
+#else
+#include <opencv2/imgcodecs.hpp>
+#endif
+
+namespace kxtest {
+
+#ifdef KX_PHOTO_CACHE
+
+// Binary PGM ("P5", maxval 255), as cv::imwrite writes it.
+cv::Mat ReadGrayPhoto(const std::string& path)
+{
+	const std::filesystem::path pgm =
+		std::filesystem::path(KX_PHOTO_CACHE) / (std::filesystem::path(path).filename().string() + ".pgm");
+	std::ifstream in(pgm, std::ios::binary);
+	std::string magic;
+	int width = 0, height = 0, maxval = 0;
+	if (!(in >> magic >> width >> height >> maxval) || magic != "P5" || maxval != 255 || width <= 0 || height <= 0)
+		return {};
+	in.get(); // the one white-space byte before the pixels
+	cv::Mat gray(height, width, CV_8UC1);
+	if (!in.read(reinterpret_cast<char*>(gray.data), static_cast<std::streamsize>(gray.total())))
+		return {};
+	return gray;
+}
+
+#else
+
+cv::Mat ReadGrayPhoto(const std::string& path)
+{
+	return cv::imread(path, cv::IMREAD_GRAYSCALE);
+}
+
+#endif
+
+} // namespace kxtest

@@ -1,0 +1,169 @@
+// Process and GraphClassifyProcess through the C functions, with fuzzed arguments and frames,
+// over the scriptable adapter whose model outputs come from the same input: detector decoding,
+// suppression, cropping, warping, super-resolution and decoding see arbitrary boxes and scores.
+#include "FuzzInput.h"
+#include "ProcessInput.h"
+
+#include "engine/KXScanCode.h"
+#include "platform/KXHostPlatform.h"
+#include "testadapter/TestAdapter.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace adapter = kxtest::adapter;
+using namespace kxfuzz;
+
+namespace {
+
+KXScanCodeHandle gHandle = nullptr;
+std::string gVendorDir;
+
+void RemoveVendorDir()
+{
+	std::error_code ignored;
+	std::filesystem::remove_all(gVendorDir, ignored);
+}
+
+// What the four models answer for one input.
+struct Script
+{
+	uint8_t background[3] = {0, 0, 0};
+	struct Cell
+	{
+		int head;
+		int index;
+		uint8_t values[6];
+	};
+	std::vector<Cell> cells;
+	std::vector<uint8_t> codeClass, graphClass, pattern;
+};
+
+Script ReadScript(FuzzInput& in)
+{
+	Script s;
+	for (uint8_t& b : s.background)
+		b = in.Byte();
+	int n = in.Byte() % (kMaxCells + 1);
+	for (int i = 0; i < n; ++i) {
+		Script::Cell c;
+		c.head = in.Byte() % 3;
+		c.index = in.U16() % (kHeadRows[c.head] * kHeadCols[c.head]);
+		for (uint8_t& v : c.values)
+			v = in.Byte();
+		s.cells.push_back(c);
+	}
+	s.codeClass = in.Bytes(6);
+	s.graphClass = in.Bytes(2);
+	if (in.Byte() != 0)
+		s.pattern = in.Bytes(16);
+	return s;
+}
+
+void Install(const Script& s)
+{
+	adapter::SetOutputFunction("codeDetect", [s](const std::vector<uint8_t>&, int output, std::vector<uint8_t>& bytes) {
+		if (output < 0 || output > 2)
+			return;
+		std::fill(bytes.begin(), bytes.end(), s.background[output]);
+		for (const Script::Cell& c : s.cells) {
+			size_t at = static_cast<size_t>(c.index) * 6;
+			if (c.head == output && at + 6 <= bytes.size())
+				memcpy(bytes.data() + at, c.values, 6);
+		}
+	});
+	adapter::SetOutput("codeClassity", 0, s.codeClass);
+	adapter::SetOutput("graphClassity", 0, s.graphClass);
+	adapter::SetOutputFunction("superResolution", [s](const std::vector<uint8_t>& in, int, std::vector<uint8_t>& out) {
+		if (s.pattern.empty()) {
+			if (in.size() != 96 * 96 || out.size() != 192 * 192)
+				return;
+			cv::Mat src(96, 96, CV_8UC1, const_cast<uint8_t*>(in.data()));
+			cv::Mat dst(192, 192, CV_8UC1, out.data());
+			cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
+		} else {
+			for (size_t i = 0; i < out.size(); ++i)
+				out[i] = s.pattern[i % s.pattern.size()];
+		}
+	});
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+	if (!getenv("KX_FUZZ_LOG"))
+		KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
+	std::string pattern = (std::filesystem::temp_directory_path() / "kx_fuzz_vendor_XXXXXX").string();
+	std::vector<char> dir(pattern.begin(), pattern.end());
+	dir.push_back('\0');
+	if (!mkdtemp(dir.data()))
+		abort();
+	gVendorDir = dir.data();
+	atexit(RemoveVendorDir);
+	adapter::Reset();
+	adapter::StageVendorRoot(gVendorDir, true);
+	setenv("KX_VENDOR_ROOT", gVendorDir.c_str(), 1);
+	if (Init(&gHandle) != 0)
+		abort();
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	FuzzInput in(data, size);
+	const uint8_t flags = in.Byte();
+	int32_t width, height;
+	if (flags & kTinySizes) {
+		width = static_cast<int8_t>(in.Byte());
+		height = static_cast<int8_t>(in.Byte());
+	} else {
+		width = 1 + in.U16() % kMaxWidth;
+		height = 1 + in.U16() % kMaxHeight;
+	}
+	const int32_t reserved1 = static_cast<int8_t>(in.Byte());
+	const int32_t reserved2 = static_cast<int8_t>(in.Byte());
+	const int failEvery = in.Byte() % 4;
+	Install(ReadScript(in));
+	if (flags & kFailRuns)
+		adapter::FailRun("", failEvery);
+	const size_t pixels = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+	// Exactly the frame's bytes on the heap, so that reading past them is caught.
+	std::vector<uint8_t> frame = in.Tiled(pixels);
+	const uint8_t* frameData = pixels ? frame.data() : reinterpret_cast<const uint8_t*>("");
+	g_cancelRun.store((flags & kCancel) != 0);
+
+	if (flags & kGraph) {
+		int32_t cls = -7;
+		std::vector<uint8_t> picture(413950);
+		Beta1thInfo info{};
+		info.needPicture = (flags & kPicture) ? 1 : 0;
+		info.cloudPicture = (flags & kNullPicture) ? nullptr : picture.data();
+		int32_t ret = GraphClassifyProcess(gHandle, frameData, width, height, reserved1, reserved2, &cls,
+		                                   (flags & kLocation) ? &info : nullptr);
+		if (ret == 0 && cls != 0 && cls != 1)
+			abort();
+	} else {
+		CodeInfoResult result{};
+		PointLocationInfo location{};
+		std::vector<uint8_t> picture(149020);
+		location.cloudPictureFlag = (flags & kPicture) ? 1 : 0;
+		location.cloudPicture = (flags & kNullPicture) ? nullptr : picture.data();
+		Process(gHandle, frameData, width, height, reserved1, reserved2, &result, (flags & kLocation) ? &location : nullptr);
+		if (result.deCodeResultLen < 0 || result.deCodeResultLen > static_cast<int32_t>(sizeof(result.deCodeResult)))
+			abort();
+		if (location.qrCodeDetectResultLen > sizeof(location.qrCodeDetectResult) ||
+		    location.codeTypeLen > sizeof(location.codeType))
+			abort();
+	}
+
+	g_cancelRun.store(false);
+	adapter::FailRun("", 0);
+	adapter::ClearCalls();
+	return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The layout of a Process / GraphClassifyProcess fuzz input, shared by the target and the seed
+// writer: the call's arguments, then what the adapter's four models answer, then the frame.
+//
+//   flags        bit 0 GraphClassifyProcess, bit 1 location record given, bit 2 picture asked for,
+//                bit 3 the picture pointer null, bit 4 cancel flag set, bit 5 runs fail every nth
+//                time, bit 6 tiny signed sizes (zero and negative included)
+//   width, height  u16 each (1 + value % max side), or int8 each with bit 6
+//   reserved1, reserved2  int8 each
+//   failEvery    byte
+//   detector     three background bytes, a cell count (byte % 9), then per cell: head (byte % 3),
+//                cell index (u16, wrapped to the head), six bytes
+//   code class   six bytes; image class two bytes
+//   super-resolution  a byte (0: the input enlarged, else 16 pattern bytes follow, tiled)
+//   frame        the rest, tiled to width x height
+
+#include <cstdint>
+
+namespace kxfuzz {
+
+enum ProcessFlags : uint8_t {
+	kGraph = 1,
+	kLocation = 2,
+	kPicture = 4,
+	kNullPicture = 8,
+	kCancel = 16,
+	kFailRuns = 32,
+	kTinySizes = 64,
+};
+
+constexpr int kMaxWidth = 192;
+constexpr int kMaxHeight = 160;
+constexpr int kMaxCells = 8;
+
+// Rows and columns of the detector's three heads; six bytes per cell.
+constexpr int kHeadRows[3] = {60, 30, 15};
+constexpr int kHeadCols[3] = {80, 40, 20};
+
+} // namespace kxfuzz
