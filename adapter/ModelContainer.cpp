@@ -11,7 +11,7 @@ constexpr size_t kFixedHeader = 56;
 constexpr size_t kTensorRecord = 56;
 constexpr size_t kNameBytes = 32;
 constexpr int32_t kMaxDim = 1 << 16;
-constexpr size_t kMaxElements = size_t(1) << 28;
+constexpr size_t kMaxElements = size_t(1) << 24;
 
 // Little-endian reads that never assume alignment.
 uint32_t ReadU32(const uint8_t* p)

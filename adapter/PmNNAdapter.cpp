@@ -20,7 +20,7 @@ using pmnn::TensorSpec;
 
 namespace {
 
-constexpr size_t kMaxTensorElements = size_t(1) << 28;
+constexpr size_t kMaxTensorElements = size_t(1) << 24;
 
 // The length of a vector described as (N, H, W, C) with at most one of H, W, C above 1, else 0.
 int32_t VectorLength(const int32_t dims[4])

@@ -48,6 +48,15 @@ const LoadCase kLoadCases[] = {
 	{"four outputs", [](std::string& b) { PutU32(b, 48, 4); }, nullptr},
 	{"zero dimension", [](std::string& b) { PutU32(b, 56 + 32, 0); }, nullptr},
 	{"huge tensor", [](std::string& b) { for (int i = 0; i < 4; ++i) PutU32(b, 56 + 32 + 4 * i, 60000); }, nullptr},
+	// Each side small, the product just past 2^24 elements: loading would allocate it (a fuzzer's
+	// out-of-memory input).
+	{"tensor of more than 2^24 elements",
+	 [](std::string& b) {
+		 const uint32_t dims[4] = {1, 4097, 4096, 1};
+		 for (int i = 0; i < 4; ++i)
+			 PutU32(b, 56 + 32 + 4 * i, dims[i]);
+	 },
+	 nullptr},
 	{"zero scale", [](std::string& b) { PutU32(b, 56 + 48, 0); }, nullptr},
 	{"declared output shape not the graph's",
 	 [](std::string& b) { PutU32(b, 56 + 2 * 56 + 32 + 12, 2); }, // z: C 3 -> 2
