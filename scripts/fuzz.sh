@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 dir=build-fuzz
-jobs=${KX_FUZZ_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
+# Targets run side by side, at most six at once (also on a smaller machine, so that a run takes
+# the time asked for; each then gets a share of a core).
+jobs=${KX_FUZZ_JOBS:-6}
 
 scripts/install-deps.sh clang libclang-rt-dev
 clang_bin=$(command -v clang || ls /usr/bin/clang-[0-9]* | sort -V | tail -1)
@@ -24,7 +26,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_process fuzz_base64 fuzz_decode fuzz_rectify)
   [ -d adapter ] && targets+=(fuzz_adapter_load)
 fi
-cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
 
 # The engine logs on standard error and the CPU adapter reports every refusal there; the targets
 # silence both, so libFuzzer's own lines are what the logs hold.
