@@ -101,6 +101,22 @@ TEST(CpuAdapterRefusal, LoadRefusals)
 	}
 }
 
+// A declared tensor beyond 2^24 elements is refused before anything is allocated for it.
+TEST(CpuAdapterRefusal, HugeTensorIsRefusedUnread)
+{
+	std::string bytes = PairBytes();
+	ASSERT_FALSE(bytes.empty());
+	const uint32_t dims[4] = {1, 2048, 4096, 4}; // 2^25 elements, each dimension allowed
+	for (int i = 0; i < 4; ++i)
+		PutU32(bytes, 56 + 32 + 4 * i, dims[i]);
+	LoadRecords records("tinyPair", bytes, {{"x", {1, 2048, 4096, 4}}}, kPairOut);
+	NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+	testing::internal::CaptureStderr();
+	EXPECT_NE(NNModelLoadFromBuffer(m, &records.config, 1), 0);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("tensor x is too large"), std::string::npos);
+	NNModelManagerDestroy(m);
+}
+
 TEST(CpuAdapterRefusal, LoadWithoutManagerOrRecords)
 {
 	std::string bytes = PairBytes();
