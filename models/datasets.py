@@ -13,7 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CACHE = os.path.join(HERE, "cache")
 FRAME_SHAPES = ((480, 640), (360, 640), (480, 270), (480, 360), (480, 480))  # scaled into 640 x 480
 FRAME_WEIGHTS = (0.45, 0.35, 0.1, 0.05, 0.05)
-CODE_FREE = 0.2
+CODE_FREE = 0.3
 
 _source = None
 
@@ -80,9 +80,18 @@ def graph_item(args):
 	h = int(rng.integers(200, 900))
 	w = int(h * rng.uniform(0.5, 2.0))
 	has = rng.random() < 0.5
-	lo = 0.05 * min(h, w)
+	lo = 0.12 * min(h, w)
 	img, boxes, _ = synth.scene(rng, _source, h, w, 1 if has else 0, (max(16, lo), 0.9 * min(h, w)))
 	cls = 0 if len(boxes) else 1
+	if cls == 0 and rng.random() < 0.35:  # a tight picture of the code, as a photo of it would be
+		x0, y0, x1, y1 = boxes[0]
+		m = rng.uniform(0.0, 0.3) * max(x1 - x0, y1 - y0)
+		x0, y0 = int(max(0, x0 - m)), int(max(0, y0 - m))
+		x1, y1 = int(min(w, x1 + m)) + 1, int(min(h, y1 + m)) + 1
+		img = img[y0:y1, x0:x1]
+	elif cls == 1 and rng.random() < 0.2:  # a close-up of something that is not a code
+		x0, y0 = int(rng.integers(0, w // 2)), int(rng.integers(0, h // 2))
+		img = img[y0:y0 + int(rng.integers(h // 4, h // 2)) + 1, x0:x0 + int(rng.integers(w // 4, w // 2)) + 1]
 	return cv2.resize(img, (224, 224), interpolation=cv2.INTER_LINEAR), cls
 
 

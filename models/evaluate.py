@@ -177,8 +177,9 @@ def eval_testdata(testdata, det, cls, graph):
 				chosen_n += 1
 				x, y, w, h = box
 				crop = cv2.resize(frame[y:y + h, x:x + w], (96, 96), interpolation=cv2.INTER_LINEAR)
-				c = int(np.argmax(cls(np.clip(np.round(crop.astype(np.float32) / 255 * 254.99998 + 0.5 - 0.5), 0, 255)
-				                      .astype(np.uint8))[0].ravel()))
+				v = crop.astype(np.float32) / 255  # the engine's preparation, then its input quantization
+				q = np.clip(np.floor(v * np.float32(254.99998) + 0.5), 0, 255).astype(np.uint8)
+				c = int(np.argmax(cls(q)[0].ravel()))
 				classes.append(c)
 				qr += c == 0
 			g = cv2.resize(frame, (224, 224), interpolation=cv2.INTER_LINEAR)

@@ -44,7 +44,7 @@ class CodeDetectNet(nn.Module):
 class ClassifyNet(nn.Module):
 	"""Small strided classifier ending in global average pooling and one fully connected layer."""
 
-	def __init__(self, classes, widths, extra_stride=False):
+	def __init__(self, classes, widths):
 		super().__init__()
 		layers = []
 		cin = 1

@@ -73,16 +73,6 @@ def micro_qr_modules(rng):
 	return m
 
 
-def _to_image(modules, px, linear_height=None):
-	"""Module matrix (1 = light) to a float image, px pixels per module."""
-	h, w = modules.shape
-	if linear_height is not None:
-		modules = np.repeat(modules[:1], 1, axis=0)
-		img = cv2.resize(modules.astype(np.float32), (w * px, linear_height), interpolation=cv2.INTER_NEAREST)
-		return img
-	return cv2.resize(modules.astype(np.float32), (w * px, h * px), interpolation=cv2.INTER_NEAREST)
-
-
 def round_code_a(rng, size):
 	"""Stand-in A: concentric rings of dark arc segments around a solid disc with a light rim."""
 	img = np.ones((size, size), np.float32)

@@ -215,10 +215,12 @@ def scene(rng, source, h, w, codes, side_range, cls=None):
 	img = background(rng, h, w)
 	boxes, classes = [], []
 	for _ in range(codes):
-		for _attempt in range(10):
-			c = source.draw_class(rng) if cls is None else cls
-			side = float(np.exp(rng.uniform(np.log(side_range[0]), np.log(side_range[1]))))
-			side = min(side, 0.9 * min(h, w) if c != symbols.OTHER else 0.95 * w)
+		c = source.draw_class(rng) if cls is None else cls
+		side = float(np.exp(rng.uniform(np.log(side_range[0]), np.log(side_range[1]))))
+		side = min(side, 0.9 * min(h, w) if c != symbols.OTHER else 0.95 * w)
+		for attempt in range(12):
+			if attempt:  # a symbol that did not fit is tried smaller
+				side = max(side_range[0] * 0.8, side * 0.9)
 			center = (rng.uniform(0.1, 0.9) * w, rng.uniform(0.1, 0.9) * h)
 			sym, outline = source.symbol(rng, c, side)
 			trial = img.copy()

@@ -20,10 +20,10 @@ TRAIN_SEED = {"detect": 101, "codeclass": 102, "graphclass": 103, "resolution": 
 
 # Set sizes and epochs: (full, quick).
 PLAN = {
-	"detect": dict(n=(16000, 6000), epochs=(14, 6), batch=16, lr=3e-3),
-	"codeclass": dict(n=(30000, 12000), epochs=(14, 8), batch=64, lr=3e-3),
-	"graphclass": dict(n=(16000, 6000), epochs=(14, 8), batch=32, lr=3e-3),
-	"resolution": dict(n=(20000, 8000), epochs=(12, 6), batch=32, lr=2e-3),
+	"detect": dict(n=(12000, 6000), epochs=(7, 6), batch=16, lr=3e-3),
+	"codeclass": dict(n=(30000, 12000), epochs=(12, 8), batch=64, lr=3e-3),
+	"graphclass": dict(n=(16000, 6000), epochs=(12, 8), batch=32, lr=3e-3),
+	"resolution": dict(n=(20000, 8000), epochs=(10, 6), batch=32, lr=2e-3),
 }
 
 
@@ -122,8 +122,8 @@ def train(key, quick):
 			total += float(loss)
 			count += 1
 		log("%s epoch %d/%d loss %.4f (%.0f s)" % (key, epoch + 1, epochs, total / max(count, 1), time.time() - t1))
-	os.makedirs(WORK, exist_ok=True)
-	torch.save(net.state_dict(), os.path.join(WORK, key + ".pt"))
+		os.makedirs(WORK, exist_ok=True)
+		torch.save(net.state_dict(), os.path.join(WORK, key + ".pt"))  # pack.py can pack any epoch's weights
 	path, size, err = pack.pack_model(key, net)
 	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (key, path, size, err, time.time() - t0))
 
