@@ -11,6 +11,8 @@ constexpr size_t kFixedHeader = 56;
 constexpr size_t kTensorRecord = 56;
 constexpr size_t kNameBytes = 32;
 constexpr int32_t kMaxDim = 1 << 16;
+// Loading runs the graph once on a zero input of the declared shape: at 2^28 elements a file
+// made the adapter take over 3 GB (found by fuzzing). The engine's largest tensor has 307,200.
 constexpr size_t kMaxElements = size_t(1) << 24;
 
 // Little-endian reads that never assume alignment.

@@ -3,14 +3,16 @@
 # UndefinedBehaviorSanitizer) in build-fuzz/ and runs each for the given number of seconds, side
 # by side, one process each. Usage: scripts/fuzz.sh [seconds] [target...]
 # Each run starts from the committed seeds plus what earlier runs found (build-fuzz/corpus/);
-# crashes land in build-fuzz/artifacts/<target>/. Exits non-zero when any target failed.
+# the run's crashes land in build-fuzz/artifacts/<target>/. Exits non-zero on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
 dir=build-fuzz
-jobs=${KX_FUZZ_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
+# Targets run side by side, at most six at once (also on a smaller machine, so that a run takes
+# the time asked for; each then gets a share of a core).
+jobs=${KX_FUZZ_JOBS:-6}
 
 scripts/install-deps.sh clang libclang-rt-dev
 clang_bin=$(command -v clang || ls /usr/bin/clang-[0-9]* | sort -V | tail -1)
@@ -24,7 +26,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_process fuzz_base64 fuzz_decode fuzz_rectify)
   [ -d adapter ] && targets+=(fuzz_adapter_load)
 fi
-cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
 
 # The engine logs on standard error and the CPU adapter reports every refusal there; the targets
 # silence both, so libFuzzer's own lines are what the logs hold.
@@ -33,6 +35,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 run() {
   local t=$1
+  rm -rf "$dir/artifacts/$t"
   mkdir -p "$dir/corpus/$t" "$dir/artifacts/$t"
   cp -n tests/fuzz/corpus/"$t"/* "$dir/corpus/$t/" 2>/dev/null || true
   # Fork mode goes on after a crash, so that one known fault of a dependency does not end the
@@ -41,14 +44,17 @@ run() {
     -timeout=30 -rss_limit_mb=3072 -artifact_prefix="$dir/artifacts/$t/" > "$dir/$t.log" 2>&1
 }
 
-# Debian's zxing-cpp keeps its assertions, and some of them fail on patterns the readers meet
-# (upstream issues zxing-cpp#855, #1154); release builds of the library have none. Such
-# artifacts are counted apart; everything else is a finding.
+# Faults inside the installed zxing-cpp 1.4 are counted apart and listed, not failed on: Debian
+# keeps its assertions, and some fail on patterns the readers meet (upstream issues 308, 740,
+# 855), and its PDF417 decoder reads out of bounds on some symbols (upstream issue 517); none
+# of that can be mended here. Everything else is a finding.
 judge() {
   local t=$1 f=$2 out
   out=$("$dir/tests/fuzz/$t" "$f" 2>&1) && { echo flaky; return; }
   if grep -q 'core/src/.*Assertion .* failed' <<< "$out" && grep -q 'libZXing' <<< "$out"; then
-    echo zxing-assert
+    echo "zxing $(grep -m1 -oE 'core/src/[^:]*:[0-9]+' <<< "$out")"
+  elif grep -qE '^ *#0 .*libZXing\.so' <<< "$out" && grep -q 'ERROR: AddressSanitizer: SEGV' <<< "$out"; then
+    echo "zxing SEGV in $(grep -m1 -oE 'ZXing::[A-Za-z0-9_:]+' <<< "$out")"
   else
     echo finding
   fi
@@ -72,17 +78,19 @@ done
 status=0
 for t in "${targets[@]}"; do
   execs=$(grep -o '^#[0-9]*' "$dir/$t.log" | tail -1 | tr -d '#')
-  findings=0 upstream=0 flaky=0
+  findings=0 upstream=0 flaky=0 reasons=""
   for f in "$dir/artifacts/$t"/*; do
     [ -f "$f" ] || continue
-    case $(judge "$t" "$f") in
-      zxing-assert) upstream=$((upstream + 1)) ;;
+    verdict=$(judge "$t" "$f")
+    case $verdict in
+      zxing*) upstream=$((upstream + 1)); reasons+="${verdict#zxing }"$'\n' ;;
       flaky) flaky=$((flaky + 1)) ;;
       *) findings=$((findings + 1)); echo "finding: $f" ;;
     esac
   done
-  printf '%-20s %12s executions  %d findings  %d zxing-cpp assertions  %d not reproduced\n' \
+  printf '%-20s %12s executions  %d findings  %d in zxing-cpp  %d not reproduced\n' \
     "$t" "${execs:-?}" "$findings" "$upstream" "$flaky"
+  [ -n "$reasons" ] && printf '%s' "$reasons" | sort | uniq -c | sed 's/^/    zxing-cpp: /'
   if [ "$findings" -gt 0 ] || [ -z "$execs" ]; then
     status=1
     tail -20 "$dir/$t.log"

@@ -48,15 +48,6 @@ const LoadCase kLoadCases[] = {
 	{"four outputs", [](std::string& b) { PutU32(b, 48, 4); }, nullptr},
 	{"zero dimension", [](std::string& b) { PutU32(b, 56 + 32, 0); }, nullptr},
 	{"huge tensor", [](std::string& b) { for (int i = 0; i < 4; ++i) PutU32(b, 56 + 32 + 4 * i, 60000); }, nullptr},
-	// Each side small, the product just past 2^24 elements: loading would allocate it (a fuzzer's
-	// out-of-memory input).
-	{"tensor of more than 2^24 elements",
-	 [](std::string& b) {
-		 const uint32_t dims[4] = {1, 4097, 4096, 1};
-		 for (int i = 0; i < 4; ++i)
-			 PutU32(b, 56 + 32 + 4 * i, dims[i]);
-	 },
-	 nullptr},
 	{"zero scale", [](std::string& b) { PutU32(b, 56 + 48, 0); }, nullptr},
 	{"declared output shape not the graph's",
 	 [](std::string& b) { PutU32(b, 56 + 2 * 56 + 32 + 12, 2); }, // z: C 3 -> 2
@@ -108,6 +99,22 @@ TEST(CpuAdapterRefusal, LoadRefusals)
 		testing::internal::GetCapturedStderr();
 		NNModelManagerDestroy(m);
 	}
+}
+
+// A declared tensor beyond 2^24 elements is refused before anything is allocated for it.
+TEST(CpuAdapterRefusal, HugeTensorIsRefusedUnread)
+{
+	std::string bytes = PairBytes();
+	ASSERT_FALSE(bytes.empty());
+	const uint32_t dims[4] = {1, 2048, 4096, 4}; // 2^25 elements, each dimension allowed
+	for (int i = 0; i < 4; ++i)
+		PutU32(bytes, 56 + 32 + 4 * i, dims[i]);
+	LoadRecords records("tinyPair", bytes, {{"x", {1, 2048, 4096, 4}}}, kPairOut);
+	NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+	testing::internal::CaptureStderr();
+	EXPECT_NE(NNModelLoadFromBuffer(m, &records.config, 1), 0);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("tensor x is too large"), std::string::npos);
+	NNModelManagerDestroy(m);
 }
 
 TEST(CpuAdapterRefusal, LoadWithoutManagerOrRecords)

@@ -1,7 +1,8 @@
 // Process called again and again on varied frames (real photos placed in camera frames and
 // synthetic scenes of several sizes) with the CPU adapter and the trained models. Reports the
 // resident memory after the checkpoint call and after the last; fails when they differ by a
-// megabyte or more. Usage: kx_soak [calls = 10000] [checkpoint = 1000]
+// megabyte or more (not under a sanitizer, whose quarantine and shadow memory grow on their own).
+// Usage: kx_soak [calls = 10000] [checkpoint = 1000]
 #include "engine/KXScanCode.h"
 #include "platform/KXHostPlatform.h"
 #include "support/Scenes.h"
@@ -26,6 +27,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentChecked = false;
+#else
+constexpr bool kResidentChecked = true;
+#endif
 
 long ResidentKiB()
 {
@@ -143,5 +150,9 @@ int main(int argc, char** argv)
 	       frames.size(), seconds, 1000.0 * seconds / static_cast<double>(calls), found, decoded);
 	printf("resident after %ld calls: %ld KiB; after %ld: %ld KiB; difference %ld KiB\n", checkpoint, rssCheckpoint,
 	       calls, rssEnd, growth);
+	if (!kResidentChecked) {
+		printf("resident memory not judged under a sanitizer\n");
+		return 0;
+	}
 	return growth < 1024 ? 0 : 1;
 }
