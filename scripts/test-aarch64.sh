@@ -23,7 +23,7 @@ cmake --build build -j "$jobs" --target kx_photo_cache
 photos=../shared/testdata/photos/qrcode-2
 [ -d "$photos" ] && build/tests/decode/kx_photo_cache "$photos" build-aarch64/photos
 
-cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DKX_BUILD_TESTS=ON \
+cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DKX_BUILD_TESTS=ON \
   -DCMAKE_BUILD_TYPE=Release -DKX_PHOTO_CACHE="$PWD/build-aarch64/photos" \
   > build-aarch64/configure.log 2>&1 || { cat build-aarch64/configure.log; exit 1; }
 cmake --build build-aarch64 -j "$jobs"
