@@ -36,9 +36,9 @@ bool LoadedModel::load(const uint8_t* data, size_t size, std::string& error)
 	return forward(inputBlob_, results, error);
 }
 
-bool LoadedModel::shapeMatches(const cv::Mat& blob, const TensorSpec& spec)
+bool LoadedModel::shapeMatches(const cv::Mat& blob, const TensorSpec& declared)
 {
-	const int32_t n = spec.dims[0], h = spec.dims[1], w = spec.dims[2], c = spec.dims[3];
+	const int32_t n = declared.dims[0], h = declared.dims[1], w = declared.dims[2], c = declared.dims[3];
 	if (blob.type() != CV_32F || !blob.isContinuous())
 		return false;
 	if (blob.dims == 4)

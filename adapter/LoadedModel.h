@@ -27,7 +27,7 @@ public:
 
 private:
 	bool forward(const cv::Mat& input, std::vector<cv::Mat>& results, std::string& error);
-	static bool shapeMatches(const cv::Mat& blob, const TensorSpec& spec);
+	static bool shapeMatches(const cv::Mat& blob, const TensorSpec& declared);
 
 	std::string name_;
 	std::vector<TensorSpec> inputs_;

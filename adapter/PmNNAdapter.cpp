@@ -38,12 +38,12 @@ int32_t VectorLength(const int32_t dims[4])
 // Equal dimensions, or one vector of scores either way: the engine's records describe the
 // classifiers' outputs as 1 x 1 x n x 1 (its shapes put n in W), the containers as n channels,
 // and both are the same n bytes.
-bool SameDims(const NNTensorBufferConfig& record, const TensorSpec& spec)
+bool SameDims(const NNTensorBufferConfig& record, const TensorSpec& declared)
 {
-	if (memcmp(record.dims, spec.dims, sizeof(spec.dims)) == 0)
+	if (memcmp(record.dims, declared.dims, sizeof(declared.dims)) == 0)
 		return true;
-	const int32_t length = VectorLength(spec.dims);
-	return record.dims[0] == spec.dims[0] && length > 1 && VectorLength(record.dims) == length;
+	const int32_t length = VectorLength(declared.dims);
+	return record.dims[0] == declared.dims[0] && length > 1 && VectorLength(record.dims) == length;
 }
 
 bool RecordsMatch(NNTensorBufferConfig* const* records, int32_t count, const std::vector<TensorSpec>& specs,
@@ -103,10 +103,10 @@ bool TensorsMatch(NNTensorBuffer* const* tensors, int count, const std::vector<T
 	data.clear();
 	for (int i = 0; i < count; ++i) {
 		NNTensorBuffer* t = tensors[i];
-		const TensorSpec& spec = specs[size_t(i)];
-		if (t == nullptr || t->name != spec.name || t->index != i || t->data.size() != spec.elementCount()) {
+		const TensorSpec& declared = specs[size_t(i)];
+		if (t == nullptr || t->name != declared.name || t->index != i || t->data.size() != declared.elementCount()) {
 			LogError("NNModelRun %s: %s tensor %d is missing or is not tensor %s", model.c_str(), what, i,
-			         spec.name.c_str());
+			         declared.name.c_str());
 			return false;
 		}
 		data.push_back(t->data.data());

@@ -12,24 +12,24 @@ uint8_t QuantizeValue(float v, float scale, int32_t offset)
 	return q >= 255.0 ? 255 : static_cast<uint8_t>(q);
 }
 
-void DequantizeNhwcToNchw(const TensorSpec& spec, const uint8_t* in, float* out)
+void DequantizeNhwcToNchw(const TensorSpec& declared, const uint8_t* in, float* out)
 {
-	const int32_t n = spec.dims[0], h = spec.dims[1], w = spec.dims[2], c = spec.dims[3];
+	const int32_t n = declared.dims[0], h = declared.dims[1], w = declared.dims[2], c = declared.dims[3];
 	const size_t plane = size_t(h) * w;
 	for (int32_t b = 0; b < n; ++b)
 		for (size_t p = 0; p < plane; ++p)
 			for (int32_t k = 0; k < c; ++k)
-				out[(size_t(b) * c + k) * plane + p] = (float(in[(size_t(b) * plane + p) * c + k]) + spec.offset) * spec.scale;
+				out[(size_t(b) * c + k) * plane + p] = (float(in[(size_t(b) * plane + p) * c + k]) + declared.offset) * declared.scale;
 }
 
-void QuantizeNchwToNhwc(const TensorSpec& spec, const float* in, uint8_t* out)
+void QuantizeNchwToNhwc(const TensorSpec& declared, const float* in, uint8_t* out)
 {
-	const int32_t n = spec.dims[0], h = spec.dims[1], w = spec.dims[2], c = spec.dims[3];
+	const int32_t n = declared.dims[0], h = declared.dims[1], w = declared.dims[2], c = declared.dims[3];
 	const size_t plane = size_t(h) * w;
 	for (int32_t b = 0; b < n; ++b)
 		for (int32_t k = 0; k < c; ++k)
 			for (size_t p = 0; p < plane; ++p)
-				out[(size_t(b) * plane + p) * c + k] = QuantizeValue(in[(size_t(b) * c + k) * plane + p], spec.scale, spec.offset);
+				out[(size_t(b) * plane + p) * c + k] = QuantizeValue(in[(size_t(b) * c + k) * plane + p], declared.scale, declared.offset);
 }
 
 } // namespace pmnn

@@ -7,11 +7,11 @@
 namespace pmnn {
 
 // Input bytes (N, H, W, C order) to the network's floats in (N, C, H, W) order.
-void DequantizeNhwcToNchw(const TensorSpec& spec, const uint8_t* in, float* out);
+void DequantizeNhwcToNchw(const TensorSpec& declared, const uint8_t* in, float* out);
 
 // The network's floats in (N, C, H, W) order to output bytes in (N, H, W, C) order:
 // q = clamp(round(v / scale) - offset, 0, 255).
-void QuantizeNchwToNhwc(const TensorSpec& spec, const float* in, uint8_t* out);
+void QuantizeNchwToNhwc(const TensorSpec& declared, const float* in, uint8_t* out);
 
 uint8_t QuantizeValue(float v, float scale, int32_t offset);
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -82,7 +83,8 @@ int main(int argc, char** argv)
 	// The stage timings are debug messages: open the gate, which the library decides when it loads,
 	// by starting again with a properties file.
 	if (!getenv("KX_PROPERTIES_FILE")) {
-		std::string props = "/tmp/kx-bench-" + std::to_string(getpid()) + ".prop";
+		std::string props =
+		    (std::filesystem::temp_directory_path() / ("kx-bench-" + std::to_string(getpid()) + ".prop")).string();
 		std::ofstream(props) << "persist.sys.Velta.debug.on=1\nro.logsystem.usertype=3\n";
 		setenv("KX_PROPERTIES_FILE", props.c_str(), 1);
 		execv("/proc/self/exe", argv);

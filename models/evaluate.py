@@ -40,10 +40,10 @@ class Packed:
 		x = ((q.astype(np.float32) + t.offset) * t.scale)[None, None]
 		self.net.setInput(x)
 		outs = []
-		for o, spec in zip(self.net.forward(self.names), self.outputs):
-			o = o.reshape(spec.dims[0], spec.dims[3], spec.dims[1], spec.dims[2])[0].transpose(1, 2, 0)
-			b = np.clip(np.round(o / spec.scale) - spec.offset, 0, 255)
-			outs.append(((b + spec.offset) * spec.scale).astype(np.float32))
+		for o, declared in zip(self.net.forward(self.names), self.outputs):
+			o = o.reshape(declared.dims[0], declared.dims[3], declared.dims[1], declared.dims[2])[0].transpose(1, 2, 0)
+			b = np.clip(np.round(o / declared.scale) - declared.offset, 0, 255)
+			outs.append(((b + declared.offset) * declared.scale).astype(np.float32))
 		return outs
 
 

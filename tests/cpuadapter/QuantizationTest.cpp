@@ -33,21 +33,21 @@ TEST(CpuAdapterQuantization, ClampsAndRounds)
 
 TEST(CpuAdapterQuantization, LayoutsOfSeveralChannels)
 {
-	pmnn::TensorSpec spec;
-	spec.dims[0] = 1;
-	spec.dims[1] = 2; // H
-	spec.dims[2] = 2; // W
-	spec.dims[3] = 3; // C
-	spec.scale = 1.0f;
-	spec.offset = 0;
+	pmnn::TensorSpec declared;
+	declared.dims[0] = 1;
+	declared.dims[1] = 2; // H
+	declared.dims[2] = 2; // W
+	declared.dims[3] = 3; // C
+	declared.scale = 1.0f;
+	declared.offset = 0;
 	const uint8_t nhwc[12] = {0, 1, 2, 10, 11, 12, 20, 21, 22, 30, 31, 32};
 	float nchw[12];
-	pmnn::DequantizeNhwcToNchw(spec, nhwc, nchw);
+	pmnn::DequantizeNhwcToNchw(declared, nhwc, nchw);
 	const float expected[12] = {0, 10, 20, 30, 1, 11, 21, 31, 2, 12, 22, 32};
 	for (int i = 0; i < 12; ++i)
 		EXPECT_EQ(nchw[i], expected[i]) << i;
 	uint8_t back[12];
-	pmnn::QuantizeNchwToNhwc(spec, nchw, back);
+	pmnn::QuantizeNchwToNhwc(declared, nchw, back);
 	for (int i = 0; i < 12; ++i)
 		EXPECT_EQ(back[i], nhwc[i]) << i;
 }
