@@ -1,4 +1,5 @@
 #include "inference/ModelLoader.h"
+#include "inference/TensorRecord.h"
 
 #include "engine/Timing.h"
 #include "inference/ModelRegistry.h"
@@ -18,22 +19,6 @@ NNModelManagerConfig ManagerConfig()
 	NNModelManagerConfig config{};
 	config.attr32 = 1;
 	config.attr40 = 1;
-	return config;
-}
-
-// The load records take (N, H, W, C).
-NNTensorBufferConfig LoadTensorRecord(const TensorShape& shape, const std::string& name, int32_t index)
-{
-	NNTensorBufferConfig config{};
-	config.dims[0] = shape[0];
-	config.dims[1] = shape[2];
-	config.dims[2] = shape[3];
-	config.dims[3] = shape[1];
-	config.attr16 = 0;
-	config.attr20 = 4;
-	config.attr24 = 1;
-	config.name = name.c_str();
-	config.index = index;
 	return config;
 }
 
@@ -122,9 +107,9 @@ int32_t LoadNpuModel(NpuNetwork& network)
 	network.GetInputOutputShape(inputShapes, outputShapes, inputNum, outputNum);
 	std::vector<NNTensorBufferConfig> inputRecords, outputRecords;
 	for (int32_t i = 0; i < inputNum; ++i)
-		inputRecords.push_back(LoadTensorRecord(inputShapes[i], NameAt(info->inputNames, i), i));
+		inputRecords.push_back(TensorRecord(inputShapes[i], kLoadRecordOrder, NameAt(info->inputNames, i).c_str(), i));
 	for (int32_t i = 0; i < outputNum; ++i)
-		outputRecords.push_back(LoadTensorRecord(outputShapes[i], NameAt(info->outputNames, i), i));
+		outputRecords.push_back(TensorRecord(outputShapes[i], kLoadRecordOrder, NameAt(info->outputNames, i).c_str(), i));
 	std::vector<NNTensorBufferConfig*> inputs, outputs;
 	for (auto& record : inputRecords)
 		inputs.push_back(&record);

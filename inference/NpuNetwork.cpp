@@ -1,4 +1,5 @@
 #include "inference/NpuNetwork.h"
+#include "inference/TensorRecord.h"
 
 #include "engine/Timing.h"
 #include "inference/ModelRegistry.h"
@@ -88,17 +89,7 @@ void NpuNetwork::TeardownModel()
 
 NNTensorBuffer* NpuNetwork::CreateTensor(const TensorShape& shape, const std::string* name, int32_t index)
 {
-	NNTensorBufferConfig config{};
-	// The tensor records take (N, C, W, H).
-	config.dims[0] = shape[0];
-	config.dims[1] = shape[1];
-	config.dims[2] = shape[3];
-	config.dims[3] = shape[2];
-	config.attr16 = 0;
-	config.attr20 = 4;
-	config.attr24 = 1;
-	config.name = name ? name->c_str() : "";
-	config.index = index;
+	NNTensorBufferConfig config = TensorRecord(shape, kCreateRecordOrder, name ? name->c_str() : "", index);
 	return Adapter<decltype(NNTensorBufferCreateWithConfig)>(libWrapper, "NNTensorBufferCreateWithConfig", nullptr,
 	                                                         mAiModelManager, &config);
 }
