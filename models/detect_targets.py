@@ -39,13 +39,13 @@ def targets(boxes):
 	return out
 
 
-def decode(heads):
+def decode(heads, threshold=SCORE_THRESHOLD):
 	"""The engine's decoding: heads as (rows, cols, 6) float arrays; returns boxes (x, y, w, h)
 	and scores of the candidates that survive the score threshold and the suppression, best first."""
 	boxes, scores = [], []
 	for head, (rows, cols, stride) in zip(heads, LEVELS):
 		s = head[..., 4]
-		r, c = np.nonzero(s >= SCORE_THRESHOLD)
+		r, c = np.nonzero(s >= threshold)
 		if len(r) == 0:
 			continue
 		v = head[r, c]

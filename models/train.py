@@ -10,6 +10,7 @@ import numpy as np
 import torch
 import torch.nn.functional as F
 
+import calibrate
 import datasets
 import detect_targets
 import pack
@@ -20,10 +21,10 @@ TRAIN_SEED = {"detect": 101, "codeclass": 102, "graphclass": 103, "resolution": 
 
 # Set sizes and epochs: (full, quick).
 PLAN = {
-	"detect": dict(n=(12000, 6000), epochs=(7, 6), batch=16, lr=3e-3),
-	"codeclass": dict(n=(30000, 12000), epochs=(12, 8), batch=64, lr=3e-3),
-	"graphclass": dict(n=(16000, 6000), epochs=(12, 8), batch=32, lr=3e-3),
-	"resolution": dict(n=(20000, 8000), epochs=(10, 6), batch=32, lr=2e-3),
+	"detect": dict(n=(18000, 6000), epochs=(11, 6), batch=16, lr=3e-3),
+	"codeclass": dict(n=(60000, 12000), epochs=(14, 8), batch=64, lr=3e-3),
+	"graphclass": dict(n=(32000, 6000), epochs=(16, 8), batch=32, lr=3e-3),
+	"resolution": dict(n=(30000, 8000), epochs=(12, 6), batch=32, lr=2e-3),
 }
 
 
@@ -124,6 +125,14 @@ def train(key, quick):
 		log("%s epoch %d/%d loss %.4f (%.0f s)" % (key, epoch + 1, epochs, total / max(count, 1), time.time() - t1))
 		os.makedirs(WORK, exist_ok=True)
 		torch.save(net.state_dict(), os.path.join(WORK, key + ".pt"))  # pack.py can pack any epoch's weights
+	if key == "detect":
+		val = datasets.generate("detect", calibrate.VALIDATION_SEED, 1500 if not quick else 500,
+		                        workers=int(os.environ.get("KX_GEN_WORKERS", "4")))
+		shift, table = calibrate.choose_shift(net, val)
+		for s, r, f in table:
+			log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))
+		calibrate.apply_shift(net, shift)
+		log("detect objectness moved by %+.2f" % shift)
 	path, size, err = pack.pack_model(key, net)
 	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (key, path, size, err, time.time() - t0))
 

@@ -1,16 +1,19 @@
 #!/bin/sh
 # Retrains the four networks from scratch (fixed seeds) and packs the four model files here.
 # Usage: models/train_all.sh [--quick]   (needs the built kx_code_renderer, see README.md)
-# Logs go to models/work/*.log. Detection trains beside the three small networks.
+# Logs go to models/work/*.log. All four train at once; threads add up to about 15 cores.
 set -e
 cd "$(dirname "$0")"
 mkdir -p work
 PY=/usr/bin/python3
 start=$(date +%s)
-KX_TRAIN_THREADS=6 $PY train.py detect "$@" > work/detect.log 2>&1 &
+KX_TRAIN_THREADS=7 KX_GEN_WORKERS=6 $PY train.py detect "$@" > work/detect.log 2>&1 &
 det=$!
-for key in codeclass graphclass resolution; do
+KX_TRAIN_THREADS=4 KX_GEN_WORKERS=3 $PY train.py graphclass "$@" > work/graphclass.log 2>&1 &
+graph=$!
+for key in codeclass resolution; do
 	KX_TRAIN_THREADS=3 KX_GEN_WORKERS=3 $PY train.py $key "$@" > work/$key.log 2>&1
 done
 wait $det
+wait $graph
 echo "train_all: $(( $(date +%s) - start )) s"
