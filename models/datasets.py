@@ -14,17 +14,18 @@ CACHE = os.path.join(HERE, "cache")
 FRAME_SHAPES = ((480, 640), (360, 640), (480, 270), (480, 360), (480, 480))  # scaled into 640 x 480
 FRAME_WEIGHTS = (0.45, 0.35, 0.1, 0.05, 0.05)
 CODE_FREE = 0.3
+DENSE_QR = {"region": 0.3}  # share of QR codes drawn dense, per set kind (others: none)
 
 _source = None
 
 
-def _init(seed):
+def _init(seed, dense_qr):
 	global _source
-	_source = symbols.SymbolSource(seed)
+	_source = symbols.SymbolSource(seed, dense_qr=dense_qr)
 
 
-def _map(fn, seed, n, workers):
-	with mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed,)) as pool:
+def _map(fn, seed, n, workers, dense_qr=0.0):
+	with mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, dense_qr)) as pool:
 		return pool.map(fn, [(seed, i) for i in range(n)], chunksize=16)
 
 
@@ -131,12 +132,14 @@ def resolution_item(args):
 def generate(kind, seed, n, workers=4):
 	"""Returns the set (cached under models/cache)."""
 	os.makedirs(CACHE, exist_ok=True)
-	path = os.path.join(CACHE, "%s_%d_%d.npz" % (kind, seed, n))
+	dense = DENSE_QR.get(kind, 0.0)
+	suffix = "_dense%d" % round(100 * dense) if dense else ""
+	path = os.path.join(CACHE, "%s_%d_%d%s.npz" % (kind, seed, n, suffix))
 	if os.path.exists(path):
 		d = np.load(path, allow_pickle=True)
 		return {k: d[k] for k in d.files}
 	fn = {"detect": detect_item, "region": region_item, "graph": graph_item, "resolution": resolution_item}[kind]
-	items = _map(fn, seed, n, workers)
+	items = _map(fn, seed, n, workers, dense)
 	if kind == "detect":
 		out = dict(frames=np.stack([i[0] for i in items]),
 		           boxes=np.array([i[1] for i in items], dtype=object),

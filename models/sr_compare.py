@@ -89,6 +89,8 @@ def make_frames(out, n):
 	rng = np.random.default_rng(SEED)
 	texts = ["".join(rng.choice(list(symbols.ALPHABET), int(rng.integers(3, 60)))).strip() or "X"
 	         for _ in range(n)]
+	manifest = open(os.path.join(out, "..", "frames.csv"), "w")
+	manifest.write("file,side,modules\n")
 	for i, (text, modules) in enumerate(zip(texts, qr_modules(texts))):
 		if modules is None:
 			continue
@@ -108,6 +110,8 @@ def make_frames(out, n):
 		cv2.imwrite(os.path.join(out, name + ".png"), frame)
 		with open(os.path.join(out, name + ".txt"), "w") as f:
 			f.write(text)
+		manifest.write("%s.png,%.1f,%d\n" % (name, side, modules.shape[1]))
+	manifest.close()
 
 
 def engine_correct(frames, vendor):

@@ -39,16 +39,21 @@ def _random_text(rng, fmt):
 	return "".join(rng.choice(list(ALPHABET), n)).strip() or "X"
 
 
-def render_pool(rng, per_format):
+def _dense_text(rng, fmt):
+	"""Long contents (QR versions of about 10 to 30), as on tickets, invoices and vCards."""
+	return "".join(rng.choice(list(ALPHABET), int(rng.integers(150, 900)))).strip() or "X"
+
+
+def render_pool(rng, per_format, formats=RENDERED, text=_random_text):
 	"""Renders per_format symbols of every zxing-written format; returns {format: [module matrix]}."""
 	exe = renderer_path()
-	pool = {f: [] for f in RENDERED}
+	pool = {f: [] for f in formats}
 	with tempfile.TemporaryDirectory() as tmp:
 		lines, targets = [], []
-		for fmt in RENDERED:
+		for fmt in formats:
 			for i in range(per_format):
 				path = os.path.join(tmp, "%s_%d.pgm" % (fmt, i))
-				lines.append("%s\t%s\t%s" % (fmt, _random_text(rng, fmt), path))
+				lines.append("%s\t%s\t%s" % (fmt, text(rng, fmt), path))
 				targets.append((fmt, path))
 		out = subprocess.run([exe], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True).stdout
 		ok = {l.split(" ", 2)[1] for l in out.splitlines() if l.startswith("ok ")}
@@ -128,8 +133,13 @@ class SymbolSource:
 	"""Draws a random symbol of a class as a float image of about `side` pixels (its longer side),
 	returned with a quiet zone of light pixels and the symbol's outline (corners, or points of its circle)."""
 
-	def __init__(self, seed, per_format=300):
+	def __init__(self, seed, per_format=300, dense_qr=0.0):
 		self.pool = render_pool(np.random.default_rng(seed), per_format)
+		# Dense QR codes, drawn instead of an ordinary one with this probability (0: never,
+		# and no random draw is spent on it, so sets made without them stay as they were).
+		self.dense_qr = dense_qr
+		if dense_qr > 0:
+			self.dense = render_pool(np.random.default_rng([seed, 1]), 150, ("QRCode",), _dense_text)["QRCode"]
 
 	def draw_class(self, rng):
 		u = rng.random()
@@ -152,7 +162,12 @@ class SymbolSource:
 				fmt = "MicroQR" if rng.random() < 0.12 else "QRCode"
 			else:
 				fmt = str(rng.choice(["DataMatrix", "Aztec", "PDF417", "EAN13", "Code128"]))
-			modules = micro_qr_modules(rng) if fmt == "MicroQR" else self.pool[fmt][int(rng.integers(len(self.pool[fmt])))]
+			if fmt == "MicroQR":
+				modules = micro_qr_modules(rng)
+			elif fmt == "QRCode" and self.dense_qr > 0 and rng.random() < self.dense_qr:
+				modules = self.dense[int(rng.integers(len(self.dense)))]
+			else:
+				modules = self.pool[fmt][int(rng.integers(len(self.pool[fmt])))]
 			h, w = modules.shape
 			if fmt in LINEAR:
 				width = side
