@@ -25,19 +25,8 @@ def head_outputs(net, frames, batch=32):
 
 def figures(heads, boxes, shift):
 	"""(recall for sides >= 40, share of code-free frames with a box) when the logits move by shift."""
-	hits = total = free = false_free = 0
-	for hs, gt in zip(heads, boxes):
-		found, _ = detect_targets.decode(hs, detect_targets.SCORE_THRESHOLD - shift)
-		found = [(b[0], b[1], b[0] + b[2], b[1] + b[3]) for b in found]
-		gt = np.array(gt, np.float32).reshape(-1, 4)
-		if len(gt) == 0:
-			free += 1
-			false_free += len(found) > 0
-		for b in gt:
-			if max(b[2] - b[0], b[3] - b[1]) >= 40:
-				total += 1
-				hits += any(detect_targets.iou_xyxy(b, f) >= 0.5 for f in found)
-	return hits / max(total, 1), false_free / max(free, 1)
+	f = detect_targets.detection_figures(heads, boxes, detect_targets.SCORE_THRESHOLD - shift)
+	return f["recall_side_ge_40"], f["false_box_code_free"]
 
 
 def choose_shift(net, data):

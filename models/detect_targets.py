@@ -81,3 +81,28 @@ def iou_xyxy(a, b):
 	inter = iw * ih
 	union = (a[2] - a[0]) * (a[3] - a[1]) + (b[2] - b[0]) * (b[3] - b[1]) - inter
 	return inter / union if union > 0 else 0.0
+
+
+def detection_figures(heads_per_frame, boxes_per_frame, threshold=SCORE_THRESHOLD):
+	"""Recall at IoU >= 0.5 for codes of side >= 40 and below, and the share of code-free frames
+	with any box, for the engine's decoding of each frame's heads at the given threshold."""
+	hits = total = free = false_free = 0
+	small_hits = small_total = 0
+	for heads, boxes in zip(heads_per_frame, boxes_per_frame):
+		found, _ = decode(heads, threshold)
+		found_xyxy = [(b[0], b[1], b[0] + b[2], b[1] + b[3]) for b in found]
+		boxes = np.array(boxes, np.float32).reshape(-1, 4)
+		if len(boxes) == 0:
+			free += 1
+			false_free += len(found) > 0
+		for b in boxes:
+			ok = any(iou_xyxy(b, f) >= 0.5 for f in found_xyxy)
+			if max(b[2] - b[0], b[3] - b[1]) >= 40:
+				total += 1
+				hits += ok
+			else:
+				small_total += 1
+				small_hits += ok
+	return {"recall_side_ge_40": hits / max(total, 1), "codes_side_ge_40": total,
+	        "recall_side_lt_40": small_hits / max(small_total, 1), "codes_side_lt_40": small_total,
+	        "false_box_code_free": false_free / max(free, 1), "code_free_frames": free}

@@ -79,27 +79,7 @@ def engine_central_box(boxes, scale, cols, rows):
 
 def eval_detect(det, n):
 	data = datasets.generate("detect", EVAL_SEED["detect"], n)
-	hits = total = free = false_free = 0
-	small_hits = small_total = 0
-	for frame, boxes in zip(data["frames"], data["boxes"]):
-		found, _ = detect_targets.decode(det(frame))
-		found_xyxy = [(b[0], b[1], b[0] + b[2], b[1] + b[3]) for b in found]
-		boxes = np.array(boxes, np.float32).reshape(-1, 4)
-		if len(boxes) == 0:
-			free += 1
-			false_free += len(found) > 0
-		for b in boxes:
-			side = max(b[2] - b[0], b[3] - b[1])
-			ok = any(detect_targets.iou_xyxy(b, f) >= 0.5 for f in found_xyxy)
-			if side >= 40:
-				total += 1
-				hits += ok
-			else:
-				small_total += 1
-				small_hits += ok
-	return {"recall_side_ge_40": hits / max(total, 1), "codes_side_ge_40": total,
-	        "recall_side_lt_40": small_hits / max(small_total, 1), "codes_side_lt_40": small_total,
-	        "false_box_code_free": false_free / max(free, 1), "code_free_frames": free}
+	return detect_targets.detection_figures(map(det, data["frames"]), data["boxes"])
 
 
 def eval_classes(cls, n):

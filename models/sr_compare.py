@@ -18,8 +18,7 @@ import torch
 import torch.nn as nn
 import torch.nn.functional as F
 
-import kxnn
-import onnxexport
+import pack
 import registry
 import symbols
 import synth
@@ -58,13 +57,9 @@ class BicubicNet(nn.Module):
 
 
 def pack_bicubic(path):
-	entry = registry.MODELS["resolution"]
+	"""Writes the bicubic model as the super-resolution file at path (named as the engine names it)."""
 	net = BicubicNet()
-	names = [t.name for t in entry["outputs"]]
-	graph = onnxexport.export_onnx(net, entry["shape"], entry["inputs"][0].name, names)
-	onnxexport.check_with_opencv(graph, net, entry["shape"], names)
-	with open(path, "wb") as f:
-		f.write(kxnn.pack(entry["name"], entry["inputs"], entry["outputs"], graph))
+	pack.pack_model("resolution", net, os.path.dirname(path))
 	# How close it is to OpenCV's own bicubic resize away from the border.
 	rng = np.random.default_rng(0)
 	x = rng.integers(0, 256, (96, 96)).astype(np.uint8)
