@@ -65,6 +65,28 @@ protected:
 		return s;
 	}
 
+	std::vector<Scanned> scanEachFrame()
+	{
+		std::vector<Scanned> out;
+		for (const cv::Mat& f : scenes.frames)
+			out.push_back(scan(f));
+		return out;
+	}
+
+	// Thread t scans frame t (or frame 0 for all) kRounds times into got[t]; the caller joins.
+	std::vector<std::thread> startScanners(std::vector<std::vector<Scanned>>& got, bool firstFrameOnly = false)
+	{
+		got.assign(kThreads, {});
+		std::vector<std::thread> scanners;
+		for (int t = 0; t < kThreads; ++t)
+			scanners.emplace_back([this, &got, t, firstFrameOnly] {
+				const cv::Mat& frame = scenes.frames[firstFrameOnly ? 0 : static_cast<size_t>(t)];
+				for (int i = 0; i < kRounds; ++i)
+					got[static_cast<size_t>(t)].push_back(scan(frame));
+			});
+		return scanners;
+	}
+
 	int32_t classify(const cv::Mat& frame)
 	{
 		int32_t cls = -1;
@@ -78,9 +100,7 @@ protected:
 
 TEST_F(Threads, AllFourEntryPointsAtOnce)
 {
-	std::vector<Scanned> sequential;
-	for (const cv::Mat& f : scenes.frames)
-		sequential.push_back(scan(f));
+	const std::vector<Scanned> sequential = scanEachFrame();
 	const int32_t sequentialClass = classify(scenes.frames[0]);
 	ASSERT_EQ(sequential[0].text, scenes.texts[0]);
 	ASSERT_EQ(sequentialClass, 0);
@@ -118,14 +138,8 @@ TEST_F(Threads, CancelFlagFlippedFromAnotherThread)
 		while (!stop.load())
 			g_cancelRun.store(!g_cancelRun.load());
 	});
-	std::vector<std::vector<Scanned>> got(kThreads);
-	std::vector<std::thread> threads;
-	for (int t = 0; t < kThreads; ++t)
-		threads.emplace_back([&, t] {
-			for (int i = 0; i < kRounds; ++i)
-				got[static_cast<size_t>(t)].push_back(scan(scenes.frames[0]));
-		});
-	for (auto& th : threads)
+	std::vector<std::vector<Scanned>> got;
+	for (auto& th : startScanners(got, true))
 		th.join();
 	stop.store(true);
 	toggler.join();
@@ -140,9 +154,7 @@ TEST_F(Threads, CancelFlagFlippedFromAnotherThread)
 
 TEST_F(Threads, InitDeInitPairsRacingProcess)
 {
-	std::vector<Scanned> sequential;
-	for (const cv::Mat& f : scenes.frames)
-		sequential.push_back(scan(f));
+	const std::vector<Scanned> sequential = scanEachFrame();
 	std::atomic<bool> stop{false};
 	std::vector<std::thread> lifecycles;
 	for (int t = 0; t < 2; ++t)
@@ -154,13 +166,8 @@ TEST_F(Threads, InitDeInitPairsRacingProcess)
 			}
 		});
 	// The fixture's user stays, so the racing pairs never unload: every frame scans as before.
-	std::vector<std::vector<Scanned>> got(kThreads);
-	std::vector<std::thread> scanners;
-	for (int t = 0; t < kThreads; ++t)
-		scanners.emplace_back([&, t] {
-			for (int i = 0; i < kRounds; ++i)
-				got[static_cast<size_t>(t)].push_back(scan(scenes.frames[static_cast<size_t>(t)]));
-		});
+	std::vector<std::vector<Scanned>> got;
+	std::vector<std::thread> scanners = startScanners(got);
 	for (auto& th : scanners)
 		th.join();
 	stop.store(true);
@@ -175,16 +182,9 @@ TEST_F(Threads, InitDeInitPairsRacingProcess)
 // the models are gone; nothing crashes, and after a new Init all scan again.
 TEST_F(Threads, LastDeInitRacingProcess)
 {
-	std::vector<Scanned> sequential;
-	for (const cv::Mat& f : scenes.frames)
-		sequential.push_back(scan(f));
-	std::vector<std::vector<Scanned>> got(kThreads);
-	std::vector<std::thread> scanners;
-	for (int t = 0; t < kThreads; ++t)
-		scanners.emplace_back([&, t] {
-			for (int i = 0; i < kRounds; ++i)
-				got[static_cast<size_t>(t)].push_back(scan(scenes.frames[static_cast<size_t>(t)]));
-		});
+	const std::vector<Scanned> sequential = scanEachFrame();
+	std::vector<std::vector<Scanned>> got;
+	std::vector<std::thread> scanners = startScanners(got);
 	std::thread([&] { DeInit(handle); }).join();
 	for (auto& th : scanners)
 		th.join();
