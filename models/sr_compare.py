@@ -1,7 +1,7 @@
 """Engine-level check of the super-resolution network: the same engine, once with the network and
 once with a plain bicubic 2x enlargement packed in its place, on frames with small QR codes.
 
-  python3 sr_compare.py [--n N] [--out DIR]
+  python3 sr_compare.py [--n N] [--out DIR] [--seed S] [--csv]
 
 Writes the frames (NAME.png with the expected text in NAME.txt) to DIR/frames, a vendor root
 whose super-resolution file is the bicubic model to DIR/vendor-bicubic, runs kxbench's engine
@@ -79,9 +79,9 @@ def qr_modules(texts):
 		        for p in paths]
 
 
-def make_frames(out, n):
+def make_frames(out, n, seed=SEED):
 	os.makedirs(out, exist_ok=True)
-	rng = np.random.default_rng(SEED)
+	rng = np.random.default_rng(seed)
 	texts = ["".join(rng.choice(list(symbols.ALPHABET), int(rng.integers(3, 60)))).strip() or "X"
 	         for _ in range(n)]
 	manifest = open(os.path.join(out, "..", "frames.csv"), "w")
@@ -109,10 +109,11 @@ def make_frames(out, n):
 	manifest.close()
 
 
-def engine_correct(frames, vendor):
+def engine_correct(frames, vendor, csv=None):
 	env = dict(os.environ, KX_VENDOR_ROOT=vendor, KX_ADAPTER_THREADS="1", KX_LOG="none")
-	out = subprocess.run([os.path.join(BUILD, "tools", "kxbench"), frames, "--readers", "engine,zxing", "--markdown"],
-	                     capture_output=True, text=True, check=True, env=env).stdout
+	extra = ["--csv", csv] if csv else []
+	out = subprocess.run([os.path.join(BUILD, "tools", "kxbench"), frames, "--readers", "engine,zxing", "--markdown"]
+	                     + extra, capture_output=True, text=True, check=True, env=env).stdout
 	rows = {}
 	for line in out.splitlines():
 		cells = [c.strip() for c in line.strip("|").split("|")]
@@ -125,17 +126,19 @@ def main():
 	ap = argparse.ArgumentParser()
 	ap.add_argument("--n", type=int, default=400)
 	ap.add_argument("--out", default=os.path.join(HERE, "work", "sr-compare"))
+	ap.add_argument("--seed", type=int, default=SEED, help="206 for choosing between networks")
+	ap.add_argument("--csv", action="store_true", help="keep each picture's outcome in OUT/network.csv, OUT/bicubic.csv")
 	a = ap.parse_args()
 	frames = os.path.join(a.out, "frames")
 	shutil.rmtree(a.out, ignore_errors=True)
-	make_frames(frames, a.n)
+	make_frames(frames, a.n, a.seed)
 	vendor = os.path.join(BUILD, "vendor")
 	bicubic = os.path.join(a.out, "vendor-bicubic")
 	shutil.copytree(vendor, bicubic, symlinks=False)
 	err = pack_bicubic(os.path.join(bicubic, "etc", "KXscanCode", registry.MODELS["resolution"]["file"]))
 	print("bicubic model vs cv2 INTER_CUBIC inside the border: largest difference %.3f grey levels" % err)
-	with_net = engine_correct(frames, vendor)
-	with_bic = engine_correct(frames, bicubic)
+	with_net = engine_correct(frames, vendor, os.path.join(a.out, "network.csv") if a.csv else None)
+	with_bic = engine_correct(frames, bicubic, os.path.join(a.out, "bicubic.csv") if a.csv else None)
 	codes = with_net["engine"][1]
 	print("frames with a code: %d" % codes)
 	print("engine with the network: %d (%.1f %%)" % (with_net["engine"][0], 100.0 * with_net["engine"][0] / codes))
