@@ -21,6 +21,7 @@ _source = None
 
 def _init(seed, dense_qr):
 	global _source
+	cv2.setNumThreads(1)  # a worker per core already; OpenCV's own pool would oversubscribe them
 	_source = symbols.SymbolSource(seed, dense_qr=dense_qr)
 
 
@@ -129,6 +130,34 @@ def resolution_item(args):
 	return inp, target
 
 
+_ITEMS = {"detect": detect_item, "region": region_item, "graph": graph_item, "resolution": resolution_item}
+
+
+def _collate(kind, items):
+	if kind == "detect":
+		return dict(frames=np.stack([i[0] for i in items]),
+		            boxes=np.array([i[1] for i in items], dtype=object),
+		            sizes=np.array([i[2] for i in items], np.int32))
+	if kind == "resolution":
+		return dict(x=np.stack([i[0] for i in items]), y=np.stack([i[1] for i in items]))
+	return dict(x=np.stack([i[0] for i in items]), y=np.array([i[1] for i in items], np.int64))
+
+
+def stream(kind, seed, n, epochs, workers=4):
+	"""Yields a new set of n items for each epoch: epoch e holds items e*n to (e+1)*n - 1 of the
+	seed, so epoch 0 equals generate(kind, seed, n). The next epoch is made while the caller trains."""
+	fn = _ITEMS[kind]
+	with mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, DENSE_QR.get(kind, 0.0))) as pool:
+		pending = pool.map_async(fn, [(seed, i) for i in range(n)], chunksize=16)
+		for e in range(epochs):
+			items = pending.get()
+			if e + 1 < epochs:
+				pending = pool.map_async(fn, [(seed, i) for i in range((e + 1) * n, (e + 2) * n)], chunksize=16)
+			data = _collate(kind, items)
+			del items  # two copies of an epoch at once would not fit beside the next one
+			yield data
+
+
 def generate(kind, seed, n, workers=4):
 	"""Returns the set (cached under models/cache)."""
 	os.makedirs(CACHE, exist_ok=True)
@@ -138,15 +167,6 @@ def generate(kind, seed, n, workers=4):
 	if os.path.exists(path):
 		d = np.load(path, allow_pickle=True)
 		return {k: d[k] for k in d.files}
-	fn = {"detect": detect_item, "region": region_item, "graph": graph_item, "resolution": resolution_item}[kind]
-	items = _map(fn, seed, n, workers, dense)
-	if kind == "detect":
-		out = dict(frames=np.stack([i[0] for i in items]),
-		           boxes=np.array([i[1] for i in items], dtype=object),
-		           sizes=np.array([i[2] for i in items], np.int32))
-	elif kind == "resolution":
-		out = dict(x=np.stack([i[0] for i in items]), y=np.stack([i[1] for i in items]))
-	else:
-		out = dict(x=np.stack([i[0] for i in items]), y=np.array([i[1] for i in items], np.int64))
+	out = _collate(kind, _map(_ITEMS[kind], seed, n, workers, dense))
 	np.savez(path, **out)
 	return out

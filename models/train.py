@@ -19,9 +19,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WORK = os.path.join(HERE, "work")
 TRAIN_SEED = {"detect": 101, "codeclass": 102, "graphclass": 103, "resolution": 104}
 
-# Set sizes and epochs: (full, quick).
+# Set sizes and epochs: (full, quick). With fresh=True every epoch trains on a new set of n items
+# (the detector learned a fixed set by heart).
 PLAN = {
-	"detect": dict(n=(18000, 6000), epochs=(11, 6), batch=16, lr=3e-3),
+	"detect": dict(n=(12000, 4000), epochs=(16, 6), batch=16, lr=3e-3, fresh=True),
 	"codeclass": dict(n=(60000, 12000), epochs=(14, 8), batch=64, lr=3e-3),
 	"graphclass": dict(n=(32000, 6000), epochs=(16, 8), batch=32, lr=3e-3),
 	"resolution": dict(n=(30000, 8000), epochs=(12, 6), batch=32, lr=2e-3),
@@ -88,15 +89,21 @@ def train(key, quick):
 	n, epochs, batch = plan["n"][q], plan["epochs"][q], plan["batch"]
 	kind = {"detect": "detect", "codeclass": "region", "graphclass": "graph", "resolution": "resolution"}[key]
 	t0 = time.time()
-	data = datasets.generate(kind, TRAIN_SEED[key], n, workers=int(os.environ.get("KX_GEN_WORKERS", "4")))
-	log("%s: %d training items in %.0f s" % (key, n, time.time() - t0))
+	workers = int(os.environ.get("KX_GEN_WORKERS", "4"))
+	if plan.get("fresh"):
+		sets = datasets.stream(kind, TRAIN_SEED[key], n, epochs, workers)
+	else:
+		fixed = datasets.generate(kind, TRAIN_SEED[key], n, workers)
+		sets = (fixed for _ in range(epochs))
 	net = pack.build(key)
 	opt = torch.optim.AdamW(net.parameters(), lr=plan["lr"], weight_decay=1e-4)
 	steps = epochs * (n // batch)
 	sched = torch.optim.lr_scheduler.LambdaLR(
 		opt, lambda s: min(1.0, (s + 1) / 200) * 0.5 * (1 + math.cos(math.pi * min(1.0, s / steps))))
 	step = 0
-	for epoch in range(epochs):
+	for epoch, data in enumerate(sets):
+		if epoch == 0:
+			log("%s: first %d training items after %.0f s" % (key, n, time.time() - t0))
 		net.train()
 		total, count, t1 = 0.0, 0, time.time()
 		for idx in batches(n, batch, rng):
@@ -126,8 +133,7 @@ def train(key, quick):
 		os.makedirs(WORK, exist_ok=True)
 		torch.save(net.state_dict(), os.path.join(WORK, key + ".pt"))  # pack.py can pack any epoch's weights
 	if key == "detect":
-		val = datasets.generate("detect", calibrate.VALIDATION_SEED, 1500 if not quick else 500,
-		                        workers=int(os.environ.get("KX_GEN_WORKERS", "4")))
+		val = datasets.generate("detect", calibrate.VALIDATION_SEED, 1500 if not quick else 500, workers)
 		shift, table = calibrate.choose_shift(net, val)
 		for s, r, f in table:
 			log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))

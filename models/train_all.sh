@@ -1,13 +1,14 @@
 #!/bin/sh
 # Retrains the four networks from scratch (fixed seeds) and packs the four model files here.
 # Usage: models/train_all.sh [--quick]   (needs the built kx_code_renderer, see README.md)
-# Logs go to models/work/*.log. All four train at once; threads add up to about 15 cores.
+# Logs go to models/work/*.log. All four train at once; threads and workers add up to about 18 cores
+# (the detector's workers make its next epoch only part of the time).
 set -e
 cd "$(dirname "$0")"
 mkdir -p work
 PY=/usr/bin/python3
 start=$(date +%s)
-KX_TRAIN_THREADS=7 KX_GEN_WORKERS=6 $PY train.py detect "$@" > work/detect.log 2>&1 &
+KX_TRAIN_THREADS=8 KX_GEN_WORKERS=3 $PY train.py detect "$@" > work/detect.log 2>&1 &
 det=$!
 KX_TRAIN_THREADS=4 KX_GEN_WORKERS=3 $PY train.py graphclass "$@" > work/graphclass.log 2>&1 &
 graph=$!
