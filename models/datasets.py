@@ -25,9 +25,13 @@ def _init(seed, dense_qr):
 	_source = symbols.SymbolSource(seed, dense_qr=dense_qr)
 
 
-def _map(fn, seed, n, workers, dense_qr=0.0):
-	with mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, dense_qr)) as pool:
-		return pool.map(fn, [(seed, i) for i in range(n)], chunksize=16)
+def _pool(kind, seed, workers):
+	"""Workers holding the seed's symbol source, with the kind's share of dense QR codes."""
+	return mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, DENSE_QR.get(kind, 0.0)))
+
+
+def _jobs(seed, start, stop):
+	return [(seed, i) for i in range(start, stop)]
 
 
 def _rng(args):
@@ -147,12 +151,12 @@ def stream(kind, seed, n, epochs, workers=4):
 	"""Yields a new set of n items for each epoch: epoch e holds items e*n to (e+1)*n - 1 of the
 	seed, so epoch 0 equals generate(kind, seed, n). The next epoch is made while the caller trains."""
 	fn = _ITEMS[kind]
-	with mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, DENSE_QR.get(kind, 0.0))) as pool:
-		pending = pool.map_async(fn, [(seed, i) for i in range(n)], chunksize=16)
+	with _pool(kind, seed, workers) as pool:
+		pending = pool.map_async(fn, _jobs(seed, 0, n), chunksize=16)
 		for e in range(epochs):
 			items = pending.get()
 			if e + 1 < epochs:
-				pending = pool.map_async(fn, [(seed, i) for i in range((e + 1) * n, (e + 2) * n)], chunksize=16)
+				pending = pool.map_async(fn, _jobs(seed, (e + 1) * n, (e + 2) * n), chunksize=16)
 			data = _collate(kind, items)
 			del items  # two copies of an epoch at once would not fit beside the next one
 			yield data
@@ -167,6 +171,7 @@ def generate(kind, seed, n, workers=4):
 	if os.path.exists(path):
 		d = np.load(path, allow_pickle=True)
 		return {k: d[k] for k in d.files}
-	out = _collate(kind, _map(_ITEMS[kind], seed, n, workers, dense))
+	with _pool(kind, seed, workers) as pool:
+		out = _collate(kind, pool.map(_ITEMS[kind], _jobs(seed, 0, n), chunksize=16))
 	np.savez(path, **out)
 	return out

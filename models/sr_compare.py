@@ -84,29 +84,28 @@ def make_frames(out, n, seed=SEED):
 	rng = np.random.default_rng(seed)
 	texts = ["".join(rng.choice(list(symbols.ALPHABET), int(rng.integers(3, 60)))).strip() or "X"
 	         for _ in range(n)]
-	manifest = open(os.path.join(out, "..", "frames.csv"), "w")
-	manifest.write("file,side,modules\n")
-	for i, (text, modules) in enumerate(zip(texts, qr_modules(texts))):
-		if modules is None:
-			continue
-		side = float(rng.uniform(*SIDES))
-		quiet = int(rng.integers(2, 5))
-		k = int(np.ceil(4 * side / modules.shape[1]))  # drawn large, the warp scales it down
-		sym = np.pad(cv2.resize(modules, None, fx=k, fy=k, interpolation=cv2.INTER_NEAREST), quiet * k,
-		             constant_values=1.0)
-		outline = np.float32([[quiet * k, quiet * k], [sym.shape[1] - quiet * k, quiet * k],
-		                      [sym.shape[1] - quiet * k, sym.shape[0] - quiet * k], [quiet * k, sym.shape[0] - quiet * k]])
-		img = synth.background(rng, *FRAME)
-		centre = (FRAME[1] / 2 + rng.uniform(-80, 80), FRAME[0] / 2 + rng.uniform(-60, 60))
-		synth.place_symbol(rng, img, sym, outline, centre, side, angle=rng.uniform(-0.4, 0.4),
-		                   persp=rng.uniform(0, 0.06))
-		frame = synth.camera_effects(rng, img)
-		name = "sr%04d" % i
-		cv2.imwrite(os.path.join(out, name + ".png"), frame)
-		with open(os.path.join(out, name + ".txt"), "w") as f:
-			f.write(text)
-		manifest.write("%s.png,%.1f,%d\n" % (name, side, modules.shape[1]))
-	manifest.close()
+	with open(os.path.join(out, "..", "frames.csv"), "w") as manifest:
+		manifest.write("file,side,modules\n")
+		for i, (text, modules) in enumerate(zip(texts, qr_modules(texts))):
+			if modules is None:
+				continue
+			side = float(rng.uniform(*SIDES))
+			quiet = int(rng.integers(2, 5))
+			k = int(np.ceil(4 * side / modules.shape[1]))  # drawn large, the warp scales it down
+			sym = np.pad(cv2.resize(modules, None, fx=k, fy=k, interpolation=cv2.INTER_NEAREST), quiet * k,
+			             constant_values=1.0)
+			outline = np.float32([[quiet * k, quiet * k], [sym.shape[1] - quiet * k, quiet * k],
+			                      [sym.shape[1] - quiet * k, sym.shape[0] - quiet * k], [quiet * k, sym.shape[0] - quiet * k]])
+			img = synth.background(rng, *FRAME)
+			centre = (FRAME[1] / 2 + rng.uniform(-80, 80), FRAME[0] / 2 + rng.uniform(-60, 60))
+			synth.place_symbol(rng, img, sym, outline, centre, side, angle=rng.uniform(-0.4, 0.4),
+			                   persp=rng.uniform(0, 0.06))
+			frame = synth.camera_effects(rng, img)
+			name = "sr%04d" % i
+			cv2.imwrite(os.path.join(out, name + ".png"), frame)
+			with open(os.path.join(out, name + ".txt"), "w") as f:
+				f.write(text)
+			manifest.write("%s.png,%.1f,%d\n" % (name, side, modules.shape[1]))
 
 
 def engine_correct(frames, vendor, csv=None):
