@@ -122,14 +122,18 @@ def resolution_item(args):
 		clean = clean * light
 	clean8 = np.clip(clean * 255, 0, 255).astype(np.uint8)
 	target = cv2.resize(clean8, (192, 192), interpolation=cv2.INTER_AREA)
-	# The camera: a small, blurred, noisy, compressed version of the region.
+	# The camera: a small version of the region, half of the time with the scene generator's
+	# effects (motion blur, glare, low contrast too), else blurred, noisy and compressed.
 	small = cv2.resize(clean, (max(8, int(region * aspect)), int(region)), interpolation=cv2.INTER_AREA)
-	small = cv2.GaussianBlur(small, (0, 0), rng.uniform(0.3, 1.3))
-	small = small + rng.normal(0, rng.uniform(0.0, 0.03), small.shape).astype(np.float32)
-	small = np.clip(small * 255, 0, 255).astype(np.uint8)
 	if rng.random() < 0.5:
-		ok, enc = cv2.imencode(".jpg", small, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(30, 95))])
-		small = cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
+		small = synth.camera_effects(rng, small)
+	else:
+		small = cv2.GaussianBlur(small, (0, 0), rng.uniform(0.3, 1.3))
+		small = small + rng.normal(0, rng.uniform(0.0, 0.03), small.shape).astype(np.float32)
+		small = np.clip(small * 255, 0, 255).astype(np.uint8)
+		if rng.random() < 0.5:
+			ok, enc = cv2.imencode(".jpg", small, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(30, 95))])
+			small = cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
 	inp = cv2.resize(small, (96, 96), interpolation=cv2.INTER_LINEAR)
 	return inp, target
 
