@@ -18,7 +18,7 @@ class CodeDetectNet(nn.Module):
 	"""Anchor-free detector: three heads at strides 8, 16 and 32, six values a cell
 	(log distances left, top, right, bottom; objectness logit; an unused zero)."""
 
-	def __init__(self, w=(8, 16, 24, 48, 64)):
+	def __init__(self, w=(8, 16, 24, 56, 80)):
 		super().__init__()
 		self.stem = nn.Sequential(cbr(1, w[0], 2), cbr(w[0], w[1], 2), cbr(w[1], w[2], 2), cbr(w[2], w[2]))
 		self.c4 = nn.Sequential(cbr(w[2], w[3], 2), cbr(w[3], w[3]))

@@ -22,7 +22,7 @@ TRAIN_SEED = {"detect": 101, "codeclass": 102, "graphclass": 103, "resolution": 
 # Set sizes and epochs: (full, quick). With fresh=True every epoch trains on a new set of n items
 # (the detector learned a fixed set by heart).
 PLAN = {
-	"detect": dict(n=(12000, 4000), epochs=(16, 6), batch=16, lr=3e-3, fresh=True),
+	"detect": dict(n=(12000, 4000), epochs=(24, 6), batch=16, lr=3e-3, fresh=True),
 	"codeclass": dict(n=(60000, 12000), epochs=(14, 8), batch=64, lr=3e-3),
 	"graphclass": dict(n=(32000, 6000), epochs=(16, 8), batch=32, lr=3e-3),
 	"resolution": dict(n=(30000, 8000), epochs=(12, 6), batch=32, lr=2e-3),
