@@ -15,19 +15,20 @@ FRAME_SHAPES = ((480, 640), (360, 640), (480, 270), (480, 360), (480, 480))  # s
 FRAME_WEIGHTS = (0.45, 0.35, 0.1, 0.05, 0.05)
 CODE_FREE = 0.3
 DENSE_QR = {"region": 0.3}  # share of QR codes drawn dense, per set kind (others: none)
+LOGO_QR = {"region": 0.25}  # share of QR codes with a logo over their centre, per set kind
 
 _source = None
 
 
-def _init(seed, dense_qr):
+def _init(seed, dense_qr, logo_qr=0.0):
 	global _source
 	cv2.setNumThreads(1)  # a worker per core already; OpenCV's own pool would oversubscribe them
-	_source = symbols.SymbolSource(seed, dense_qr=dense_qr)
+	_source = symbols.SymbolSource(seed, dense_qr=dense_qr, logo_qr=logo_qr)
 
 
 def _pool(kind, seed, workers):
 	"""Workers holding the seed's symbol source, with the kind's share of dense QR codes."""
-	return mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, DENSE_QR.get(kind, 0.0)))
+	return mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, DENSE_QR.get(kind, 0.0), LOGO_QR.get(kind, 0.0)))
 
 
 def _jobs(seed, start, stop):
@@ -171,6 +172,8 @@ def generate(kind, seed, n, workers=4):
 	os.makedirs(CACHE, exist_ok=True)
 	dense = DENSE_QR.get(kind, 0.0)
 	suffix = "_dense%d" % round(100 * dense) if dense else ""
+	logo_share = LOGO_QR.get(kind, 0.0)
+	suffix += "_logo%d" % round(100 * logo_share) if logo_share else ""
 	path = os.path.join(CACHE, "%s_%d_%d%s.npz" % (kind, seed, n, suffix))
 	if os.path.exists(path):
 		d = np.load(path, allow_pickle=True)

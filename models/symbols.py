@@ -129,11 +129,32 @@ def round_code_b(rng, size):
 	return img
 
 
+def logo(rng, n):
+	"""What camera-app QR codes carry over their centre: a mark on a light plate, a few letters,
+	or a small picture."""
+	patch = np.ones((n, n), np.float32)
+	b = max(1, n // 10) if rng.random() < 0.7 else 0
+	inner = n - 2 * b
+	kind = int(rng.integers(3))
+	if kind == 0:
+		cv2.circle(patch, (n // 2, n // 2), max(1, int(inner * rng.uniform(0.25, 0.5))), float(rng.uniform(0.0, 0.6)), -1)
+	elif kind == 1:
+		letters = "".join(rng.choice(list("ABCDEFGHKMNPRSTWXZ"), int(rng.integers(1, 4))))
+		scale = max(0.2, inner / (22.0 * len(letters)))
+		cv2.putText(patch, letters, (b + 1, b + int(inner * 0.7)), cv2.FONT_HERSHEY_SIMPLEX, scale,
+		            float(rng.uniform(0.0, 0.4)), max(1, int(scale * 2)))
+	else:
+		picture = cv2.resize(rng.random((4, 4)).astype(np.float32), (inner, inner), interpolation=cv2.INTER_CUBIC)
+		patch[b:b + inner, b:b + inner] = np.clip(picture, 0.0, 1.0)
+	return patch
+
+
 class SymbolSource:
 	"""Draws a random symbol of a class as a float image of about `side` pixels (its longer side),
 	returned with a quiet zone of light pixels and the symbol's outline (corners, or points of its circle)."""
 
-	def __init__(self, seed, per_format=300, dense_qr=0.0):
+	def __init__(self, seed, per_format=300, dense_qr=0.0, logo_qr=0.0):
+		self.logo_qr = logo_qr  # share of QR codes with a logo over their centre (0: no draw spent)
 		self.pool = render_pool(np.random.default_rng(seed), per_format)
 		# Dense QR codes, drawn instead of an ordinary one with this probability (0: never,
 		# and no random draw is spent on it, so sets made without them stay as they were).
@@ -184,6 +205,10 @@ class SymbolSource:
 			else:
 				img = cv2.resize(modules.astype(np.float32), (side, int(round(side * h / w))),
 				                 interpolation=cv2.INTER_AREA if side < w else cv2.INTER_NEAREST)
+				if fmt == "QRCode" and self.logo_qr > 0 and rng.random() < self.logo_qr:
+					n = max(3, int(side * rng.uniform(0.15, 0.35)))
+					y0, x0 = (img.shape[0] - n) // 2, (img.shape[1] - n) // 2
+					img[y0:y0 + n, x0:x0 + n] = logo(rng, n)
 				quiet = max(2.0, side / w * rng.uniform(1, 4))
 		q = int(round(quiet))
 		h, w = img.shape

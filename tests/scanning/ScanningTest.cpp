@@ -67,7 +67,7 @@ int32_t Scanning::initResult = -1;
 
 TEST_F(Scanning, DecodesFramedQrPhotos)
 {
-	for (const char* photo : {"qrcode-2/9.png", "qrcode-2/10.png", "qrcode-2/15.webp", "qrcode-2/24.webp",
+	for (const char* photo : {"qrcode-2/9.png", "qrcode-2/10.png", "qrcode-2/15.webp", "qrcode-2/23.webp",
 	                          "qrcode-2/qr-inv-2.webp", "qrcode-2/1.png"}) {
 		cv::Mat frame = Framed(photo);
 		ASSERT_FALSE(frame.empty()) << photo;
