@@ -14,21 +14,21 @@ CACHE = os.path.join(HERE, "cache")
 FRAME_SHAPES = ((480, 640), (360, 640), (480, 270), (480, 360), (480, 480))  # scaled into 640 x 480
 FRAME_WEIGHTS = (0.45, 0.35, 0.1, 0.05, 0.05)
 CODE_FREE = 0.3
-DENSE_QR = {"region": 0.3}  # share of QR codes drawn dense, per set kind (others: none)
-LOGO_QR = {"region": 0.25}  # share of QR codes with a logo over their centre, per set kind
+# Per set kind, the shares of QR codes drawn dense and with a logo over their centre (others: none).
+QR_STYLE = {"region": {"dense": 0.3, "logo": 0.25}}
 
 _source = None
 
 
-def _init(seed, dense_qr, logo_qr=0.0):
+def _init(seed, style):
 	global _source
 	cv2.setNumThreads(1)  # a worker per core already; OpenCV's own pool would oversubscribe them
-	_source = symbols.SymbolSource(seed, dense_qr=dense_qr, logo_qr=logo_qr)
+	_source = symbols.SymbolSource(seed, dense_qr=style.get("dense", 0.0), logo_qr=style.get("logo", 0.0))
 
 
 def _pool(kind, seed, workers):
-	"""Workers holding the seed's symbol source, with the kind's share of dense QR codes."""
-	return mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, DENSE_QR.get(kind, 0.0), LOGO_QR.get(kind, 0.0)))
+	"""Workers holding the seed's symbol source, with the kind's QR code styles."""
+	return mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, QR_STYLE.get(kind, {})))
 
 
 def _jobs(seed, start, stop):
@@ -170,10 +170,7 @@ def stream(kind, seed, n, epochs, workers=4):
 def generate(kind, seed, n, workers=4):
 	"""Returns the set (cached under models/cache)."""
 	os.makedirs(CACHE, exist_ok=True)
-	dense = DENSE_QR.get(kind, 0.0)
-	suffix = "_dense%d" % round(100 * dense) if dense else ""
-	logo_share = LOGO_QR.get(kind, 0.0)
-	suffix += "_logo%d" % round(100 * logo_share) if logo_share else ""
+	suffix = "".join("_%s%d" % (name, round(100 * share)) for name, share in QR_STYLE.get(kind, {}).items() if share)
 	path = os.path.join(CACHE, "%s_%d_%d%s.npz" % (kind, seed, n, suffix))
 	if os.path.exists(path):
 		d = np.load(path, allow_pickle=True)
