@@ -8,7 +8,7 @@ import detect_targets
 
 VALIDATION_SEED = 105
 WANT_RECALL, WANT_FREE = 0.98, 0.02
-SHIFTS = np.arange(-2.0, 3.01, 0.25)
+SHIFTS = np.round(np.arange(-2.0, 3.001, 0.05), 2)  # fine steps: false boxes jump between 0.25 steps
 
 
 def head_outputs(net, frames, batch=32):

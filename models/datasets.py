@@ -152,15 +152,16 @@ def _collate(kind, items):
 	return dict(x=np.stack([i[0] for i in items]), y=np.array([i[1] for i in items], np.int64))
 
 
-def stream(kind, seed, n, epochs, workers=4):
+def stream(kind, seed, n, epochs, workers=4, first=0):
 	"""Yields a new set of n items for each epoch: epoch e holds items e*n to (e+1)*n - 1 of the
-	seed, so epoch 0 equals generate(kind, seed, n). The next epoch is made while the caller trains."""
+	seed, so epoch 0 equals generate(kind, seed, n); epochs are counted from first. The next epoch
+	is made while the caller trains."""
 	fn = _ITEMS[kind]
 	with _pool(kind, seed, workers) as pool:
-		pending = pool.map_async(fn, _jobs(seed, 0, n), chunksize=16)
-		for e in range(epochs):
+		pending = pool.map_async(fn, _jobs(seed, first * n, (first + 1) * n), chunksize=16)
+		for e in range(first, first + epochs):
 			items = pending.get()
-			if e + 1 < epochs:
+			if e + 1 < first + epochs:
 				pending = pool.map_async(fn, _jobs(seed, (e + 1) * n, (e + 2) * n), chunksize=16)
 			data = _collate(kind, items)
 			del items  # two copies of an epoch at once would not fit beside the next one

@@ -20,9 +20,10 @@ WORK = os.path.join(HERE, "work")
 TRAIN_SEED = {"detect": 101, "codeclass": 102, "graphclass": 103, "resolution": 104}
 
 # Set sizes and epochs: (full, quick). With fresh=True every epoch trains on a new set of n items
-# (the detector learned a fixed set by heart).
+# (the detector learned a fixed set by heart); refine adds a second cosine cycle at a lower rate.
 PLAN = {
-	"detect": dict(n=(12000, 4000), epochs=(24, 6), batch=16, lr=3e-3, fresh=True),
+	"detect": dict(n=(12000, 4000), epochs=(24, 6), batch=16, lr=3e-3, fresh=True,
+	               refine=dict(epochs=(8, 2), lr=1e-3)),
 	"codeclass": dict(n=(60000, 12000), epochs=(14, 8), batch=64, lr=3e-3),
 	"graphclass": dict(n=(32000, 6000), epochs=(16, 8), batch=32, lr=3e-3),
 	"resolution": dict(n=(30000, 8000), epochs=(12, 6), batch=32, lr=2e-3),
@@ -80,7 +81,48 @@ def detect_loss(outputs, targets):
 	return obj_loss / npos, reg_loss / (4 * npos)
 
 
-def train(key, quick):
+def run_cycle(key, net, sets, n, epochs, batch, lr, rng, save_as, t0):
+	"""One cosine cycle of AdamW over the epochs' sets, saving the weights after every epoch."""
+	opt = torch.optim.AdamW(net.parameters(), lr=lr, weight_decay=1e-4)
+	steps = epochs * (n // batch)
+	sched = torch.optim.lr_scheduler.LambdaLR(
+		opt, lambda s: min(1.0, (s + 1) / 200) * 0.5 * (1 + math.cos(math.pi * min(1.0, s / steps))))
+	for epoch, data in enumerate(sets):
+		if epoch == 0:
+			log("%s: first %d training items after %.0f s" % (key, n, time.time() - t0))
+		net.train()
+		total, count, t1 = 0.0, 0, time.time()
+		for idx in batches(n, batch, rng):
+			loss = item_loss(key, net, data, idx, rng)
+			opt.zero_grad()
+			loss.backward()
+			opt.step()
+			sched.step()
+			total += float(loss)
+			count += 1
+		log("%s epoch %d/%d loss %.4f (%.0f s)" % (key, epoch + 1, epochs, total / max(count, 1), time.time() - t1))
+		os.makedirs(WORK, exist_ok=True)
+		torch.save(net.state_dict(), os.path.join(WORK, save_as))  # pack.py can pack any epoch's weights
+
+
+def item_loss(key, net, data, idx, rng):
+	if key == "detect":
+		x, tg = detect_batch(data, idx, rng)
+		lo, lr_ = detect_loss(net(x), tg)
+		return lo + lr_
+	if key == "resolution":
+		x = torch.from_numpy(data["x"][idx]).float().unsqueeze(1) / 255.0
+		y = torch.from_numpy(data["y"][idx]).float().unsqueeze(1) * 0.003909265156835318
+		return F.l1_loss(net(x), y)
+	xs = data["x"][idx]
+	if rng.random() < 0.5:
+		xs = xs[:, :, ::-1]
+	x = torch.from_numpy(np.ascontiguousarray(xs)).float().unsqueeze(1) / 255.0
+	y = torch.from_numpy(data["y"][idx])
+	return F.cross_entropy(net(x), y, label_smoothing=0.05)
+
+
+def train(key, quick, refine_only=False):
 	torch.set_num_threads(int(os.environ.get("KX_TRAIN_THREADS", "6")))
 	torch.manual_seed(TRAIN_SEED[key])
 	rng = np.random.default_rng(TRAIN_SEED[key])
@@ -90,48 +132,26 @@ def train(key, quick):
 	kind = {"detect": "detect", "codeclass": "region", "graphclass": "graph", "resolution": "resolution"}[key]
 	t0 = time.time()
 	workers = int(os.environ.get("KX_GEN_WORKERS", "4"))
-	if plan.get("fresh"):
-		sets = datasets.stream(kind, TRAIN_SEED[key], n, epochs, workers)
-	else:
-		fixed = datasets.generate(kind, TRAIN_SEED[key], n, workers)
-		sets = (fixed for _ in range(epochs))
+	refine = plan.get("refine")
 	net = pack.build(key)
-	opt = torch.optim.AdamW(net.parameters(), lr=plan["lr"], weight_decay=1e-4)
-	steps = epochs * (n // batch)
-	sched = torch.optim.lr_scheduler.LambdaLR(
-		opt, lambda s: min(1.0, (s + 1) / 200) * 0.5 * (1 + math.cos(math.pi * min(1.0, s / steps))))
-	step = 0
-	for epoch, data in enumerate(sets):
-		if epoch == 0:
-			log("%s: first %d training items after %.0f s" % (key, n, time.time() - t0))
-		net.train()
-		total, count, t1 = 0.0, 0, time.time()
-		for idx in batches(n, batch, rng):
-			if key == "detect":
-				x, tg = detect_batch(data, idx, rng)
-				lo, lr_ = detect_loss(net(x), tg)
-				loss = lo + lr_
-			elif key == "resolution":
-				x = torch.from_numpy(data["x"][idx]).float().unsqueeze(1) / 255.0
-				y = torch.from_numpy(data["y"][idx]).float().unsqueeze(1) * 0.003909265156835318
-				loss = F.l1_loss(net(x), y)
-			else:
-				xs = data["x"][idx]
-				if rng.random() < 0.5:
-					xs = xs[:, :, ::-1]
-				x = torch.from_numpy(np.ascontiguousarray(xs)).float().unsqueeze(1) / 255.0
-				y = torch.from_numpy(data["y"][idx])
-				loss = F.cross_entropy(net(x), y, label_smoothing=0.05)
-			opt.zero_grad()
-			loss.backward()
-			opt.step()
-			sched.step()
-			step += 1
-			total += float(loss)
-			count += 1
-		log("%s epoch %d/%d loss %.4f (%.0f s)" % (key, epoch + 1, epochs, total / max(count, 1), time.time() - t1))
-		os.makedirs(WORK, exist_ok=True)
-		torch.save(net.state_dict(), os.path.join(WORK, key + ".pt"))  # pack.py can pack any epoch's weights
+	first = key + ("-cycle1.pt" if refine else ".pt")
+	if refine_only:
+		net.load_state_dict(torch.load(os.path.join(WORK, first), map_location="cpu"))
+		log("%s: first cycle's weights from %s" % (key, first))
+	else:
+		if plan.get("fresh"):
+			sets = datasets.stream(kind, TRAIN_SEED[key], n, epochs, workers)
+		else:
+			fixed = datasets.generate(kind, TRAIN_SEED[key], n, workers)
+			sets = (fixed for _ in range(epochs))
+		run_cycle(key, net, sets, n, epochs, batch, plan["lr"], rng, first, t0)
+	if refine:
+		# A second, gentler cycle on a new set every epoch, of items the first cycle never saw.
+		more = refine["epochs"][q]
+		torch.manual_seed(TRAIN_SEED[key] + 1)
+		rng = np.random.default_rng((TRAIN_SEED[key], 1))
+		sets = datasets.stream(kind, TRAIN_SEED[key], n, more, workers, first=epochs if plan.get("fresh") else 1)
+		run_cycle(key, net, sets, n, more, batch, refine["lr"], rng, key + ".pt", t0)
 	if key == "detect":
 		val = datasets.generate("detect", calibrate.VALIDATION_SEED, 1500 if not quick else 500, workers)
 		shift, table = calibrate.choose_shift(net, val)
@@ -147,5 +167,7 @@ if __name__ == "__main__":
 	ap = argparse.ArgumentParser()
 	ap.add_argument("key", choices=sorted(PLAN))
 	ap.add_argument("--quick", action="store_true", help="smaller sets and fewer epochs")
+	ap.add_argument("--refine-only", action="store_true",
+	                help="start from work/KEY-cycle1.pt and run only the second cycle (networks with one)")
 	a = ap.parse_args()
-	train(a.key, a.quick)
+	train(a.key, a.quick, a.refine_only)
