@@ -25,7 +25,8 @@ PLAN = {
 	"detect": dict(n=(12000, 4000), epochs=(24, 6), batch=16, lr=3e-3, fresh=True,
 	               refine=dict(epochs=(8, 2), lr=1e-3)),
 	"codeclass": dict(n=(60000, 12000), epochs=(14, 8), batch=64, lr=3e-3),
-	"graphclass": dict(n=(32000, 6000), epochs=(16, 8), batch=32, lr=3e-3),
+	"graphclass": dict(n=(32000, 6000), epochs=(16, 8), batch=32, lr=3e-3,
+	                   refine=dict(epochs=(16, 2), lr=1e-3)),
 	"resolution": dict(n=(30000, 8000), epochs=(12, 6), batch=32, lr=2e-3),
 }
 
