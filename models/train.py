@@ -1,4 +1,5 @@
-"""Trains one of the four networks from scratch and packs it: python3 train.py KEY [--quick].
+"""Trains one of the four networks from scratch and packs it: python3 train.py KEY [--quick]
+[--refine-only].
 KEY: detect, codeclass, graphclass, resolution. Seeds are fixed; sets come from datasets.py."""
 import argparse
 import math
@@ -171,4 +172,6 @@ if __name__ == "__main__":
 	ap.add_argument("--refine-only", action="store_true",
 	                help="start from work/KEY-cycle1.pt and run only the second cycle (networks with one)")
 	a = ap.parse_args()
+	if a.refine_only and "refine" not in PLAN[a.key]:
+		ap.error("%s has no second cycle" % a.key)
 	train(a.key, a.quick, a.refine_only)
