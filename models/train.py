@@ -95,7 +95,7 @@ def run_cycle(key, net, sets, n, epochs, batch, lr, rng, save_as, t0):
 		net.train()
 		total, count, t1 = 0.0, 0, time.time()
 		for idx in batches(n, batch, rng):
-			loss = item_loss(key, net, data, idx, rng)
+			loss = batch_loss(key, net, data, idx, rng)
 			opt.zero_grad()
 			loss.backward()
 			opt.step()
@@ -107,7 +107,7 @@ def run_cycle(key, net, sets, n, epochs, batch, lr, rng, save_as, t0):
 		torch.save(net.state_dict(), os.path.join(WORK, save_as))  # pack.py can pack any epoch's weights
 
 
-def item_loss(key, net, data, idx, rng):
+def batch_loss(key, net, data, idx, rng):
 	if key == "detect":
 		x, tg = detect_batch(data, idx, rng)
 		lo, lr_ = detect_loss(net(x), tg)
@@ -136,19 +136,20 @@ def train(key, quick, refine_only=False):
 	workers = int(os.environ.get("KX_GEN_WORKERS", "4"))
 	refine = plan.get("refine")
 	net = pack.build(key)
-	first = key + ("-cycle1.pt" if refine else ".pt")
+	cycle1_weights = key + ("-cycle1.pt" if refine else ".pt")
 	if refine_only:
-		net.load_state_dict(torch.load(os.path.join(WORK, first), map_location="cpu"))
-		log("%s: first cycle's weights from %s" % (key, first))
+		net.load_state_dict(torch.load(os.path.join(WORK, cycle1_weights), map_location="cpu"))
+		log("%s: first cycle's weights from %s" % (key, cycle1_weights))
 	else:
 		if plan.get("fresh"):
 			sets = datasets.stream(kind, TRAIN_SEED[key], n, epochs, workers)
 		else:
 			fixed = datasets.generate(kind, TRAIN_SEED[key], n, workers)
 			sets = (fixed for _ in range(epochs))
-		run_cycle(key, net, sets, n, epochs, batch, plan["lr"], rng, first, t0)
+		run_cycle(key, net, sets, n, epochs, batch, plan["lr"], rng, cycle1_weights, t0)
 	if refine:
-		# A second, gentler cycle on a new set every epoch, of items the first cycle never saw.
+		# A second, gentler cycle on a new set every epoch, of items the first cycle never saw
+		# (a fixed first set holds the items of one epoch).
 		more = refine["epochs"][q]
 		torch.manual_seed(TRAIN_SEED[key] + 1)
 		rng = np.random.default_rng((TRAIN_SEED[key], 1))
