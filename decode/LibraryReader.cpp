@@ -1,6 +1,8 @@
 // Sees only the library's ReadBarcodes: the driver's header must never be included here.
 #include "decode/LibraryReader.h"
 
+#include "decode/AbortGuard.h"
+
 #include "engine/Log.h"
 
 #include <ZXing/ReadBarcode.h>
@@ -12,6 +14,15 @@ namespace ZXing {
 inline namespace kxdecode {
 
 namespace {
+
+// The library's reader, with its assertion failures turned into false.
+bool ReadGuarded(const ImageView& iv, const DecodeHints& hints, Results& out)
+{
+	if (CatchAbort([&] { out = ::ZXing::ReadBarcodes(iv, hints); }))
+		return true;
+	KX_LOGE("vrk reader of %s aborted on this image", ToString(hints.formats()).c_str());
+	return false;
+}
 
 // One format at a time, skipping the readers that fail on this image, so that one reader's
 // fault does not cost the symbols the others find.
@@ -26,8 +37,10 @@ Results ReadFormatByFormat(const ImageView& iv, const DecodeHints& hints)
 		if (budget > 0)
 			one.setMaxNumberOfSymbols(static_cast<uint8_t>(budget - static_cast<int>(results.size())));
 		try {
-			for (Result& r : ::ZXing::ReadBarcodes(iv, one))
-				results.push_back(std::move(r));
+			Results found;
+			if (ReadGuarded(iv, one, found))
+				for (Result& r : found)
+					results.push_back(std::move(r));
 		} catch (const std::invalid_argument&) {
 			throw;
 		} catch (const std::exception& e) {
@@ -44,9 +57,12 @@ Results ReadFormatByFormat(const ImageView& iv, const DecodeHints& hints)
 Results LibraryReadBarcodes(const ImageView& iv, const DecodeHints& hints)
 {
 	// Invalid settings are the caller's to hear about; any other exception is a reader's fault
-	// on this image (the installed library's readers throw on some patterns).
+	// on this image (the installed library's readers throw on some patterns, or abort). Either way
+	// the formats are read one by one, so that the others still count.
 	try {
-		return ::ZXing::ReadBarcodes(iv, hints);
+		Results found;
+		if (ReadGuarded(iv, hints, found))
+			return found;
 	} catch (const std::invalid_argument&) {
 		throw;
 	} catch (const std::exception&) {
