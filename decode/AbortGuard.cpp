@@ -24,8 +24,8 @@ void OnAbort(int sig, siginfo_t* info, void* context)
 	} else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
 		g_previous.sa_handler(sig);
 	} else if (g_previous.sa_handler == SIG_DFL) {
-		signal(sig, SIG_DFL);
-		raise(sig); // delivered when this handler returns
+		(void)signal(sig, SIG_DFL);
+		(void)raise(sig); // delivered when this handler returns
 	}
 }
 
