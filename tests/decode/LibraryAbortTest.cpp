@@ -55,7 +55,8 @@ BitImage ReadPbm(const std::string& path)
 	return image;
 }
 
-DecodeHints LayerHints()
+// The settings of the layer read that aborted on the image.
+DecodeHints AbortingHints()
 {
 	DecodeHints hints;
 	hints.setTryHarder(true).setTryRotate(true).setTryDownscale(false).setIsPure(false);
@@ -128,7 +129,7 @@ TEST(CatchAbort, AbortOutsideStillEndsTheProcess)
 TEST(LibraryReadBarcodes, SurvivesTheLibraryAbortingAndReadsOnAfterwards)
 {
 	const BitImage image = ReadPbm(std::string(KX_TEST_SOURCE_DIR) + "/data/library-abort.pbm");
-	const DecodeHints hints = LayerHints();
+	const DecodeHints hints = AbortingHints();
 	if (!BareLibraryAborts(image, hints))
 		GTEST_SKIP() << "the installed library does not abort on the image (assertions off?)";
 
