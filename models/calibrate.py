@@ -7,6 +7,7 @@ import torch
 import detect_targets
 
 VALIDATION_SEED = 105
+VALIDATION_FRAMES = 3000  # about 900 code-free: 1,500 frames judged a 2 % share of false boxes too coarsely
 WANT_RECALL, WANT_FREE = 0.98, 0.02
 SHIFTS = np.round(np.arange(-2.0, 3.001, 0.05), 2)  # fine steps: false boxes jump between 0.25 steps
 

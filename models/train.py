@@ -21,10 +21,13 @@ WORK = os.path.join(HERE, "work")
 TRAIN_SEED = {"detect": 101, "codeclass": 102, "graphclass": 103, "resolution": 104}
 
 # Set sizes and epochs: (full, quick). With fresh=True every epoch trains on a new set of n items
-# (the detector learned a fixed set by heart); refine adds a second cosine cycle at a lower rate.
+# (the detector learned a fixed set by heart); refine adds a second cosine cycle at a lower rate,
+# later adds further long cycles (each from its own first epoch of new items and its own seed).
 PLAN = {
 	"detect": dict(n=(12000, 4000), epochs=(24, 6), batch=16, lr=3e-3, fresh=True,
-	               refine=dict(epochs=(8, 2), lr=1e-3)),
+	               refine=dict(epochs=(8, 2), lr=1e-3),
+	               later=(dict(epochs=(18, 2), lr=1e-3, first=60, seed=104),
+	                      dict(epochs=(16, 2), lr=5e-4, first=80, seed=105))),
 	"codeclass": dict(n=(60000, 12000), epochs=(14, 8), batch=64, lr=3e-3),
 	"graphclass": dict(n=(32000, 6000), epochs=(16, 8), batch=32, lr=3e-3,
 	                   refine=dict(epochs=(16, 2), lr=1e-3)),
@@ -154,9 +157,17 @@ def train(key, quick, refine_only=False):
 		torch.manual_seed(TRAIN_SEED[key] + 1)
 		rng = np.random.default_rng((TRAIN_SEED[key], 1))
 		sets = datasets.stream(kind, TRAIN_SEED[key], n, more, workers, first=epochs if plan.get("fresh") else 1)
-		run_cycle(key, net, sets, n, more, batch, refine["lr"], rng, key + ".pt", t0)
+		later = plan.get("later", ())
+		run_cycle(key, net, sets, n, more, batch, refine["lr"], rng, key + ("-cycle2.pt" if later else ".pt"), t0)
+		for c in later:
+			# The detector still gained at the same share of false boxes from long cycles on new frames.
+			torch.manual_seed(c["seed"])
+			rng = np.random.default_rng((TRAIN_SEED[key], 3))
+			sets = datasets.stream(kind, TRAIN_SEED[key], n, c["epochs"][q], workers, first=c["first"])
+			run_cycle(key, net, sets, n, c["epochs"][q], batch, c["lr"], rng, key + ".pt", t0)
 	if key == "detect":
-		val = datasets.generate("detect", calibrate.VALIDATION_SEED, 1500 if not quick else 500, workers)
+		val = datasets.generate("detect", calibrate.VALIDATION_SEED, calibrate.VALIDATION_FRAMES if not quick else 500,
+		                        workers)
 		shift, table = calibrate.choose_shift(net, val)
 		for s, r, f in table:
 			log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))
@@ -171,7 +182,7 @@ if __name__ == "__main__":
 	ap.add_argument("key", choices=sorted(PLAN))
 	ap.add_argument("--quick", action="store_true", help="smaller sets and fewer epochs")
 	ap.add_argument("--refine-only", action="store_true",
-	                help="start from work/KEY-cycle1.pt and run only the second cycle (networks with one)")
+	                help="start from work/KEY-cycle1.pt and run only the later cycles (networks with them)")
 	a = ap.parse_args()
 	if a.refine_only and "refine" not in PLAN[a.key]:
 		ap.error("%s has no second cycle" % a.key)
