@@ -151,21 +151,23 @@ def train(key, quick, refine_only=False):
 			fixed = datasets.generate(kind, TRAIN_SEED[key], n, workers)
 			sets = (fixed for _ in range(epochs))
 		run_cycle(key, net, sets, n, epochs, batch, plan["lr"], rng, cycle1_weights, t0)
+
+	def new_items_cycle(torch_seed, rng_key, count, lr, first, save_as):
+		"""A further cycle on a new set every epoch, from item epoch `first` of the training seed."""
+		torch.manual_seed(torch_seed)
+		rng = np.random.default_rng((TRAIN_SEED[key], rng_key))
+		sets = datasets.stream(kind, TRAIN_SEED[key], n, count, workers, first=first)
+		run_cycle(key, net, sets, n, count, batch, lr, rng, save_as, t0)
+
 	if refine:
-		# A second, gentler cycle on a new set every epoch, of items the first cycle never saw
-		# (a fixed first set holds the items of one epoch).
-		more = refine["epochs"][q]
-		torch.manual_seed(TRAIN_SEED[key] + 1)
-		rng = np.random.default_rng((TRAIN_SEED[key], 1))
-		sets = datasets.stream(kind, TRAIN_SEED[key], n, more, workers, first=epochs if plan.get("fresh") else 1)
+		# A second, gentler cycle of items the first cycle never saw (a fixed first set holds the
+		# items of one epoch).
 		later = plan.get("later", ())
-		run_cycle(key, net, sets, n, more, batch, refine["lr"], rng, key + ("-cycle2.pt" if later else ".pt"), t0)
+		new_items_cycle(TRAIN_SEED[key] + 1, 1, refine["epochs"][q], refine["lr"], epochs if plan.get("fresh") else 1,
+		                key + ("-cycle2.pt" if later else ".pt"))
 		for c in later:
 			# The detector still gained at the same share of false boxes from long cycles on new frames.
-			torch.manual_seed(c["seed"])
-			rng = np.random.default_rng((TRAIN_SEED[key], 3))
-			sets = datasets.stream(kind, TRAIN_SEED[key], n, c["epochs"][q], workers, first=c["first"])
-			run_cycle(key, net, sets, n, c["epochs"][q], batch, c["lr"], rng, key + ".pt", t0)
+			new_items_cycle(c["seed"], 3, c["epochs"][q], c["lr"], c["first"], key + ".pt")
 	if key == "detect":
 		val = datasets.generate("detect", calibrate.VALIDATION_SEED, calibrate.VALIDATION_FRAMES if not quick else 500,
 		                        workers)
