@@ -2,8 +2,10 @@
 #include "tools/common/Base64Text.h"
 #include "tools/common/EngineSession.h"
 #include "tools/common/Framing.h"
+#include "tools/common/Inputs.h"
 #include "tools/common/Json.h"
 #include "tools/kxbench/Tally.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,33 @@ TEST(ToolsParts, SummariesPerSetAndOverAll)
 	EXPECT_EQ(s[4].missed, 1);
 	EXPECT_EQ(s[4].p95Ms, 30);
 	EXPECT_EQ(s[3].pictures, 0); // zxing read nothing of set b
+}
+
+TEST(ToolsParts, OnlyReadInputsTakeOutputNames)
+{
+	// A code's text file sorts before its .webp picture; the picture must keep its own name.
+	kxtest::TempDir dir;
+	const std::string text = dir.write("a.txt", "hello");
+	const std::string picture = dir.write("a.webp", "");
+	const std::string nested = dir.write("sub/a.png", "");
+	dir.write("sub/notes.txt", "");
+
+	const std::vector<Input> given = ExpandInputs({text, picture, dir.file("missing.png"), picture});
+	ASSERT_EQ(given.size(), 4u);
+	EXPECT_EQ(given[0].kind, InputKind::Unreadable);
+	EXPECT_EQ(given[0].label, "");
+	EXPECT_EQ(given[1].kind, InputKind::Picture);
+	EXPECT_EQ(given[1].label, "a");
+	EXPECT_EQ(given[2].kind, InputKind::Unreadable);
+	EXPECT_EQ(given[3].label, "a-2");
+
+	const std::vector<Input> walked = ExpandInputs({dir.path()});
+	ASSERT_EQ(walked.size(), 2u); // folders yield pictures and videos only
+	EXPECT_EQ(walked[0].path, picture);
+	EXPECT_EQ(walked[0].label, "a");
+	EXPECT_EQ(walked[1].path, nested);
+	EXPECT_EQ(walked[1].label, "sub_a");
+	EXPECT_TRUE(walked[0].fromFolder);
 }
 
 } // namespace

@@ -54,6 +54,14 @@ InputKind KindOf(const fs::path& path)
 	return InputKind::Unreadable;
 }
 
+// Only inputs that are read write output files, so only they take a name: a text file beside a
+// picture of the same stem must not push the picture's name to "-2".
+Input Make(const fs::path& path, const fs::path& base, std::set<std::string>& used, bool fromFolder)
+{
+	const InputKind kind = KindOf(path);
+	return {path.string(), kind == InputKind::Unreadable ? std::string() : LabelFor(path, base, used), kind, fromFolder};
+}
+
 void AddFolder(const fs::path& dir, std::vector<Input>& out, std::set<std::string>& used)
 {
 	std::vector<fs::path> files;
@@ -64,7 +72,7 @@ void AddFolder(const fs::path& dir, std::vector<Input>& out, std::set<std::strin
 			files.push_back(it->path());
 	std::sort(files.begin(), files.end());
 	for (const fs::path& f : files)
-		out.push_back({f.string(), LabelFor(f, dir, used), KindOf(f), true});
+		out.push_back(Make(f, dir, used, true));
 }
 
 } // namespace
@@ -84,7 +92,7 @@ std::vector<Input> ExpandInputs(const std::vector<std::string>& args)
 		if (fs::is_directory(arg, ec))
 			AddFolder(arg, out, used);
 		else
-			out.push_back({arg, LabelFor(arg, {}, used), KindOf(arg), false});
+			out.push_back(Make(arg, {}, used, false));
 	}
 	return out;
 }

@@ -15,7 +15,7 @@ enum class InputKind { Picture, Video, Unreadable };
 struct Input
 {
 	std::string path;
-	std::string label; // a name unique within the run, for output files
+	std::string label; // a name unique within the run, for output files; empty when Unreadable
 	InputKind kind = InputKind::Unreadable;
 	bool fromFolder = false;
 };
