@@ -50,9 +50,10 @@ cv::Mat warpImage(const cv::Mat& image, std::vector<cv::Point_<float>> corners, 
 	const double left = cv::norm(p0 - p2);
 	const double right = cv::norm(p1 - p3);
 	const double longest = std::max(std::max(top, bottom), std::max(left, right));
-	// Corners that collapse to a point leave nothing to warp into; wild ones more than
-	// OpenCV can warp.
-	if (!(longest >= 1.0 && longest < double(SHRT_MAX))) {
+	// Corners that collapse to a point leave nothing to warp into. Corners found in the image lie
+	// within its bounds; an edge far longer than the image would only allocate gigabytes of border.
+	const double bound = 2.0 * (double(image.rows) + double(image.cols));
+	if (!(longest >= 1.0 && longest <= bound && longest < double(SHRT_MAX))) {
 		KX_LOGD("edgeRatio < threshold");
 		return StretchToSquare(image, info);
 	}

@@ -213,12 +213,18 @@ TEST(WarpImage, WildCornersStretch)
 	cv::Mat image(30, 40, CV_8UC1, cv::Scalar(128));
 	const float nan = std::nanf("");
 	for (std::vector<cv::Point2f> corners : {std::vector<cv::Point2f>{{nan, 0}, {10, 0}, {0, 10}, {10, 10}},
-			 std::vector<cv::Point2f>{{0, 0}, {1e9f, 0}, {0, 10}, {10, 10}}, std::vector<cv::Point2f>{{0, 0}}}) {
+			 std::vector<cv::Point2f>{{0, 0}, {1e9f, 0}, {0, 10}, {10, 10}},
+			 // within what OpenCV can warp, but 20,000 x 20,000 of border for a 40 x 30 picture
+			 std::vector<cv::Point2f>{{0, 0}, {20000, 0}, {0, 10}, {10, 10}}, std::vector<cv::Point2f>{{0, 0}}}) {
 		QRInformation info;
 		cv::Mat out = warpImage(image, corners, 3.0f, info);
 		EXPECT_EQ(out.size(), cv::Size(40, 40));
 		EXPECT_FALSE(info.hasTransform);
 	}
+	// The largest edge still warped: twice the sides' sum.
+	QRInformation info;
+	EXPECT_EQ(warpImage(image, {{0, 0}, {140, 0}, {0, 10}, {10, 10}}, 3.0f, info).size(), cv::Size(140, 140));
+	EXPECT_TRUE(info.hasTransform);
 }
 
 TEST(Morphology, BinarizeAndDilate)
