@@ -18,6 +18,8 @@ class NpuNetwork : public Network
 public:
 	NpuNetwork() = default;
 	~NpuNetwork() override;
+	// A copy would share the staging buffer and free it twice.
+	NpuNetwork(const NpuNetwork&) = delete;
 	using Network::operator=;
 	// Copies the model type only.
 	NpuNetwork& operator=(const NpuNetwork& other);
