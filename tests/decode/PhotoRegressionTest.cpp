@@ -1,7 +1,7 @@
 #include "decode/ReadBarcodes.h"
 
 #include "LibraryReference.h"
-#include "PhotoReader.h"
+#include "support/PhotoReader.h"
 #include "Symbols.h"
 
 #include <gtest/gtest.h>

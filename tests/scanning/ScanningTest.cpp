@@ -2,9 +2,9 @@
 // the trained models: what the engine finds, classifies and decodes for real.
 #include "engine/KXScanCode.h"
 #include "platform/KXHostPlatform.h"
+#include "support/PhotoReader.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
@@ -28,7 +28,7 @@ std::string Expected(const std::string& photo)
 // The photo at the centre of a plain 1280 x 720 frame, scaled down only if it does not fit.
 cv::Mat Framed(const std::string& photo)
 {
-	cv::Mat image = cv::imread(kPhotos + photo, cv::IMREAD_GRAYSCALE);
+	cv::Mat image = kxtest::ReadGrayPhoto(kPhotos + photo);
 	if (image.empty())
 		return image;
 	double s = std::min({1.0, 1280.0 / image.cols, 720.0 / image.rows});
