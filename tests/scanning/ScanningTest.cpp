@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -81,6 +83,36 @@ TEST_F(Scanning, DecodesFramedQrPhotos)
 		EXPECT_EQ(std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)), Expected(photo)) << photo;
 		EXPECT_EQ(std::string(location.codeType, location.codeTypeLen), "qrcode") << photo;
 	}
+}
+
+// A floor under the whole set, so that a change anywhere on a frame's path (or another machine's
+// arithmetic) that loses photos shows; 40 photos are read today, one of the two codes of 16.webp
+// is read where its text names the other.
+TEST_F(Scanning, ReadsMostOfTheQrPhotoSet)
+{
+	int correct = 0, wrong = 0, photos = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(kPhotos + "qrcode-2")) {
+		const std::string ext = entry.path().extension().string();
+		if (ext != ".png" && ext != ".webp" && ext != ".jpg")
+			continue;
+		const std::string photo = "qrcode-2/" + entry.path().filename().string();
+		if (!std::ifstream(kPhotos + photo.substr(0, photo.rfind('.')) + ".txt"))
+			continue;
+		cv::Mat frame = Framed(photo);
+		ASSERT_FALSE(frame.empty()) << photo;
+		++photos;
+		CodeInfoResult result;
+		memset(&result, 0, sizeof(result));
+		Process(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, nullptr);
+		if (result.deCodeResultLen == 0)
+			continue;
+		const bool same = std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)) == Expected(photo);
+		(same ? correct : wrong) += 1;
+	}
+	printf("qrcode-2: %d read, %d wrong, of %d photos\n", correct, wrong, photos);
+	EXPECT_EQ(photos, 56);
+	EXPECT_GE(correct, 40);
+	EXPECT_LE(wrong, 1);
 }
 
 TEST_F(Scanning, PlainFrameHasNoCode)
