@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The adapter is a stand-alone vendor library (it never links the engine), so it reports its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "LoadedModel.h"
 
 #include "Quantization.h"
@@ -25,10 +26,10 @@ bool LoadedModel::load(const uint8_t* data, size_t size, std::string& error)
 	inputs_ = container.inputs;
 	outputs_ = container.outputs;
 	outputNames_.clear();
-	for (const TensorSpec& t : outputs_)
+	for (const TensorDecl& t : outputs_)
 		outputNames_.push_back(t.name);
 
-	const TensorSpec& in = inputs_[0];
+	const TensorDecl& in = inputs_[0];
 	int shape[4] = {in.dims[0], in.dims[3], in.dims[1], in.dims[2]};
 	inputBlob_.create(4, shape, CV_32F);
 	inputBlob_ = 0.0f;
@@ -36,7 +37,7 @@ bool LoadedModel::load(const uint8_t* data, size_t size, std::string& error)
 	return forward(inputBlob_, results, error);
 }
 
-bool LoadedModel::shapeMatches(const cv::Mat& blob, const TensorSpec& declared)
+bool LoadedModel::shapeMatches(const cv::Mat& blob, const TensorDecl& declared)
 {
 	const int32_t n = declared.dims[0], h = declared.dims[1], w = declared.dims[2], c = declared.dims[3];
 	if (blob.type() != CV_32F || !blob.isContinuous())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ModelContainer.h"
 
 #include <cmath>
@@ -47,7 +48,7 @@ bool ReadName(const uint8_t* p, std::string& name)
 	return true;
 }
 
-bool ReadTensor(const uint8_t* p, TensorSpec& t, std::string& error)
+bool ReadTensor(const uint8_t* p, TensorDecl& t, std::string& error)
 {
 	if (!ReadName(p, t.name)) {
 		error = "tensor record without a name";
@@ -79,7 +80,7 @@ bool ReadTensor(const uint8_t* p, TensorSpec& t, std::string& error)
 
 } // namespace
 
-size_t TensorSpec::elementCount() const
+size_t TensorDecl::elementCount() const
 {
 	size_t n = 1;
 	for (int32_t d : dims)
@@ -123,10 +124,10 @@ bool ParseModelContainer(const uint8_t* data, size_t size, ModelContainer& out, 
 		error = "model buffer size does not match the container (truncated or padded)";
 		return false;
 	}
-	out.inputs.assign(inputCount, TensorSpec());
-	out.outputs.assign(outputCount, TensorSpec());
+	out.inputs.assign(inputCount, TensorDecl());
+	out.outputs.assign(outputCount, TensorDecl());
 	for (uint32_t i = 0; i < inputCount + outputCount; ++i) {
-		TensorSpec& t = i < inputCount ? out.inputs[i] : out.outputs[i - inputCount];
+		TensorDecl& t = i < inputCount ? out.inputs[i] : out.outputs[i - inputCount];
 		if (!ReadTensor(data + kFixedHeader + kTensorRecord * i, t, error))
 			return false;
 	}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@ namespace pmnn {
 
 // One tensor as the container describes it: dims in (N, H, W, C) order; a byte q means the
 // value (q + offset) * scale.
-struct TensorSpec
+struct TensorDecl
 {
 	std::string name;
 	int32_t dims[4] = {0, 0, 0, 0};
@@ -26,8 +27,8 @@ struct ModelContainer
 	static constexpr size_t kMaxOutputs = 3;
 
 	std::string modelName;
-	std::vector<TensorSpec> inputs;
-	std::vector<TensorSpec> outputs;
+	std::vector<TensorDecl> inputs;
+	std::vector<TensorDecl> outputs;
 	const uint8_t* graph = nullptr;
 	size_t graphSize = 0;
 };

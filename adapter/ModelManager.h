@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include "LoadedModel.h"
@@ -28,7 +29,7 @@ namespace pmnn {
 int RequestedThreads();
 
 // A tensor of one of the manager's models with this name and index and element count, or null.
-const TensorSpec* FindTensor(const NNModelManager& manager, const std::string& name, int32_t index,
+const TensorDecl* FindTensor(const NNModelManager& manager, const std::string& name, int32_t index,
                              size_t elements);
 
 } // namespace pmnn

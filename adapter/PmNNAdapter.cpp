@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The eight adapter functions: thin checks over the model manager, the loaded models and the
 // tensors. Every refusal is a message on standard error and the failure result; nothing throws
 // past these functions.
@@ -16,7 +17,7 @@
 
 using pmnn::LogError;
 using pmnn::LoadedModel;
-using pmnn::TensorSpec;
+using pmnn::TensorDecl;
 
 namespace {
 
@@ -38,7 +39,7 @@ int32_t VectorLength(const int32_t dims[4])
 // Equal dimensions, or one vector of scores either way: the engine's records describe the
 // classifiers' outputs as 1 x 1 x n x 1 (its shapes put n in W), the containers as n channels,
 // and both are the same n bytes.
-bool SameDims(const NNTensorBufferConfig& record, const TensorSpec& declared)
+bool SameDims(const NNTensorBufferConfig& record, const TensorDecl& declared)
 {
 	if (memcmp(record.dims, declared.dims, sizeof(declared.dims)) == 0)
 		return true;
@@ -46,20 +47,20 @@ bool SameDims(const NNTensorBufferConfig& record, const TensorSpec& declared)
 	return record.dims[0] == declared.dims[0] && length > 1 && VectorLength(record.dims) == length;
 }
 
-bool RecordsMatch(NNTensorBufferConfig* const* records, int32_t count, const std::vector<TensorSpec>& specs,
+bool RecordsMatch(NNTensorBufferConfig* const* records, int32_t count, const std::vector<TensorDecl>& decls,
                   const char* what, const std::string& model)
 {
-	if (count < 0 || size_t(count) != specs.size() || records == nullptr) {
+	if (count < 0 || size_t(count) != decls.size() || records == nullptr) {
 		LogError("model %s: %s records do not match the model (%d given, %zu expected)", model.c_str(), what, count,
-		         specs.size());
+		         decls.size());
 		return false;
 	}
 	for (int32_t i = 0; i < count; ++i) {
 		const NNTensorBufferConfig* r = records[i];
-		if (r == nullptr || r->name == nullptr || specs[size_t(i)].name != r->name || r->index != i ||
-		    !SameDims(*r, specs[size_t(i)])) {
+		if (r == nullptr || r->name == nullptr || decls[size_t(i)].name != r->name || r->index != i ||
+		    !SameDims(*r, decls[size_t(i)])) {
 			LogError("model %s: %s record %d does not match tensor %s of the model", model.c_str(), what, i,
-			         specs[size_t(i)].name.c_str());
+			         decls[size_t(i)].name.c_str());
 			return false;
 		}
 	}
@@ -93,17 +94,17 @@ std::unique_ptr<LoadedModel> LoadOne(const NNModelLoadConfig& config)
 }
 
 // The tensors of a run, checked against the model's: same count, names, positions and sizes.
-bool TensorsMatch(NNTensorBuffer* const* tensors, int count, const std::vector<TensorSpec>& specs,
+bool TensorsMatch(NNTensorBuffer* const* tensors, int count, const std::vector<TensorDecl>& decls,
                   std::vector<uint8_t*>& data, const char* what, const std::string& model)
 {
-	if (tensors == nullptr || count < 0 || size_t(count) != specs.size()) {
-		LogError("NNModelRun %s: %d %s tensors given, %zu expected", model.c_str(), count, what, specs.size());
+	if (tensors == nullptr || count < 0 || size_t(count) != decls.size()) {
+		LogError("NNModelRun %s: %d %s tensors given, %zu expected", model.c_str(), count, what, decls.size());
 		return false;
 	}
 	data.clear();
 	for (int i = 0; i < count; ++i) {
 		NNTensorBuffer* t = tensors[i];
-		const TensorSpec& declared = specs[size_t(i)];
+		const TensorDecl& declared = decls[size_t(i)];
 		if (t == nullptr || t->name != declared.name || t->index != i || t->data.size() != declared.elementCount()) {
 			LogError("NNModelRun %s: %s tensor %d is missing or is not tensor %s", model.c_str(), what, i,
 			         declared.name.c_str());

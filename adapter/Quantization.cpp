@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "Quantization.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@ uint8_t QuantizeValue(float v, float scale, int32_t offset)
 	return q >= 255.0 ? 255 : static_cast<uint8_t>(q);
 }
 
-void DequantizeNhwcToNchw(const TensorSpec& declared, const uint8_t* in, float* out)
+void DequantizeNhwcToNchw(const TensorDecl& declared, const uint8_t* in, float* out)
 {
 	const int32_t n = declared.dims[0], h = declared.dims[1], w = declared.dims[2], c = declared.dims[3];
 	const size_t plane = size_t(h) * w;
@@ -22,7 +23,7 @@ void DequantizeNhwcToNchw(const TensorSpec& declared, const uint8_t* in, float* 
 				out[(size_t(b) * c + k) * plane + p] = (float(in[(size_t(b) * plane + p) * c + k]) + declared.offset) * declared.scale;
 }
 
-void QuantizeNchwToNhwc(const TensorSpec& declared, const float* in, uint8_t* out)
+void QuantizeNchwToNhwc(const TensorDecl& declared, const float* in, uint8_t* out)
 {
 	const int32_t n = declared.dims[0], h = declared.dims[1], w = declared.dims[2], c = declared.dims[3];
 	const size_t plane = size_t(h) * w;

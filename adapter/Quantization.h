@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include "ModelContainer.h"
@@ -7,11 +8,11 @@
 namespace pmnn {
 
 // Input bytes (N, H, W, C order) to the network's floats in (N, C, H, W) order.
-void DequantizeNhwcToNchw(const TensorSpec& declared, const uint8_t* in, float* out);
+void DequantizeNhwcToNchw(const TensorDecl& declared, const uint8_t* in, float* out);
 
 // The network's floats in (N, C, H, W) order to output bytes in (N, H, W, C) order:
 // q = clamp(round(v / scale) - offset, 0, 255).
-void QuantizeNchwToNhwc(const TensorSpec& declared, const float* in, uint8_t* out);
+void QuantizeNchwToNhwc(const TensorDecl& declared, const float* in, uint8_t* out);
 
 uint8_t QuantizeValue(float v, float scale, int32_t offset);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Run time of each of the four staged models through the CPU adapter, as the engine calls it:
 // the adapter opened with the loader from the vendor root, one run = NNModelRun on filled input
 // bytes. Single-threaded unless KX_ADAPTER_THREADS is set otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each binarizer of the decode layer on camera-sized gray images, beside a plain copy of the same bytes.
 #include "decode/AdaptiveThresholdMeanBinarizer.h"
 #include "decode/FastWindowBinarizer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The decode driver against the installed library's own reading on the QR photos: texts read and
 // median time per image, both in one run.
 #include "decode/LibraryReader.h"

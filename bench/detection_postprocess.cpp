@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Detector output decoding on crafted outputs: the worst case (every cell above the score
 // threshold, no two boxes overlapping) and a typical frame (a few hundred cells around codes).
 #include "detection/CodeDetectPostprocesCalculator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rectification of a 400 x 400 crop holding a keystoned QR label on a dark background.
 #include "detection/QrcodeRectify.h"
 #include "platform/KXHostPlatform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One Process call on 1080p and 720p frames with the scriptable adapter in place of the networks,
 // so the figure is the engine's own work; the engine's stage timings are reported as counters.
 #include "engine/KXScanCode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Input quantization of the detection network and output dequantization of the classifiers,
 // against a plain copy of the same bytes.
 #include "inference/Quantize.h"

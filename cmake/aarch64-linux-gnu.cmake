@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build for 64-bit Arm with Debian's cross compiler and the arm64 packages of the
 # dependencies (dpkg --add-architecture arm64). Programs run under qemu-aarch64.
 set(CMAKE_SYSTEM_NAME Linux)

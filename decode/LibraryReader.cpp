@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sees only the library's ReadBarcodes: the driver's header must never be included here.
 #include "decode/LibraryReader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Deliberately not <ZXing/ReadBarcode.h>: the library's functions of the same names must stay out of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Turns the detector's raw output into code regions of the frame, recommends a camera zoom

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Straight segments found on a code's outline and the small geometry built on them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Front-on square image of a QR code seen at an angle, found as the largest bright blob of

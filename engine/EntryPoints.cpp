@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four C entry points: argument checks, the engine lock, the user count and the timings.
 #include "engine/KXScanCode.h"
 #include "engine/LocationReport.h"

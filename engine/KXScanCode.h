@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* KXScanCode: finds, classifies, rectifies, enhances and decodes 2-D codes in gray camera frames.
  * The records below cross the library boundary; their byte layout is fixed (64-bit targets). */
 #ifndef KX_SCAN_CODE_H

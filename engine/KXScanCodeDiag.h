@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Diagnostics for tools that want to show what the engine saw. Not needed by camera apps. */
 #ifndef KX_SCAN_CODE_DIAG_H
 #define KX_SCAN_CODE_DIAG_H

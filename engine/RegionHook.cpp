@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "engine/RegionHook.h"
 #include "engine/KXScanCodeDiag.h"
 

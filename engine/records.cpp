@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "engine/records.h"
 
 const std::string codeTypeName[6] = {"qrcode", "alipayroundcode", "wechatroundcode", "othercode", "noncode", "reserve"};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The vendor neural-network adapter: the records and the eight functions the engine calls.
  * The engine never links the adapter; it resolves these names at run time. Layouts are fixed
  * (little-endian, 64-bit pointers). Constants that only the adapter interprets are named attrN. */

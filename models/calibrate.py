@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Moves the detector's objectness logits by one constant so that the engine's fixed score
 threshold sits where recall and false boxes balance best on a validation set of our own
 (training generator, its own seed; never the evaluation seeds)."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The four training and evaluation sets, generated in worker processes; item i of a set with
 seed s is generated from numpy's Generator seeded with (s, i), so any set is reproducible."""
 import multiprocessing as mp

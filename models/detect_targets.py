@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Training targets of the detector and the engine's decoding of its output, in numpy."""
 import numpy as np
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Network-level figures of the four packed models, computed the way the engine would see them:
 each container's graph runs in cv2.dnn (one thread) with the container's input and output
 quantization applied, then the engine's decoding of the outputs.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The model container read by libPmNNAdapter: a short header, then one ONNX graph.
 
 All integers little-endian.

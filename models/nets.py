@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The four networks. Only operators that OpenCV 4.6's ONNX importer runs are used:
 Conv (BatchNorm folded at export), ReLU, MaxPool, Add, Resize (nearest), GlobalAveragePool,
 Flatten, Gemm, ConvTranspose (stride 2, kernel 2). Every network takes its input scaled to 0..1."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """ONNX export that OpenCV 4.6 reads: opset 11, BatchNorm folded, no Identity nodes,
 input and output tensors named as the engine names its layers."""
 import io

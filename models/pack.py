@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Exports a trained network to ONNX, checks that cv2.dnn computes what torch computes, and
 writes the model container the engine loads."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Names, files, layer names, shapes and quantization of the four models, as the engine expects them."""
 from kxnn import Tensor
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Engine-level check of the super-resolution network: the same engine, once with the network and
 once with a plain bicubic 2x enlargement packed in its place, on frames with small QR codes.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Code symbols for the generator: zxing-cpp's writer (through the kx_code_renderer tool) for
 QR, Data Matrix, Aztec, PDF417, EAN-13 and Code 128; drawn here: Micro QR look-alikes (the
 zxing-cpp 1.4 writer cannot write Micro QR) and the two round-code stand-ins.

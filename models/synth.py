@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Synthetic scenes: natural photos and procedural textures, text and clutter as backgrounds,
 symbols composited with random scale, rotation, perspective and print contrast, then camera
 effects (uneven light, glare, blur, noise, low contrast, JPEG). Everything comes from one

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Trains one of the four networks from scratch and packs it: python3 train.py KEY [--quick]
 [--refine-only].
 KEY: detect, codeclass, graphclass, resolution. Seeds are fixed; sets come from datasets.py."""

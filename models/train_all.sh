@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Retrains the four networks from scratch (fixed seeds) and packs the four model files here.
 # Usage: models/train_all.sh [--quick]   (needs the built kx_code_renderer, see README.md)
 # Logs go to models/work/*.log. All four train at once; threads and workers add up to about 18 cores

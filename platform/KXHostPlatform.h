@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Host stand-ins for what the phone provides: where log messages go.
  * On Android the messages go to the system log and this API does nothing. */
 #ifndef KX_HOST_PLATFORM_H

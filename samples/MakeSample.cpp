@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Makes the README's sample picture: a 1280 x 720 gray camera frame of a QR code printed on a
 // sheet lying on a textured desk, seen a little from the side, slightly out of focus and noisy.
 // Everything is procedural and seeded, so the same program always makes the same picture.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs, from Debian's archive, whatever the build, the tests and the tools need and the
 # machine lacks.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The first thing to run: installs what is missing, builds the engine with its CPU adapter and
 # models (Release, in build/), and scans the sample picture shipped in samples/.
 # Arguments go to kxscan instead: scripts/scan.sh --json my-photo.jpg

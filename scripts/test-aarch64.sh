@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds the library and every test for 64-bit Arm with Debian's cross compiler and arm64
 # packages in build-aarch64/, and runs the whole suite under qemu-aarch64 (see the README).
 set -euo pipefail

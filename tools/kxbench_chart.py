@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Turns kxbench's per-picture CSV into a PNG bar chart: pictures read correctly and median
 time per picture, per set and reader.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The arm64 OpenCV libraries of Debian's per-module packages (libopencv-<module>-dev:arm64), as
 # imported targets named like OpenCV's own. Modules without an installed library are not found.
 set(OpenCV_VERSION 4.6.0)

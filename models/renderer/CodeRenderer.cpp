@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes code symbols for the training-data generator. Reads lines "FORMAT<TAB>TEXT<TAB>PATH"
 // on standard input and writes each symbol to PATH as a binary PGM, one pixel per module and no
 // quiet zone (linear symbols one pixel high). Prints "ok PATH" or "fail PATH reason" per line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every refusal of the adapter: a failure result and a message on standard error, never a crash.
 #include "AdapterHarness.h"
 

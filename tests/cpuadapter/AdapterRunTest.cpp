@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running the tiny fixtures: input dequantization, output quantization and (N, H, W, C) order.
 #include "AdapterHarness.h"
 

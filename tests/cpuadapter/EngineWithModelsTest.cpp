@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine loads the staged models through the CPU adapter with its own records, and a frame
 // runs through all four networks.
 #include "engine/KXScanCode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine dequantizes output bytes with fixed constants; quantizing its own dequantized
 // values must give the same bytes back, for every byte and every output of the four models.
 #include "Quantization.h"
@@ -33,7 +34,7 @@ TEST(CpuAdapterQuantization, ClampsAndRounds)
 
 TEST(CpuAdapterQuantization, LayoutsOfSeveralChannels)
 {
-	pmnn::TensorSpec declared;
+	pmnn::TensorDecl declared;
 	declared.dims[0] = 1;
 	declared.dims[1] = 2; // H
 	declared.dims[2] = 2; // W

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four staged model files load with the engine's own records and run on its input sizes.
 #include "AdapterHarness.h"
 

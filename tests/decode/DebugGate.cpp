@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The decode messages are debug messages, and the library fixes its debug gate when it loads. So
 // before any test runs, this program restarts itself once with the properties that open the gate.
 #include <cstdio>

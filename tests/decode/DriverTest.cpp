@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "decode/BinaryBitmapEx.h"
 #include "decode/CreateBitmap.h"
 #include "decode/FastWindowBinarizer.h"

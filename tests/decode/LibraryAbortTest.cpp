@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "decode/AbortGuard.h"
 #include "decode/LibraryReader.h"
 

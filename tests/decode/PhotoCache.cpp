@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decodes the photos of a folder to gray PGM files (<file name>.pgm) for builds whose OpenCV has
 // no image codecs. Usage: kx_photo_cache <photo folder> <output folder>
 #include <opencv2/imgcodecs.hpp>

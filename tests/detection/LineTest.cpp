@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "detection/Line.h"
 #include "detection/LineExtraction.h"
 #include "detection/LineMerging.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A staged vendor root with the scriptable adapter, and frames with codes the tests place

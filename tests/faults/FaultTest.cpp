@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults of the adapter and of the model files, one row each: while the fault lasts the entry
 // points fail with their messages and nothing crashes; once it is gone the next frames scan
 // correctly again; after DeInit the adapter holds nothing.

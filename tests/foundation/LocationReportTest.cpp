@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "engine/LocationReport.h"
 
 #include "support/LogCapture.h"

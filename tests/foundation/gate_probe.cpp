@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reports the debug gate of a freshly loaded library and logs one message of each kind.
 #include "engine/Log.h"
 #include "engine/Timing.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The record layout as a C compiler sees the public header. */
 #include "KXScanCode.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CPU adapter's model loading with arbitrary container headers and tensor records, then
 // tensor creation, a run and the release of everything in the engine's order.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CBase64::Decode with arbitrary text and counts (the text lies in exactly its own bytes, so any
 // read past the count is caught), and Encode followed by Decode giving the bytes back.
 #include "FuzzInput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The decode driver ReadBarcodes and each legacy binarizer on arbitrary small images.
 //
 //   selector  byte: 0..3 the driver (luminance, BGR, BGRX, RGB views), 4.. one legacy binarizer

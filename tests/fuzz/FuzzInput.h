@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Reads the fields of a fuzz input from its front; past the end every read gives zero, so every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Process and GraphClassifyProcess through the C functions, with fuzzed arguments and frames,
 // over the scriptable adapter whose model outputs come from the same input: detector decoding,
 // suppression, cropping, warping, super-resolution and decoding see arbitrary boxes and scores.

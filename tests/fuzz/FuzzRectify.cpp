@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // rectifyQrcodeImg and the line functions on arbitrary crops, and the line geometry and the
 // perspective warp on arbitrary segments and corners.
 //

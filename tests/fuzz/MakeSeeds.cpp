@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the seed corpora of the fuzz targets into the folder given (tests/fuzz/corpus):
 // frames with codes the scripted detector points at, code images, crops, texts and models.
 #include "ProcessInput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The layout of a Process / GraphClassifyProcess fuzz input, shared by the target and the seed

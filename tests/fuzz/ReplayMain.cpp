@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a fuzz target once over every file of the folders (or files) named on the command line:
 // the seed corpus and the inputs that once failed stay tests in every build.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "inference/DynamicLoader.h"
 #include "inference/LibWrapper.h"
 #include "inference/NNAdapter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linked against the test adapter built without NNModelRun.
 #include "AdapterFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "inference/Quantize.h"
 #include "inference/TensorConvert.h"
 #include "support/LogCapture.h"

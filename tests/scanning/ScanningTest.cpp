@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Real photos, framed as a camera sees them, through Init and Process with the CPU adapter and
 // the trained models: what the engine finds, classifies and decodes for real.
 #include "engine/KXScanCode.h"

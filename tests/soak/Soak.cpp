@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Process called again and again on varied frames (real photos placed in camera frames and
 // synthetic scenes of several sizes) with the CPU adapter and the trained models. Reports the
 // resident memory after the checkpoint call and after the last; fails when they differ by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "PhotoReader.h"
 
 #ifdef KX_PHOTO_CACHE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Frames with codes placed where a test wants them, and the adapter output bytes that make the

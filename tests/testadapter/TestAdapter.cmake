@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 include_guard(GLOBAL)
 
 # kx_add_test_adapter(NAME [fn...]): the scriptable test adapter as shared library NAME, lacking

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A scriptable stand-in for the vendor's neural adapter. The library exports the eight adapter

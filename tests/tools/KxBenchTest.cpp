@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kxbench on a tiny set: the sample with its text, the sample with a wrong text, and a picture
 // without a code.
 #include "ToolRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kxscan end to end: the shipped sample through the build's adapter and models.
 #include "ToolRun.h"
 #include "support/TempDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The small parts the tools are made of.
 #include "tools/common/Base64Text.h"
 #include "tools/common/EngineSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The engine as a camera app drives it: Init once, Process per frame, DeInit at the end; only the

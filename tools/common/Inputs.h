@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The pictures and videos a tool was asked to read: files as given, folders walked recursively.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kxbench: the engine beside zxing-cpp, OpenCV and ZBar on the same pictures in one run.
 #include "tools/common/EngineSession.h"
 #include "tools/common/Progress.h"

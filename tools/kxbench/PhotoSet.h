@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The pictures of a benchmark run with their expected texts, grouped in sets by folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The readers kxbench compares; each reads one gray picture and returns every text it found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Pictures of what the engine saw: the frame with the detection box, the enlarged crop and the

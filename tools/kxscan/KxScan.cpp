@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kxscan: scans pictures, folders and videos with the engine, through its public C functions only.
 #include "tools/common/EngineSession.h"
 #include "tools/common/Framing.h"

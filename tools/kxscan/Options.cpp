@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/kxscan/Options.h"
 
 #include "tools/common/Framing.h"

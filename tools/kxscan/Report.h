@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What kxscan prints for one scanned or classified input: a line for people or a JSON object.
