@@ -2,7 +2,7 @@
 // Detector output decoding on crafted outputs: the worst case (every cell above the score
 // threshold, no two boxes overlapping) and a typical frame (a few hundred cells around codes).
 #include "detection/CodeDetectPostprocesCalculator.h"
-#include "platform/KXHostPlatform.h"
+#include "KXHostPlatform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Rectification of a 400 x 400 crop holding a keystoned QR label on a dark background.
 #include "detection/QrcodeRectify.h"
-#include "platform/KXHostPlatform.h"
+#include "KXHostPlatform.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // One Process call on 1080p and 720p frames with the scriptable adapter in place of the networks,
 // so the figure is the engine's own work; the engine's stage timings are reported as counters.
-#include "engine/KXScanCode.h"
-#include "platform/KXHostPlatform.h"
+#include "KXScanCode.h"
+#include "KXHostPlatform.h"
 #include "support/Scenes.h"
 #include "support/TempDir.h"
 #include "testadapter/TestAdapter.h"

@@ -2,8 +2,9 @@
 #include "calculators/CodeClassityCalculator.h"
 
 #include "calculators/RegularImage.h"
-#include "engine/Log.h"
-#include "engine/QRCodeManager.h"
+#include "foundation/Log.h"
+#include "foundation/records.h"
+#include "inference/InferenceUnits.h"
 #include "inference/CodeClassityBase.h"
 
 #include <memory>
@@ -41,7 +42,7 @@ std::vector<int> CodeClassityCalculator::InferenceProcess(std::vector<cv::Mat> c
 		}
 		cv::Mat input = regularImgs(crop, kInputSide, kInputSide, 1);
 		KX_LOGD("classity input is %d x %d, type %d", input.cols, input.rows, input.type());
-		CodeClassityBase* unit = g_codeManager.getCodeClassityBase();
+		CodeClassityBase* unit = EngineUnits().getCodeClassityBase();
 		if (!unit) {
 			KX_LOGE("CodeClassityCalculator CodeClassityBase is null");
 			return {};

@@ -2,8 +2,8 @@
 #include "calculators/GraphClassityCalculator.h"
 
 #include "calculators/RegularImage.h"
-#include "engine/Log.h"
-#include "engine/QRCodeManager.h"
+#include "foundation/Log.h"
+#include "inference/InferenceUnits.h"
 #include "inference/GraphClassityBase.h"
 
 #include <memory>
@@ -23,7 +23,7 @@ int GraphClassityCalculator::InferenceProcess(cv::Mat& picture)
 		return 0;
 	}
 	cv::Mat input = regularImgs(picture, kInputSide, kInputSide, 1);
-	GraphClassityBase* unit = g_codeManager.getGraphClassityBase();
+	GraphClassityBase* unit = EngineUnits().getGraphClassityBase();
 	if (!unit) {
 		KX_LOGE("GraphClassityCalculator CodeClassityBase is null");
 		return -1;

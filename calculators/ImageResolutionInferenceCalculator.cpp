@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "calculators/ImageResolutionInferenceCalculator.h"
 
-#include "engine/Log.h"
-#include "engine/QRCodeManager.h"
+#include "foundation/Log.h"
+#include "inference/InferenceUnits.h"
 #include "inference/ImageResolutionBase.h"
 
 #include <opencv2/imgproc.hpp>
@@ -26,7 +26,7 @@ bool ImageResolutionInferenceCalculator::Enlarge(ImageResult& region)
 	resized.convertTo(input, CV_32F, 1.0, 0.0);
 	KX_LOGI("resolution input is %d x %d, channels %d, type %d", input.cols, input.rows, input.channels(), input.type());
 
-	ImageResolutionBase* unit = g_codeManager.getImageResolutionbase();
+	ImageResolutionBase* unit = EngineUnits().getImageResolutionbase();
 	if (!unit) {
 		KX_LOGE("Ocr_manager init failed!");
 		return false;

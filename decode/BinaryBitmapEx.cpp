@@ -4,7 +4,7 @@
 #include "decode/BinarizerEnum.h"
 #include "decode/LibraryReader.h"
 #include "decode/LumImage.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 namespace ZXing {
 inline namespace kxdecode {

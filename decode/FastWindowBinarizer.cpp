@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "decode/FastWindowBinarizer.h"
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "decode/AbortGuard.h"
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 #include <ZXing/ReadBarcode.h>
 

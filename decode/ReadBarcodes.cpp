@@ -6,7 +6,7 @@
 #include "decode/LumImagePyramid.h"
 #include "decode/ReadLayer.h"
 #include "decode/SetupLumImageView.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 #include <ctime>
 

@@ -3,9 +3,9 @@
 
 #include "detection/CodeDetectInferenceCalculator.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
-#include "engine/Base64.h"
-#include "engine/Log.h"
-#include "engine/Timing.h"
+#include "foundation/Base64.h"
+#include "foundation/Log.h"
+#include "foundation/Timing.h"
 #include "platform/SecureCopy.h"
 
 #include <opencv2/imgproc.hpp>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "detection/CodeDetectInferenceCalculator.h"
 
-#include "engine/KXScanCode.h"
-#include "engine/Log.h"
-#include "engine/QRCodeManager.h"
-#include "engine/Timing.h"
+#include "KXScanCode.h"
+#include "foundation/Log.h"
+#include "inference/InferenceUnits.h"
+#include "foundation/Timing.h"
 #include "inference/CodeDetectbase.h"
 
 #include <opencv2/imgproc.hpp>
@@ -22,7 +22,8 @@ int CodeDetectInferenceCalculator::Fail()
 int CodeDetectInferenceCalculator::InferenceProcess(cv::Mat& frame, float*& output)
 {
 	kx::TimeStamp start = kx::Now();
-	CodeDetectbase* unit = g_codeManager.getCodeDetectbase();
+	InferenceUnits& units = EngineUnits();
+	CodeDetectbase* unit = units.getCodeDetectbase();
 	if (!unit) {
 		KX_LOGE("CodeDetectionBolt is null");
 		return -1;
@@ -42,21 +43,21 @@ int CodeDetectInferenceCalculator::InferenceProcess(cv::Mat& frame, float*& outp
 	}
 
 	kx::TimeStamp step = kx::Now();
-	cv::resize(frame, g_codeManager.resizedFrame, cv::Size(newWidth, newHeight), 0, 0, cv::INTER_LINEAR);
+	cv::resize(frame, units.resizedFrame, cv::Size(newWidth, newHeight), 0, 0, cv::INTER_LINEAR);
 	kx::LogStepTime("detect input resize", step);
 
 	step = kx::Now();
 	int bottom = kInputHeight - newHeight;
 	int right = kInputWidth - newWidth;
 	KX_LOGD("border bottom is %d, right is %d", bottom, right);
-	cv::copyMakeBorder(g_codeManager.resizedFrame, g_codeManager.paddedFrame, 0, bottom, 0, right, cv::BORDER_CONSTANT,
+	cv::copyMakeBorder(units.resizedFrame, units.paddedFrame, 0, bottom, 0, right, cv::BORDER_CONSTANT,
 	                   cv::Scalar(0));
 	kx::LogStepTime("detect input border", step);
 
 	step = kx::Now();
-	g_codeManager.paddedFrame.convertTo(g_codeManager.detectorInput, CV_32F, 1.0, 0.0);
+	units.paddedFrame.convertTo(units.detectorInput, CV_32F, 1.0, 0.0);
 	kx::LogStepTime("detect input convert", step);
-	cv::Mat& input = g_codeManager.detectorInput;
+	cv::Mat& input = units.detectorInput;
 	KX_LOGD("detect input is %d x %d, type %d", input.cols, input.rows, input.type());
 	if (input.empty() || input.total() * input.elemSize() != kInputWidth * kInputHeight * sizeof(float)) {
 		KX_LOGE("code detect inputData is null");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "detection/CodeDetectPostprocesCalculator.h"
 
-#include "engine/Log.h"
-#include "engine/Timing.h"
+#include "foundation/Log.h"
+#include "foundation/Timing.h"
 
 #include <algorithm>
 #include <climits>

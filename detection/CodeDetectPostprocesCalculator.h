@@ -4,7 +4,7 @@
 // Turns the detector's raw output into code regions of the frame, recommends a camera zoom
 // and rectifies skewed QR regions.
 
-#include "engine/records.h"
+#include "foundation/records.h"
 
 #include <opencv2/core.hpp>
 

@@ -2,7 +2,7 @@
 #include "detection/CodeDetectPostprocesCalculator.h"
 
 #include "detection/QrcodeRectify.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -3,8 +3,8 @@
 
 #include "detection/LineExtraction.h"
 #include "detection/LineMerging.h"
-#include "engine/Log.h"
-#include "engine/Timing.h"
+#include "foundation/Log.h"
+#include "foundation/Timing.h"
 
 #include <opencv2/imgproc.hpp>
 

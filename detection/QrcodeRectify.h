@@ -4,7 +4,7 @@
 // Front-on square image of a QR code seen at an angle, found as the largest bright blob of
 // its crop, with the record of where the code's corners lie in the crop.
 
-#include "engine/records.h"
+#include "foundation/records.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The four C entry points: argument checks, the engine lock, the user count and the timings.
-#include "engine/KXScanCode.h"
+#include "KXScanCode.h"
 #include "engine/LocationReport.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "engine/QRCodeManager.h"
-#include "engine/Timing.h"
+#include "foundation/Timing.h"
 
 #include <atomic>
 #include <cstring>

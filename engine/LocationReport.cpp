@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/LocationReport.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "platform/SecureCopy.h"
 
 namespace kx {

@@ -7,10 +7,10 @@
 #include "decode/ReadBarcodes.h"
 #include "detection/CodeDetectGraph.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
-#include "engine/Base64.h"
-#include "engine/Log.h"
+#include "foundation/Base64.h"
+#include "foundation/Log.h"
 #include "engine/RegionHook.h"
-#include "engine/Timing.h"
+#include "foundation/Timing.h"
 #include "inference/CodeClassityBase.h"
 #include "inference/CodeDetectbase.h"
 #include "inference/GraphClassityBase.h"
@@ -87,6 +87,11 @@ void CopyClasses(const std::vector<int>& classes, std::vector<ImageResult>& regi
 } // namespace
 
 QRCodeManager g_codeManager;
+
+InferenceUnits& EngineUnits()
+{
+	return g_codeManager;
+}
 
 QRCodeManager::QRCodeManager()
 {

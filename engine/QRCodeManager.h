@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "engine/records.h"
+#include "foundation/records.h"
+#include "inference/InferenceUnits.h"
 
 #include <opencv2/core.hpp>
 
@@ -11,20 +12,14 @@
 namespace pm {
 class LibWrapper;
 }
-class CodeDetectbase;
-class ImageResolutionBase;
-class CodeClassityBase;
-class GraphClassityBase;
 
 // The engine: owns the four inference units, the adapter wrapper and the detector's working images,
 // and runs the scanning and the whole-image classification pipelines.
-class QRCodeManager
+class QRCodeManager : public InferenceUnits
 {
 public:
 	QRCodeManager();
 	virtual ~QRCodeManager();
-	QRCodeManager(const QRCodeManager&) = delete;
-	QRCodeManager& operator=(const QRCodeManager&) = delete;
 
 	int32_t Init();
 	int32_t UnloadModels();
@@ -32,11 +27,6 @@ public:
 	                  WarpInfo& warp, std::vector<QRInformation>& infos, CodeInfoResult* codeResult,
 	                  CodePointLocationInfo& location);
 	int32_t RunGraphClassify(cv::Mat& image, int32_t* classResult, Beta1thInfo* pictureInfo);
-
-	CodeDetectbase* getCodeDetectbase() const { return codeDetectUnit.get(); }
-	ImageResolutionBase* getImageResolutionbase() const { return imageResolutionUnit.get(); }
-	CodeClassityBase* getCodeClassityBase() const { return codeClassityUnit.get(); }
-	GraphClassityBase* getGraphClassityBase() const { return graphClassityUnit.get(); }
 
 	int32_t InitCodeDetectbase();
 	int32_t InitImageResolutionbase();
@@ -48,10 +38,6 @@ public:
 	                      CodePointLocationInfo& location);
 	int32_t getBase64Img(const cv::Mat& picture, uint8_t* buffer, int32_t* width, int32_t* height);
 
-	// Detector working images, reused from frame to frame between Init and UnloadModels.
-	cv::Mat resizedFrame;
-	cv::Mat paddedFrame;
-	cv::Mat detectorInput;
 	// Model loading reads this slot and clears it when a network cannot be initialised; networks
 	// keep their own reference, so the wrapper lives as long as one of them needs it.
 	std::shared_ptr<pm::LibWrapper> adapterLibrary;
@@ -59,11 +45,6 @@ public:
 private:
 	void DecodeRegions(std::vector<ImageResult>& regions, CodeInfoResult* codeResult, CodePointLocationInfo& location,
 	                   const struct timeval& start);
-
-	std::unique_ptr<CodeDetectbase> codeDetectUnit;
-	std::unique_ptr<ImageResolutionBase> imageResolutionUnit;
-	std::unique_ptr<CodeClassityBase> codeClassityUnit;
-	std::unique_ptr<GraphClassityBase> graphClassityUnit;
 };
 
 extern QRCodeManager g_codeManager;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/RegionHook.h"
-#include "engine/KXScanCodeDiag.h"
+#include "KXScanCodeDiag.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/ClassifierRun.h"
 
-#include "engine/Log.h"
-#include "engine/Timing.h"
+#include "foundation/Log.h"
+#include "foundation/Timing.h"
 #include "inference/TensorConvert.h"
 #include "platform/SecureCopy.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/CodeDetectbase.h"
 
-#include "engine/Timing.h"
+#include "foundation/Timing.h"
 #include "inference/TensorConvert.h"
 #include "platform/SecureCopy.h"
 

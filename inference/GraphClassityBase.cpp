@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/GraphClassityBase.h"
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "inference/ClassifierRun.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/ImageResolutionBase.h"
 
-#include "engine/Timing.h"
+#include "foundation/Timing.h"
 #include "inference/TensorConvert.h"
 #include "inference/UnitLoader.h"
 #include "platform/SecureCopy.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 #include <map>
 #include <string>

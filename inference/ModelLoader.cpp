@@ -2,7 +2,7 @@
 #include "inference/ModelLoader.h"
 #include "inference/TensorRecord.h"
 
-#include "engine/Timing.h"
+#include "foundation/Timing.h"
 #include "inference/ModelRegistry.h"
 
 #include <climits>

@@ -2,7 +2,7 @@
 #include "inference/NpuNetwork.h"
 #include "inference/TensorRecord.h"
 
-#include "engine/Timing.h"
+#include "foundation/Timing.h"
 #include "inference/ModelRegistry.h"
 #include "inference/Quantize.h"
 

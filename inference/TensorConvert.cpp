@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/TensorConvert.h"
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 #include <cstring>
 

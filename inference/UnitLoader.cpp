@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/UnitLoader.h"
 
-#include "engine/Timing.h"
+#include "foundation/Timing.h"
 #include "inference/ModelLoader.h"
 
 int32_t LoadAndSetUp(NpuNetwork& network, const UnitLoadTexts& texts)

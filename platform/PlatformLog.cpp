@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/PlatformLog.h"
-#include "platform/KXHostPlatform.h"
+#include "KXHostPlatform.h"
 
 #include <cstdarg>
 #include <cstdio>

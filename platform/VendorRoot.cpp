@@ -2,8 +2,31 @@
 #include "platform/VendorRoot.h"
 
 #include <cstdlib>
+#ifndef __ANDROID__
+#include <dlfcn.h>
+#endif
 
 namespace kx::platform {
+
+#ifndef __ANDROID__
+namespace {
+
+// The folder of the loaded file that holds this code (the library, or a program linking it in).
+std::string OwnFolder()
+{
+	static const char anchor = 0;
+	Dl_info info{};
+	if (dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr)
+		return ".";
+	const std::string path = info.dli_fname;
+	const size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+#endif
 
 std::string VendorRoot()
 {
@@ -13,7 +36,7 @@ std::string VendorRoot()
 	const char* env = getenv("KX_VENDOR_ROOT");
 	if (env && *env)
 		return env;
-	return KX_VENDOR_ROOT_DEFAULT;
+	return OwnFolder() + "/" KX_VENDOR_SUBDIR;
 #endif
 }
 

@@ -5,8 +5,9 @@
 
 namespace kx::platform {
 
-// The vendor partition's root: "/odm" on the phone. Host builds use the directory where the build
-// stages the adapter and the models, unless KX_VENDOR_ROOT names another.
+// The vendor partition's root: "/odm" on the phone. On a host, KX_VENDOR_ROOT when set, else the
+// folder KXScanCode/vendor beside the library itself: where the build stages the adapter and the
+// models, and where an install puts them under its prefix.
 std::string VendorRoot();
 
 // VendorRoot() followed by remainder, which starts with '/'.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The engine loads the staged models through the CPU adapter with its own records, and a frame
 // runs through all four networks.
-#include "engine/KXScanCode.h"
+#include "KXScanCode.h"
 #include "support/LogCapture.h"
 #include "support/Scenes.h"
 

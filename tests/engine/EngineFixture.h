@@ -4,7 +4,7 @@
 // A staged vendor root with the scriptable adapter, and frames with codes the tests place
 // themselves, so every stage of a Process call sees known inputs.
 
-#include "engine/KXScanCode.h"
+#include "KXScanCode.h"
 #include "support/LogCapture.h"
 #include "support/Scenes.h"
 #include "support/TempDir.h"

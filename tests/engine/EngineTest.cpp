@@ -2,8 +2,8 @@
 #include "EngineFixture.h"
 
 #include "detection/CodeDetectPostprocesCalculator.h"
-#include "engine/Base64.h"
-#include "engine/KXScanCodeDiag.h"
+#include "foundation/Base64.h"
+#include "KXScanCodeDiag.h"
 #include "engine/LocationReport.h"
 #include "engine/QRCodeManager.h"
 #include "inference/TensorConvert.h"

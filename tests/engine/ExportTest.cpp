@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "detection/CodeDetectGraph.h"
-#include "engine/Base64.h"
+#include "foundation/Base64.h"
 #include "engine/QRCodeManager.h"
 
 #include "support/LogCapture.h"

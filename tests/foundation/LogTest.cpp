@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/Log.h"
-#include "platform/KXHostPlatform.h"
+#include "foundation/Log.h"
+#include "KXHostPlatform.h"
 
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

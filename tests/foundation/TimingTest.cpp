@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/Timing.h"
+#include "foundation/Timing.h"
 
 #include <gtest/gtest.h>
 

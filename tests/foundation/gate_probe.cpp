@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Reports the debug gate of a freshly loaded library and logs one message of each kind.
-#include "engine/Log.h"
-#include "engine/Timing.h"
+#include "foundation/Log.h"
+#include "foundation/Timing.h"
 
 #include <cstdio>
 

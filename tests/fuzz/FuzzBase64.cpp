@@ -3,7 +3,7 @@
 // read past the count is caught), and Encode followed by Decode giving the bytes back.
 #include "FuzzInput.h"
 
-#include "engine/Base64.h"
+#include "foundation/Base64.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include "decode/ImgSource.h"
 #include "decode/ReadBarcodes.h"
 #include "decode/SimpleAdaptiveBinarizer.h"
-#include "platform/KXHostPlatform.h"
+#include "KXHostPlatform.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -5,8 +5,8 @@
 #include "FuzzInput.h"
 #include "ProcessInput.h"
 
-#include "engine/KXScanCode.h"
-#include "platform/KXHostPlatform.h"
+#include "KXScanCode.h"
+#include "KXHostPlatform.h"
 #include "testadapter/TestAdapter.h"
 
 #include <opencv2/imgproc.hpp>

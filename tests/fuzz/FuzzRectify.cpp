@@ -12,7 +12,7 @@
 #include "detection/LineExtraction.h"
 #include "detection/LineMerging.h"
 #include "detection/QrcodeRectify.h"
-#include "platform/KXHostPlatform.h"
+#include "KXHostPlatform.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Real photos, framed as a camera sees them, through Init and Process with the CPU adapter and
 // the trained models: what the engine finds, classifies and decodes for real.
-#include "engine/KXScanCode.h"
-#include "platform/KXHostPlatform.h"
+#include "KXScanCode.h"
+#include "KXHostPlatform.h"
 #include "support/PhotoReader.h"
 
 #include <gtest/gtest.h>

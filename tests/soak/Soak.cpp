@@ -4,8 +4,8 @@
 // resident memory after the checkpoint call and after the last; fails when they differ by a
 // megabyte or more (not under a sanitizer, whose quarantine and shadow memory grow on their own).
 // Usage: kx_soak [calls = 10000] [checkpoint = 1000]
-#include "engine/KXScanCode.h"
-#include "platform/KXHostPlatform.h"
+#include "KXScanCode.h"
+#include "KXHostPlatform.h"
 #include "support/Scenes.h"
 
 #include <opencv2/imgproc.hpp>

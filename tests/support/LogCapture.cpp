@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/LogCapture.h"
 
-#include "platform/KXHostPlatform.h"
+#include "KXHostPlatform.h"
 
 namespace kxtest {
 

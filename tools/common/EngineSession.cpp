@@ -3,7 +3,7 @@
 #include "tools/common/Base64Text.h"
 #include "tools/common/StdoutDiverted.h"
 
-#include "platform/KXHostPlatform.h"
+#include "KXHostPlatform.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 // The engine as a camera app drives it: Init once, Process per frame, DeInit at the end; only the
 // library's public C functions.
 
-#include "engine/KXScanCode.h"
+#include "KXScanCode.h"
 
 #include <opencv2/core.hpp>
 

@@ -5,7 +5,7 @@
 // decoded text, and each code region as it went to the decoder. The regions come from the
 // engine's region hook while Process runs.
 
-#include "engine/KXScanCodeDiag.h"
+#include "KXScanCodeDiag.h"
 #include "tools/common/EngineSession.h"
 
 #include <opencv2/core.hpp>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "platform/Properties.h"
 
 #include <cstring>

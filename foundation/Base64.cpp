@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/Base64.h"
+#include "foundation/Base64.h"
 
 namespace {
 

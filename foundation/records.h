@@ -3,7 +3,7 @@
 
 // The records that carry one frame through the pipeline and back to the caller.
 
-#include "engine/KXScanCode.h"
+#include "KXScanCode.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/Timing.h"
-#include "engine/Log.h"
+#include "foundation/Timing.h"
+#include "foundation/Log.h"
 
 #include <cmath>
 

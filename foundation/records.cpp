@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/records.h"
+#include "foundation/records.h"
 
 const std::string codeTypeName[6] = {"qrcode", "alipayroundcode", "wechatroundcode", "othercode", "noncode", "reserve"};
 
