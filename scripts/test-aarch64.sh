@@ -23,6 +23,7 @@ cmake -S . -B build -DKX_BUILD_TESTS=ON > build/configure.log 2>&1 || { cat buil
 cmake --build build -j "$jobs" --target kx_photo_cache
 photos=../shared/testdata/photos/qrcode-2
 [ -d "$photos" ] && build/tests/decode/kx_photo_cache "$photos" build-aarch64/photos
+build/tests/decode/kx_photo_cache samples build-aarch64/photos   # the install test scans the sample
 
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DKX_BUILD_TESTS=ON \
   -DCMAKE_BUILD_TYPE=Release -DKX_PHOTO_CACHE="$PWD/build-aarch64/photos" \

@@ -1,4 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
+# Installs the build into a fresh prefix, builds the C consumer against it once through
+# find_package and once through pkg-config, and runs both on the sample picture with the
+# installed adapter and models (KX_VENDOR_ROOT unset).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -10,17 +13,35 @@ function(run)
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
+function(expect_scan program)
+  string(REPLACE "|" ";" emulator "${EMULATOR}")
+  run(${CMAKE_COMMAND} -E env --unset=KX_VENDOR_ROOT ${emulator} ${program} ${SAMPLE})
+  if(NOT last_output MATCHES "^layout ok\n.*\ntext=Hello from KXScanCode!")
+    message(FATAL_ERROR "${program}: unexpected output: ${last_output}")
+  endif()
+endfunction()
+
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+if(NOT EXISTS ${prefix}/${LIBDIR}/KXScanCode/vendor/lib64/libPmNNAdapter.so)
+  message(FATAL_ERROR "the adapter was not installed under the prefix")
+endif()
+
 # A sanitized library needs its runtime linked into the program that loads it.
 set(toolchain)
 if(TOOLCHAIN)
   set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
 endif()
-string(REPLACE "|" ";" emulator "${EMULATOR}")
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -DCMAKE_PREFIX_PATH=${prefix} ${toolchain}
     "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
-run(${emulator} ${WORK_DIR}/consumer/consumer)
-if(NOT last_output MATCHES "layout ok")
-  message(FATAL_ERROR "unexpected output: ${last_output}")
-endif()
+expect_scan(${WORK_DIR}/consumer/consumer)
+
+# The same program through pkg-config, with nothing but the installed .pc file to go by.
+set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/${LIBDIR}/pkgconfig)
+run(${PKG_CONFIG} --cflags --libs kxscancode)
+string(STRIP "${last_output}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+separate_arguments(consumer_flags UNIX_COMMAND "${CONSUMER_FLAGS}")
+run(${C_COMPILER} -std=c11 -Wall -Wextra -Werror ${CONSUMER_DIR}/main.c ${flags} ${consumer_flags}
+    -Wl,-rpath,${prefix}/${LIBDIR} -o ${WORK_DIR}/consumer-pc)
+expect_scan(${WORK_DIR}/consumer-pc)

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
 
 	KXScanCodeHandle handle = nullptr;
 	if (Init(&handle) != 0) {
-		fprintf(stderr, "Init failed: are the CPU adapter and the models staged in the build's vendor folder?\n");
+		fprintf(stderr, "Init failed: are the CPU adapter and the models staged beside the library (KXScanCode/vendor)?\n");
 		DeInit(handle);
 		return 1;
 	}

@@ -115,8 +115,8 @@ int Run(const Options& options)
 	if (engine.initResult() != 0)
 		std::fprintf(stderr,
 		             "kxscan: warning: not every model loaded (Init returned %d); scanning with what did.\n"
-		             "        The adapter and models are looked up under KX_VENDOR_ROOT (default: the build's\n"
-		             "        vendor/ folder, staged by the build); --verbose shows the engine's reasons.\n",
+		             "        The adapter and models are looked up under KX_VENDOR_ROOT (default: KXScanCode/vendor\n"
+		             "        beside the library, staged by the build); --verbose shows the engine's reasons.\n",
 		             engine.initResult());
 	Scanner scanner(options, engine);
 	const std::vector<Input> inputs = ExpandInputs(options.inputs);

@@ -47,7 +47,8 @@ counts as producing a text when any of its frames did. When not every model load
 warns and scans with those that did, as a camera app would.
 
 Environment: KX_VENDOR_ROOT is the folder holding lib64/libPmNNAdapter.so and
-etc/KXscanCode/*.bin (default: the build's vendor/ folder).
+etc/KXscanCode/*.bin (default: KXScanCode/vendor beside libKXScanCode.so, where the build
+and an install put them).
 )";
 
 namespace {
