@@ -5,7 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/records.h"
 #include "inference/InferenceUnits.h"
-#include "inference/CodeClassityBase.h"
+#include "inference/ClassityUnit.h"
 
 #include <memory>
 #include <new>

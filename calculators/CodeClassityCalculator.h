@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "inference/NetworkTable.h"
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -11,8 +13,8 @@ namespace noMediapipe {
 class CodeClassityCalculator
 {
 public:
-	static constexpr int kInputSide = 96;
-	static constexpr int kClassCount = 6;
+	static constexpr int kInputSide = kx::net::kCodeClassity.input.w;
+	static constexpr int kClassCount = int(kx::net::kCodeClassity.outputs[0].Elements());
 
 	// One class per crop, in order; empty on any failure.
 	std::vector<int> InferenceProcess(std::vector<cv::Mat> crops);

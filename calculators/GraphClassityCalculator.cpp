@@ -4,7 +4,7 @@
 #include "calculators/RegularImage.h"
 #include "foundation/Log.h"
 #include "inference/InferenceUnits.h"
-#include "inference/GraphClassityBase.h"
+#include "inference/ClassityUnit.h"
 
 #include <memory>
 #include <new>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "inference/NetworkTable.h"
+
 #include <opencv2/core.hpp>
 
 namespace noMediapipe {
@@ -9,7 +11,7 @@ namespace noMediapipe {
 class GraphClassityCalculator
 {
 public:
-	static constexpr int kInputSide = 224;
+	static constexpr int kInputSide = kx::net::kGraphClassity.input.w;
 	static constexpr int kClassCount = 2;
 
 	// 0 or 1, or -1 on failure.

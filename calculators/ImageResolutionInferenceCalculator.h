@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/records.h"
+#include "inference/NetworkTable.h"
 
 #include <opencv2/core.hpp>
 
@@ -13,8 +14,8 @@ namespace noMediapipe {
 class ImageResolutionInferenceCalculator
 {
 public:
-	static constexpr int kInputSide = 96;
-	static constexpr int kOutputSide = 192;
+	static constexpr int kInputSide = kx::net::kSuperResolution.input.w;
+	static constexpr int kOutputSide = kx::net::kSuperResolution.outputs[0].w;
 	static constexpr int kLargestEnlarged = 95; // minSize at or below this is enlarged
 
 	// Copies of all regions after enlargement (the argument is updated too); empty on failure.

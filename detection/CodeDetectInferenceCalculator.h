@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "inference/NetworkTable.h"
+
 #include <opencv2/core.hpp>
 
 // Turns a frame into the detector's 640 x 480 input (scaled into the top-left corner, black
@@ -8,9 +10,9 @@
 class CodeDetectInferenceCalculator
 {
 public:
-	static constexpr int kInputWidth = 640;
-	static constexpr int kInputHeight = 480;
-	static constexpr int kOutputCount = 37800;
+	static constexpr int kInputWidth = kx::net::kCodeDetect.input.w;
+	static constexpr int kInputHeight = kx::net::kCodeDetect.input.h;
+	static constexpr int kOutputCount = int(kx::net::kCodeDetect.OutputElements());
 
 	// 0 with output set to a new[]-allocated buffer the caller releases; -1 otherwise.
 	int InferenceProcess(cv::Mat& frame, float*& output);

@@ -3,6 +3,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Timing.h"
+#include "inference/NetworkTable.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kCellValues = 6;
+constexpr int kCellValues = kx::net::kCodeDetect.outputs[0].c;
 constexpr double kScoreThreshold = -0.8473; // logit of 0.3
 constexpr float kNmsThreshold = 0.0f;
 constexpr int kMaxExamined = 1000;
@@ -26,7 +27,14 @@ struct Head
 	int stride;
 };
 
-constexpr Head kHeads[3] = {{0, 60, 80, 8}, {28800, 30, 40, 16}, {36000, 15, 20, 32}};
+constexpr const kx::net::Geometry& kNet = kx::net::kCodeDetect;
+
+constexpr Head HeadOf(int i)
+{
+	return {int(kNet.OutputStart(i)), kNet.outputs[i].h, kNet.outputs[i].w, kNet.strides[i]};
+}
+
+constexpr Head kHeads[3] = {HeadOf(0), HeadOf(1), HeadOf(2)};
 
 // Intersection over union of two (x, y, w, h) boxes, edges counted inclusively.
 float Overlap(double x0, double y0, double w0, double h0, double x1, double y1, double w1, double h1)
@@ -258,7 +266,7 @@ int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int ro
 		delete[] output;
 		return -1;
 	}
-	const float ratio = std::min(640.0f / float(cols), 480.0f / float(rows));
+	const float ratio = std::min(float(kNet.input.w) / float(cols), float(kNet.input.h) / float(rows));
 	const float inv = 1.0f / ratio;
 
 	std::vector<float> candidates, scores;

@@ -11,12 +11,12 @@
 #include "foundation/Log.h"
 #include "engine/RegionHook.h"
 #include "foundation/Timing.h"
-#include "inference/CodeClassityBase.h"
+#include "inference/ClassityUnit.h"
 #include "inference/CodeDetectbase.h"
-#include "inference/GraphClassityBase.h"
 #include "inference/ImageResolutionBase.h"
 #include "inference/LibWrapper.h"
 #include "inference/ModelLoader.h"
+#include "inference/NetworkTable.h"
 #include "platform/SecureCopy.h"
 #include "platform/VendorRoot.h"
 
@@ -143,8 +143,9 @@ int32_t QRCodeManager::Init()
 	sum += codeClassityUnit->LoadModel();
 	sum += graphClassityUnit->LoadModel();
 
-	paddedFrame = cv::Mat::zeros(480, 640, CV_8UC1);
-	detectorInput = cv::Mat::zeros(480, 640, CV_32FC1);
+	const kx::net::Tensor& detectorIn = kx::net::kCodeDetect.input;
+	paddedFrame = cv::Mat::zeros(detectorIn.h, detectorIn.w, CV_8UC1);
+	detectorInput = cv::Mat::zeros(detectorIn.h, detectorIn.w, CV_32FC1);
 	return sum;
 }
 
@@ -204,7 +205,7 @@ int32_t QRCodeManager::RunQRCode(cv::Mat& image, std::vector<cv::Rect>& boxes, c
 		KX_LOGE("resolutionImgs is empty!");
 		return 0;
 	}
-	if (regions[0].decodeHeight == 192) {
+	if (regions[0].decodeHeight == kx::net::kSuperResolution.outputs[0].h) {
 		codeResult->superResolution = 1;
 		location.superResolution = 1;
 	}

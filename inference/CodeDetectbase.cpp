@@ -2,6 +2,7 @@
 #include "inference/CodeDetectbase.h"
 
 #include "foundation/Timing.h"
+#include "inference/NetworkTable.h"
 #include "inference/TensorConvert.h"
 #include "platform/SecureCopy.h"
 
@@ -9,20 +10,9 @@
 
 namespace {
 
-constexpr size_t kInputBytes = 640 * 480 * sizeof(float);
-constexpr int64_t kOutputValues = 28800 + 7200 + 1800;
-
-struct Dequantization
-{
-	int32_t offset;
-	float scale;
-};
-
-constexpr Dequantization kHeads[3] = {
-	{-180, 0.0786416232585907f},
-	{-196, 0.09875011444091797f},
-	{-179, 0.08466082811355591f},
-};
+constexpr const kx::net::Geometry& kNet = kx::net::kCodeDetect;
+constexpr size_t kInputBytes = size_t(kNet.input.Elements()) * sizeof(float);
+constexpr int64_t kOutputValues = kNet.OutputElements();
 
 } // namespace
 
@@ -85,7 +75,7 @@ int32_t CodeDetectbase::DoCodeDetect(Network& network, float* input, float* outp
 			return -1;
 		}
 		std::vector<float> head(static_cast<size_t>(n));
-		Uint8ToFP32(int32_t(n), bytes, head.data(), kHeads[j].offset, kHeads[j].scale);
+		Uint8ToFP32(int32_t(n), bytes, head.data(), kNet.outputs[j].offset, kNet.outputs[j].scale);
 		size_t size = size_t(n) * sizeof(float);
 		if (kx::memcpy_s(output ? output + written : nullptr, size, head.data(), size) != 0) {
 			KX_LOGE("memcpy_s FAIL");

@@ -2,6 +2,7 @@
 #include "inference/ImageResolutionBase.h"
 
 #include "foundation/Timing.h"
+#include "inference/NetworkTable.h"
 #include "inference/TensorConvert.h"
 #include "inference/UnitLoader.h"
 #include "platform/SecureCopy.h"
@@ -10,9 +11,10 @@
 
 namespace {
 
-constexpr size_t kInputBytes = 96 * 96 * sizeof(float);
-constexpr int32_t kOutputSide = 192;
-constexpr float kScale = 0.003909265156835318f;
+constexpr const kx::net::Geometry& kNet = kx::net::kSuperResolution;
+constexpr size_t kInputBytes = size_t(kNet.input.Elements()) * sizeof(float);
+constexpr int32_t kOutputSide = kNet.outputs[0].h;
+constexpr float kScale = kNet.outputs[0].scale;
 
 constexpr UnitLoadTexts kLoadTexts = {"Load ImageResolution NPU models", true, "Load ImageResolutionNpu model",
                                       "load ImageResolutionNpu model failed, ret: %d", "ImageResolutionNpu SetupModel fail",
@@ -74,7 +76,7 @@ int32_t ImageResolutionBase::ImageResolutionInference(Network& network, float* i
 		KX_LOGE("Int8ToFP32 Received a nullptr");
 		return -1;
 	}
-	Uint8ToFP32(kOutputSide, kOutputSide, 1, bytes, output, 0, kScale);
+	Uint8ToFP32(kOutputSide, kOutputSide, 1, bytes, output, kNet.outputs[0].offset, kScale);
 	return 0;
 }
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/InferenceUnits.h"
 
-#include "inference/CodeClassityBase.h"
+#include "inference/ClassityUnit.h"
 #include "inference/CodeDetectbase.h"
-#include "inference/GraphClassityBase.h"
 #include "inference/ImageResolutionBase.h"
 
 InferenceUnits::InferenceUnits() = default;

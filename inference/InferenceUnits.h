@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "inference/ClassityUnit.h"
+
 #include <opencv2/core.hpp>
 
 #include <memory>
 
 class CodeDetectbase;
 class ImageResolutionBase;
-class CodeClassityBase;
-class GraphClassityBase;
 
 // What the engine lends the calculators of the stages above it: the four inference units and the
 // detector's working images. The engine instance is this object; calculators reach it through

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/ModelRegistry.h"
 
+#include "inference/NetworkTable.h"
 #include "platform/VendorRoot.h"
 
 std::map<ModelType, ModelTask> gModelTasks;
@@ -9,18 +10,29 @@ const char* const kModelDebugNames[5] = {"codeDetect", "codeResolution", "region
 
 namespace {
 
+TensorShape Shape(const kx::net::Tensor& t)
+{
+	return {t.n, t.c, t.h, t.w};
+}
+
+ModelInfo Entry(ModelType type, const kx::net::Geometry& net)
+{
+	ModelInfo info{type, net.modelName, net.file, {net.input.name}, {}, 1, net.outputCount, Shape(net.input), {}};
+	for (int32_t i = 0; i < net.outputCount; ++i) {
+		info.outputNames.push_back(net.outputs[i].name);
+		info.outputShapes[i] = Shape(net.outputs[i]);
+	}
+	return info;
+}
+
 // Built on first use, so that no other static initialisation depends on its order.
 const std::vector<ModelInfo>& Registry()
 {
 	static const std::vector<ModelInfo> registry = {
-		{CODE_DETECT, "codeDetect", "/etc/KXscanCode/codeDetect_quantized.bin", {"inputs"}, {"outputs", "_233", "_247"}, 1, 3,
-		 {1, 1, 480, 640}, {{1, 6, 60, 80}, {1, 6, 30, 40}, {1, 6, 15, 20}}},
-		{SUPER_RESOLUTION, "superResolution", "/etc/KXscanCode/codeResolution_quantized.bin", {"input_1"}, {"_29"}, 1, 1,
-		 {1, 1, 96, 96}, {{1, 1, 192, 192}}},
-		{CODE_CLASSITY, "codeClassity", "/etc/KXscanCode/regionClassify_quantized.bin", {"inputs"}, {"outputs"}, 1, 1,
-		 {1, 1, 96, 96}, {{1, 1, 1, 6}}},
-		{GRAPH_CLASSITY, "graphClassity", "/etc/KXscanCode/graphClassify_quantized.bin", {"inputs"}, {"outputs"}, 1, 1,
-		 {1, 1, 224, 224}, {{1, 1, 1, 2}}},
+		Entry(CODE_DETECT, kx::net::kCodeDetect),
+		Entry(SUPER_RESOLUTION, kx::net::kSuperResolution),
+		Entry(CODE_CLASSITY, kx::net::kCodeClassity),
+		Entry(GRAPH_CLASSITY, kx::net::kGraphClassity),
 	};
 	return registry;
 }

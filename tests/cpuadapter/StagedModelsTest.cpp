@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The four staged model files load with the engine's own records and run on its input sizes.
 #include "AdapterHarness.h"
+#include "ModelContainer.h"
+#include "inference/NetworkTable.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,41 @@ TEST(StagedModels, LoadAndRun)
 		for (size_t i = 0; i < s.outputs.size(); ++i)
 			EXPECT_NE(s.outputs[i], nullptr) << m.name;
 		EXPECT_EQ(s.run(), 0) << m.name;
+	}
+}
+
+// The engine's network table and the shipped files agree on every tensor: name, shape (the file
+// in (N, H, W, C) order; score vectors by their length, as the engine has always declared them
+// 1 x 1 x 1 x scores) and the dequantization the engine applies to the outputs.
+TEST(StagedModels, FilesMatchTheNetworkTable)
+{
+	const kx::net::Geometry* nets[] = {&kx::net::kCodeDetect, &kx::net::kSuperResolution, &kx::net::kCodeClassity,
+	                                   &kx::net::kGraphClassity};
+	for (const kx::net::Geometry* net : nets) {
+		const std::string file = net->file;
+		const std::string bytes = Staged(file.substr(file.rfind('/') + 1).c_str());
+		pmnn::ModelContainer container;
+		std::string error;
+		ASSERT_TRUE(ParseModelContainer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), container, error))
+			<< file << ": " << error;
+		EXPECT_EQ(container.modelName, net->modelName);
+		auto expectSame = [&](const pmnn::TensorDecl& decl, const kx::net::Tensor& t, bool dequantized) {
+			EXPECT_EQ(decl.name, t.name) << file;
+			if (t.h > 1)
+				EXPECT_EQ(std::vector<int32_t>(decl.dims, decl.dims + 4), (std::vector<int32_t>{t.n, t.h, t.w, t.c}))
+					<< file << " " << t.name;
+			else
+				EXPECT_EQ(int64_t(decl.elementCount()), t.Elements()) << file << " " << t.name;
+			if (dequantized) {
+				EXPECT_EQ(decl.scale, t.scale) << file << " " << t.name;
+				EXPECT_EQ(decl.offset, t.offset) << file << " " << t.name;
+			}
+		};
+		ASSERT_EQ(container.inputs.size(), 1u) << file;
+		expectSame(container.inputs[0], net->input, false);
+		ASSERT_EQ(container.outputs.size(), size_t(net->outputCount)) << file;
+		for (int32_t i = 0; i < net->outputCount; ++i)
+			expectSame(container.outputs[size_t(i)], net->outputs[i], true);
 	}
 }
 

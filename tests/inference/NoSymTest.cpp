@@ -2,7 +2,7 @@
 // Linked against the test adapter built without NNModelRun.
 #include "AdapterFixture.h"
 
-#include "inference/CodeClassityBase.h"
+#include "inference/ClassityUnit.h"
 
 #include <dlfcn.h>
 

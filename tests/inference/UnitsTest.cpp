@@ -2,9 +2,8 @@
 #include "AdapterFixture.h"
 #include "FailingAllocation.h"
 
-#include "inference/CodeClassityBase.h"
+#include "inference/ClassityUnit.h"
 #include "inference/CodeDetectbase.h"
-#include "inference/GraphClassityBase.h"
 #include "inference/ImageResolutionBase.h"
 
 #include <functional>
