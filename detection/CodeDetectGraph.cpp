@@ -3,7 +3,7 @@
 
 #include "detection/CodeDetectInferenceCalculator.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
-#include "foundation/Base64.h"
+#include "foundation/PictureExport.h"
 #include "foundation/Log.h"
 #include "foundation/Timing.h"
 #include "platform/SecureCopy.h"
@@ -49,25 +49,20 @@ int CodeDetectGraph::ExportCloudPicture(const ImageResult& region, CodePointLoca
 {
 	KX_LOGI("codeImgResults.at(0).width is %d, codeImgResults.at(0).height is %d", region.cropWidth, region.cropHeight);
 	cv::Mat cloud = region.image;
-	int m = std::max(region.cropWidth, region.cropHeight);
-	if (m >= kCloudLimit + 1) {
-		float s = static_cast<float>(kCloudLimit) / static_cast<float>(m);
-		int newWidth = static_cast<int>(s * static_cast<float>(region.cropWidth));
-		int newHeight = static_cast<int>(s * static_cast<float>(region.cropHeight));
-		KX_LOGI("newWidth is %d, newHeight is %d", newWidth, newHeight);
-		if (newWidth < 1 || newHeight < 1) {
-			KX_LOGE("cant resize newWidth is %d, newHeight is %d", newWidth, newHeight);
+	const cv::Size size = SizeWithinLimit(region.cropWidth, region.cropHeight, kCloudLimit);
+	if (size != cv::Size(region.cropWidth, region.cropHeight)) {
+		KX_LOGI("newWidth is %d, newHeight is %d", size.width, size.height);
+		if (size.width < 1 || size.height < 1) {
+			KX_LOGE("cant resize newWidth is %d, newHeight is %d", size.width, size.height);
 			return -1;
 		}
-		cv::resize(region.image, cloud, cv::Size(newWidth, newHeight), 0, 0, cv::INTER_LINEAR);
+		cv::resize(region.image, cloud, size, 0, 0, cv::INTER_LINEAR);
 	}
 	location.cloudPictureWidth = cloud.cols;
 	location.cloudPictureHeight = cloud.rows;
 	if (cloud.empty() || cloud.type() != CV_8UC1)
 		return 0;
-	if (!cloud.isContinuous())
-		cloud = cloud.clone();
-	std::string text = CBase64().Encode(cloud.data, static_cast<int32_t>(cloud.total()));
+	std::string text = GrayPictureText(cloud);
 	if (!text.empty() && kx::memcpy_s(location.cloudPicture, text.size(), text.data(), text.size()) != 0)
 		KX_LOGE("memcpy_s cloudPicture Fail");
 	return 0;

@@ -113,7 +113,8 @@ FrameBox ToFrame(float bx, float by, float bw, float bh, float inv, int cols, in
 }
 
 // The box widened by a quarter on the left and top to 1.5 times its size, cut at the frame
-// edge, with even integer sides.
+// edge, with even integer sides. Warping cuts its own crop from the frame box, without the even
+// sides (CodeDetectWarp.cpp); the two differ in rounding on purpose.
 FrameBox Enlarge(float bx, float by, float bw, float bh, float inv, int cols, int rows)
 {
 	FrameBox e{std::max((bx - 0.25f * bw) * inv, 0.0f), std::max((by - 0.25f * bh) * inv, 0.0f), (1.5f * bw) * inv,

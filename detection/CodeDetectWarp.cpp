@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr float kAspectThreshold = 1.14f;
-
-// The box widened by a quarter on the left and top to 1.5 times its size, cut at the frame.
+// The box widened by a quarter on the left and top to 1.5 times its size, cut at the frame. Not the
+// decoding crop of the detector's output: that one is taken from the network-input values and
+// has even sides, this one from the frame box, as warping has always cut it.
 cv::Rect_<int> EnlargedCrop(const cv::Rect_<int>& box, int cols, int rows)
 {
 	const int cx = static_cast<int>(std::max(box.x - 0.25f * box.width, 0.0f));
@@ -68,7 +68,7 @@ int CodeDetectPostprocesCalculator::warpQRProcess(cv::Mat& frame, const std::vec
 		if (box.width <= 0 || box.height <= 0 || (box & cv::Rect_<int>(0, 0, frame.cols, frame.rows)).empty())
 			continue;
 		const int longer = std::max(box.width, box.height);
-		if (float(longer) / float(std::min(box.width, box.height)) <= kAspectThreshold)
+		if (float(longer) / float(std::min(box.width, box.height)) <= kWarpRatioThreshold)
 			continue;
 		if (regions[i].codeType != kx::kCodeTypeQr)
 			continue;

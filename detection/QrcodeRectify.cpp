@@ -17,24 +17,17 @@ constexpr double kRaggedOutlineFactor = 2.0 * 1.25;
 constexpr double kWholeCropShare = 0.9;
 constexpr double kTinyBlobShare = 0.1;
 
-// The whole crop stretched to a square of its longer side.
+// The whole crop stretched to a square, its corners recorded as the code's.
 cv::Mat SquareFallback(const cv::Mat& crop, QRInformation& info)
 {
-	const int cols = crop.cols, rows = crop.rows;
-	const int side = std::max(rows, cols);
-	cv::Mat square;
-	cv::resize(crop, square, cv::Size(side, side), 0, 0, cv::INTER_LINEAR);
+	const float cols = float(crop.cols), rows = float(crop.rows);
 	info.valid = true;
-	info.side = side;
+	info.side = std::max(crop.rows, crop.cols);
 	info.corners[0] = {0.0f, 0.0f};
-	info.corners[1] = {float(cols), 0.0f};
-	info.corners[2] = {float(cols), float(rows)};
-	info.corners[3] = {0.0f, float(rows)};
-	if (cols != 0 && rows != 0) {
-		info.scaleX = float(side) / float(cols);
-		info.scaleY = float(side) / float(rows);
-	}
-	return square;
+	info.corners[1] = {cols, 0.0f};
+	info.corners[2] = {cols, rows};
+	info.corners[3] = {0.0f, rows};
+	return StretchToSquare(crop, info);
 }
 
 // The dark part of the crop, widened, stretched to a square.

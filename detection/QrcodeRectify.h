@@ -10,12 +10,18 @@
 
 #include <vector>
 
+// A region's box whose sides, or a code whose edges, differ by this ratio or more is warped.
+constexpr float kWarpRatioThreshold = 1.14f;
+
+// The image stretched to a square of its longer side, with the record's scales.
+cv::Mat StretchToSquare(const cv::Mat& image, QRInformation& info);
+
 // Rectifies a gray or 3-channel 8-bit crop; every such non-empty crop yields a non-empty
 // square image of its own type. Other crops give an empty image and leave the record alone.
 cv::Mat rectifyQrcodeImg(const cv::Mat& crop, QRInformation& info);
 
 // Warps the quadrilateral (top-left, top-right, bottom-left, bottom-right) into a square when
-// its edges differ enough (edgeRatio >= 1.14), else stretches the image to a square.
+// its edges differ enough (edgeRatio >= kWarpRatioThreshold), else stretches the image to a square.
 cv::Mat warpImage(const cv::Mat& image, std::vector<cv::Point_<float>> corners, float edgeRatio, QRInformation& info);
 
 // Dilations with a square element, then erosions with another.

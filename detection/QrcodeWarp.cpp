@@ -12,9 +12,14 @@
 
 namespace {
 
-constexpr float kEdgeRatioThreshold = 1.14f;
+// Nearest integer point, ties to even.
+cv::Point2d RoundToEven(const cv::Point_<float>& p)
+{
+	return {std::nearbyint(double(p.x)), std::nearbyint(double(p.y))};
+}
 
-// The image stretched to a square of its longer side.
+} // namespace
+
 cv::Mat StretchToSquare(const cv::Mat& image, QRInformation& info)
 {
 	int side = std::max(image.rows, image.cols);
@@ -27,19 +32,11 @@ cv::Mat StretchToSquare(const cv::Mat& image, QRInformation& info)
 	return square;
 }
 
-// Nearest integer point, ties to even.
-cv::Point2d RoundToEven(const cv::Point_<float>& p)
-{
-	return {std::nearbyint(double(p.x)), std::nearbyint(double(p.y))};
-}
-
-} // namespace
-
 cv::Mat warpImage(const cv::Mat& image, std::vector<cv::Point_<float>> corners, float edgeRatio, QRInformation& info)
 {
 	if (image.empty())
 		return {};
-	if (corners.size() < 4 || !(edgeRatio >= kEdgeRatioThreshold)) {
+	if (corners.size() < 4 || !(edgeRatio >= kWarpRatioThreshold)) {
 		KX_LOGD("edgeRatio < threshold");
 		return StretchToSquare(image, info);
 	}

@@ -7,7 +7,7 @@
 #include "decode/ReadBarcodes.h"
 #include "detection/CodeDetectGraph.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
-#include "foundation/Base64.h"
+#include "foundation/PictureExport.h"
 #include "foundation/Log.h"
 #include "engine/RegionHook.h"
 #include "foundation/Timing.h"
@@ -329,21 +329,16 @@ void QRCodeManager::processPointData(std::vector<ImageResult> regions, const Cod
 int32_t QRCodeManager::getBase64Img(const cv::Mat& picture, uint8_t* buffer, int32_t* width, int32_t* height)
 {
 	cv::Mat exported = picture;
-	int m = std::max(picture.rows, picture.cols);
-	if (m > kExportLimit) {
-		float s = static_cast<float>(kExportLimit) / static_cast<float>(m);
-		int newWidth = static_cast<int>(s * static_cast<float>(picture.cols));
-		int newHeight = static_cast<int>(s * static_cast<float>(picture.rows));
-		KX_LOGI("RunGraphClassify newWidth is %d, newHeight is %d", newWidth, newHeight);
-		if (newWidth < 1 || newHeight < 1)
+	const cv::Size size = SizeWithinLimit(picture.cols, picture.rows, kExportLimit);
+	if (size != picture.size()) {
+		KX_LOGI("RunGraphClassify newWidth is %d, newHeight is %d", size.width, size.height);
+		if (size.width < 1 || size.height < 1)
 			return -1; // too elongated to scale: nothing to export
-		cv::resize(picture, exported, cv::Size(newWidth, newHeight), 0, 0, cv::INTER_LINEAR);
+		cv::resize(picture, exported, size, 0, 0, cv::INTER_LINEAR);
 	}
 	if (exported.empty() || exported.type() != CV_8UC1)
 		return -1;
-	if (!exported.isContinuous())
-		exported = exported.clone();
-	std::string text = CBase64().Encode(exported.data, static_cast<int32_t>(exported.total()));
+	std::string text = GrayPictureText(exported);
 	if (!buffer || text.empty())
 		return -1;
 	// The caller sized the buffer for the largest export; the text never exceeds it.
