@@ -51,6 +51,84 @@ ModelBytes ReadModelFile(const std::string& path)
 	return bytes;
 }
 
+// The adapter's model manager for one network; null when the adapter gives none.
+NNModelManager* CreateManager(const std::shared_ptr<pm::LibWrapper>& wrapper)
+{
+	NNModelManagerConfig managerConfig = ManagerConfig();
+	NNModelManager* manager = pm::invoke<decltype(NNModelManagerCreateWithConfig)>(
+		wrapper.get(), "NNModelManagerCreateWithConfig", nullptr, &managerConfig);
+	KX_LOGD("1th NNModelManagerCreateWithConfig");
+	KX_LOGD("%s() create ModelManager, mAiModelManager=%p", "LoadNpuModel", static_cast<void*>(manager));
+	return manager;
+}
+
+void DestroyManager(const std::shared_ptr<pm::LibWrapper>& wrapper, NNModelManager* manager)
+{
+	if (manager)
+		pm::invoke<decltype(NNModelManagerDestroy)>(wrapper.get(), "NNModelManagerDestroy", manager);
+}
+
+// The registry entry of a type; an empty one, with an error, for an unregistered type.
+const ModelInfo& RegisteredModel(ModelType type, const std::string& path)
+{
+	static const ModelInfo none = {MODEL_NONE, "", "", {}, {}, 0, 0, {}, {}};
+	KX_LOGD("modelPath is %s", path.c_str());
+	const ModelInfo* info = FindModelInfo(type);
+	if (!info) {
+		KX_LOGE("modelType is invalid modelType is %d", type);
+		return none;
+	}
+	return *info;
+}
+
+// The load records of a network's tensors, with the pointer arrays the adapter takes.
+struct LoadRecords
+{
+	std::vector<NNTensorBufferConfig> inputRecords, outputRecords;
+	std::vector<NNTensorBufferConfig*> inputs, outputs;
+
+	LoadRecords(NpuNetwork& network, const ModelInfo& info)
+	{
+		int32_t inputNum = network.GetInputLayers();
+		int32_t outputNum = network.GetOutputLayers();
+		KX_LOGD("inputNum is %d", inputNum);
+		KX_LOGD("outputNum is %d", outputNum);
+		TensorShape inputShapes[1] = {};
+		TensorShape outputShapes[3] = {};
+		network.GetInputOutputShape(inputShapes, outputShapes, inputNum, outputNum);
+		for (int32_t i = 0; i < inputNum; ++i)
+			inputRecords.push_back(TensorRecord(inputShapes[i], kLoadRecordOrder, NameAt(info.inputNames, i).c_str(), i));
+		for (int32_t i = 0; i < outputNum; ++i)
+			outputRecords.push_back(TensorRecord(outputShapes[i], kLoadRecordOrder, NameAt(info.outputNames, i).c_str(), i));
+		for (auto& record : inputRecords)
+			inputs.push_back(&record);
+		for (auto& record : outputRecords)
+			outputs.push_back(&record);
+	}
+};
+
+// Hands the model bytes and the records to the adapter; its result.
+int LoadFromBuffer(const std::shared_ptr<pm::LibWrapper>& wrapper, NNModelManager* manager, const ModelInfo& info,
+                   LoadRecords& records, const ModelBytes& model)
+{
+	NNModelLoadConfig config{};
+	config.modelName = info.modelName;
+	config.modelData = model.data.get();
+	config.modelSize = model.size;
+	config.tag = KX_NN_MODEL_LOAD_TAG;
+	config.attr28 = 1;
+	config.attr32 = 2;
+	config.attr36 = 0;
+	config.inputCount = int32_t(records.inputs.size());
+	config.outputCount = int32_t(records.outputs.size());
+	config.inputs = records.inputs.data();
+	config.outputs = records.outputs.data();
+	kx::TimeStamp start = kx::Now();
+	int result = pm::invoke<decltype(NNModelLoadFromBuffer)>(wrapper.get(), "NNModelLoadFromBuffer", -1, manager, &config, 1);
+	kx::LogStepTime("NNModelLoadFromFiles cost time: ", start);
+	return result;
+}
+
 } // namespace
 
 void SetEngineLibWrapperSlot(std::shared_ptr<pm::LibWrapper>* slot)
@@ -73,25 +151,13 @@ int32_t LoadNpuModel(NpuNetwork& network)
 	KX_LOGD("ready to load %s model", ModelDebugName(type));
 
 	std::shared_ptr<pm::LibWrapper> wrapper = engineWrapperSlot ? *engineWrapperSlot : nullptr;
-	NNModelManagerConfig managerConfig = ManagerConfig();
-	NNModelManager* manager = pm::invoke<decltype(NNModelManagerCreateWithConfig)>(
-		wrapper.get(), "NNModelManagerCreateWithConfig", nullptr, &managerConfig);
-	KX_LOGD("1th NNModelManagerCreateWithConfig");
-	KX_LOGD("%s() create ModelManager, mAiModelManager=%p", "LoadNpuModel", static_cast<void*>(manager));
+	NNModelManager* manager = CreateManager(wrapper);
+	const std::string path = ModelFilePath(type);
+	const ModelInfo& info = RegisteredModel(type, path);
 
-	static const ModelInfo none = {MODEL_NONE, "", "", {}, {}, 0, 0, {}, {}};
-	const ModelInfo* info = FindModelInfo(type);
-	std::string path = ModelFilePath(type);
-	KX_LOGD("modelPath is %s", path.c_str());
-	if (!info) {
-		KX_LOGE("modelType is invalid modelType is %d", type);
-		info = &none;
-	}
-
-	if (!network.Init(wrapper, info->modelName, type, manager, info->inputNames, info->outputNames)) {
+	if (!network.Init(wrapper, info.modelName, type, manager, info.inputNames, info.outputNames)) {
 		KX_LOGE("init detect_quantized model fail!");
-		if (manager)
-			pm::invoke<decltype(NNModelManagerDestroy)>(wrapper.get(), "NNModelManagerDestroy", manager);
+		DestroyManager(wrapper, manager);
 		network.mAiModelManager = nullptr;
 		network.libWrapper.reset();
 		if (engineWrapperSlot)
@@ -99,47 +165,13 @@ int32_t LoadNpuModel(NpuNetwork& network)
 		return -1;
 	}
 
-	int32_t inputNum = network.GetInputLayers();
-	int32_t outputNum = network.GetOutputLayers();
-	KX_LOGD("inputNum is %d", inputNum);
-	KX_LOGD("outputNum is %d", outputNum);
-	TensorShape inputShapes[1] = {};
-	TensorShape outputShapes[3] = {};
-	network.GetInputOutputShape(inputShapes, outputShapes, inputNum, outputNum);
-	std::vector<NNTensorBufferConfig> inputRecords, outputRecords;
-	for (int32_t i = 0; i < inputNum; ++i)
-		inputRecords.push_back(TensorRecord(inputShapes[i], kLoadRecordOrder, NameAt(info->inputNames, i).c_str(), i));
-	for (int32_t i = 0; i < outputNum; ++i)
-		outputRecords.push_back(TensorRecord(outputShapes[i], kLoadRecordOrder, NameAt(info->outputNames, i).c_str(), i));
-	std::vector<NNTensorBufferConfig*> inputs, outputs;
-	for (auto& record : inputRecords)
-		inputs.push_back(&record);
-	for (auto& record : outputRecords)
-		outputs.push_back(&record);
-
-	ModelBytes model = ReadModelFile(path);
-
-	NNModelLoadConfig config{};
-	config.modelName = info->modelName;
-	config.modelData = model.data.get();
-	config.modelSize = model.size;
-	config.tag = KX_NN_MODEL_LOAD_TAG;
-	config.attr28 = 1;
-	config.attr32 = 2;
-	config.attr36 = 0;
-	config.inputCount = inputNum;
-	config.outputCount = outputNum;
-	config.inputs = inputs.data();
-	config.outputs = outputs.data();
-	kx::TimeStamp start = kx::Now();
-	int result = pm::invoke<decltype(NNModelLoadFromBuffer)>(wrapper.get(), "NNModelLoadFromBuffer", -1, manager, &config, 1);
-	kx::LogStepTime("NNModelLoadFromFiles cost time: ", start);
-
+	LoadRecords records(network, info);
+	const ModelBytes model = ReadModelFile(path);
+	int result = LoadFromBuffer(wrapper, manager, info, records, model);
 	if (result != 0) {
 		KX_LOGE("load from Files, ret=%d", result);
 		// The network never became loaded, so its unload would not release this manager.
-		if (manager)
-			pm::invoke<decltype(NNModelManagerDestroy)>(wrapper.get(), "NNModelManagerDestroy", manager);
+		DestroyManager(wrapper, manager);
 		network.mAiModelManager = nullptr;
 		return -1;
 	}
