@@ -172,6 +172,65 @@ void Append(const cv::Mat& frame, const cv::Rect_<int>& box, const ImageResult& 
 	regions.push_back(region);
 }
 
+// The confident cells of the three heads: boxes (x, y, width, height in network-input pixels),
+// scores and classes.
+struct Candidates
+{
+	std::vector<float> boxes, scores;
+	std::vector<int> classIds;
+};
+
+int CollectCandidates(CodeDetectPostprocesCalculator& calculator, float* output, Candidates& found)
+{
+	int counts[3];
+	for (int h = 0; h < 3; ++h)
+		counts[h] = calculator.process(output + kHeads[h].offset, kHeads[h].gridRows, kHeads[h].gridCols,
+			kHeads[h].stride, found.boxes, found.scores, found.classIds);
+	KX_LOGI("validCount0 is %d", counts[0]);
+	KX_LOGI("validCount1 is %d", counts[1]);
+	KX_LOGI("validCount2 is %d", counts[2]);
+	const int n = counts[0] + counts[1] + counts[2];
+	KX_LOGI("validCount is: %d", n);
+	return n;
+}
+
+// The candidates' indices, best score first; those suppressed by a better box of their class are -1.
+std::vector<int> RankAndSuppress(CodeDetectPostprocesCalculator& calculator, Candidates& found, int n)
+{
+	std::vector<int> order(n);
+	std::iota(order.begin(), order.end(), 0);
+	calculator.quickSortIndiceInverse(found.scores, 0, n - 1, order);
+	for (int category : std::set<int>(found.classIds.begin(), found.classIds.end()))
+		calculator.nms(n, found.boxes, found.classIds, order, category, kNmsThreshold);
+	return order;
+}
+
+// Fills the region of candidate c (frame box b): both boxes and the enlarged crop's pixels.
+// False when the enlargement is not finite or leaves nothing.
+bool CropRegion(const cv::Mat& frame, const float* c, const FrameBox& b, float inv, int cols, int rows,
+	ImageResult& region)
+{
+	const FrameBox e = Enlarge(c[0], c[1], c[2], c[3], inv, cols, rows);
+	KX_LOGI("enlargeX = %.03f, enlargeY = %.03f, enlargeW = %.03f, h = %.03f", e.x, e.y, e.w, e.h);
+	if (!IsFinite(e))
+		return false;
+	cv::Mat enlarged = CopyOf(frame, Truncated(e) & cv::Rect_<int>(0, 0, cols, rows));
+	// A box under 2 pixels wide or high has nothing left once its enlargement is made even.
+	if (enlarged.empty())
+		return false;
+	const cv::Rect_<int> r = Truncated(b);
+	region.boxX = r.x;
+	region.boxY = r.y;
+	region.boxHeight = r.height;
+	region.boxWidth = r.width;
+	region.cropX = static_cast<int>(e.x);
+	region.cropY = static_cast<int>(e.y);
+	region.image = enlarged;
+	region.cropHeight = enlarged.rows;
+	region.cropWidth = enlarged.cols;
+	return true;
+}
+
 } // namespace
 
 int compare(const void* a, const void* b)
@@ -270,29 +329,15 @@ int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int ro
 	const float ratio = std::min(float(kNet.input.w) / float(cols), float(kNet.input.h) / float(rows));
 	const float inv = 1.0f / ratio;
 
-	std::vector<float> candidates, scores;
-	std::vector<int> classIds;
-	int counts[3];
-	for (int h = 0; h < 3; ++h)
-		counts[h] = process(output + kHeads[h].offset, kHeads[h].gridRows, kHeads[h].gridCols, kHeads[h].stride,
-			candidates, scores, classIds);
-	KX_LOGI("validCount0 is %d", counts[0]);
-	KX_LOGI("validCount1 is %d", counts[1]);
-	KX_LOGI("validCount2 is %d", counts[2]);
+	Candidates found;
+	const int n = CollectCandidates(*this, output, found);
 	delete[] output;
-
-	const int n = counts[0] + counts[1] + counts[2];
-	KX_LOGI("validCount is: %d", n);
 	if (n < 1) {
 		KX_LOGI("no object detect");
 		return -1;
 	}
-
-	std::vector<int> order(n);
-	std::iota(order.begin(), order.end(), 0);
-	quickSortIndiceInverse(scores, 0, n - 1, order);
-	for (int category : std::set<int>(classIds.begin(), classIds.end()))
-		nms(n, candidates, classIds, order, category, kNmsThreshold);
+	const std::vector<int> order = RankAndSuppress(*this, found, n);
+	const std::vector<float>& candidates = found.boxes;
 
 	ImageResult region;
 	cv::Rect_<int> chosen;
@@ -315,25 +360,9 @@ int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int ro
 		if (!InsideBorder(b, cols, rows))
 			continue;
 
-		const FrameBox e = Enlarge(c[0], c[1], c[2], c[3], inv, cols, rows);
-		KX_LOGI("enlargeX = %.03f, enlargeY = %.03f, enlargeW = %.03f, h = %.03f", e.x, e.y, e.w, e.h);
-		if (!IsFinite(e))
+		if (!CropRegion(frame, c, b, inv, cols, rows, region))
 			continue;
-		cv::Mat enlarged = CopyOf(frame, Truncated(e) & cv::Rect_<int>(0, 0, cols, rows));
-		// A box under 2 pixels wide or high has nothing left once its enlargement is made even.
-		if (enlarged.empty())
-			continue;
-
 		const cv::Rect_<int> r = Truncated(b);
-		region.boxX = r.x;
-		region.boxY = r.y;
-		region.boxHeight = r.height;
-		region.boxWidth = r.width;
-		region.cropX = static_cast<int>(e.x);
-		region.cropY = static_cast<int>(e.y);
-		region.image = enlarged;
-		region.cropHeight = enlarged.rows;
-		region.cropWidth = enlarged.cols;
 		if (centreMode)
 			chosen = r;
 		else
