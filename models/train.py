@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: Apache-2.0
 """Trains one of the four networks from scratch and packs it: python3 train.py KEY [--quick]
-[--refine-only].
-KEY: detect, codeclass, graphclass, resolution. Seeds are fixed; sets come from datasets.py."""
+[--refine-only] [--out DIR] [--work DIR] [--cache DIR].
+KEY: detect, codeclass, graphclass, resolution. Seeds are fixed; sets come from datasets.py.
+KX_TRAIN_THREADS (torch's threads) and KX_GEN_WORKERS (generation processes) set the pace; the
+same command with the same thread count gives the same file."""
 import argparse
 import math
 import os
@@ -129,8 +131,17 @@ def batch_loss(key, net, data, idx, rng):
 	return F.cross_entropy(net(x), y, label_smoothing=0.05)
 
 
-def train(key, quick, refine_only=False):
-	torch.set_num_threads(int(os.environ.get("KX_TRAIN_THREADS", "6")))
+def deterministic(threads):
+	"""Only deterministic kernels and fixed thread counts: a reduction split over another number
+	of threads adds in another order, so the thread count is part of the command."""
+	torch.use_deterministic_algorithms(True)
+	torch.set_num_threads(threads)
+	torch.set_num_interop_threads(1)  # before any parallel work, or torch refuses
+
+
+def train(key, quick, refine_only=False, out_dir=HERE):
+	threads = int(os.environ.get("KX_TRAIN_THREADS", "6"))
+	deterministic(threads)
 	torch.manual_seed(TRAIN_SEED[key])
 	rng = np.random.default_rng(TRAIN_SEED[key])
 	plan = PLAN[key]
@@ -138,7 +149,11 @@ def train(key, quick, refine_only=False):
 	n, epochs, batch = plan["n"][q], plan["epochs"][q], plan["batch"]
 	kind = {"detect": "detect", "codeclass": "region", "graphclass": "graph", "resolution": "resolution"}[key]
 	t0 = time.time()
+	# Item i of a set is drawn from its own seed and the pool returns items in order, so the
+	# worker count changes only the speed.
 	workers = int(os.environ.get("KX_GEN_WORKERS", "4"))
+	log("%s: torch %s, %d threads (interop 1), %d generation workers%s" % (
+		key, torch.__version__, threads, workers, ", quick" if quick else ""))
 	refine = plan.get("refine")
 	net = pack.build(key)
 	cycle1_weights = key + ("-cycle1.pt" if refine else ".pt")
@@ -177,7 +192,7 @@ def train(key, quick, refine_only=False):
 			log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))
 		calibrate.apply_shift(net, shift)
 		log("detect objectness moved by %+.2f" % shift)
-	path, size, err = pack.pack_model(key, net)
+	path, size, err = pack.pack_model(key, net, out_dir)
 	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (key, path, size, err, time.time() - t0))
 
 
@@ -187,7 +202,13 @@ if __name__ == "__main__":
 	ap.add_argument("--quick", action="store_true", help="smaller sets and fewer epochs")
 	ap.add_argument("--refine-only", action="store_true",
 	                help="start from work/KEY-cycle1.pt and run only the later cycles (networks with them)")
+	ap.add_argument("--out", default=HERE, help="folder of the packed file (default: beside this script)")
+	ap.add_argument("--work", default=WORK, help="folder of weights (default: models/work)")
+	ap.add_argument("--cache", default=datasets.CACHE, help="folder of cached fixed sets (default: models/cache)")
 	a = ap.parse_args()
 	if a.refine_only and "refine" not in PLAN[a.key]:
 		ap.error("%s has no second cycle" % a.key)
-	train(a.key, a.quick, a.refine_only)
+	WORK = os.path.abspath(a.work)
+	datasets.CACHE = os.path.abspath(a.cache)
+	os.makedirs(a.out, exist_ok=True)
+	train(a.key, a.quick, a.refine_only, os.path.abspath(a.out))
