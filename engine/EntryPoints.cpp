@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // The four C entry points: argument checks, the engine lock, the user count and the timings.
 #include "KXScanCode.h"
+#include "engine/ExtendedScan.h"
 #include "engine/LocationReport.h"
 #include "foundation/Log.h"
 #include "engine/QRCodeManager.h"
 #include "foundation/Timing.h"
+#include "platform/SecureCopy.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -48,6 +52,82 @@ void LogException(const char* function, const char* what)
 	KX_LOGE("%s() failed with an exception: %s", function, what);
 }
 
+// The scan behind Process and ProcessExtended (scan null for Process); the engine lock is held.
+int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* frameData, int32_t width,
+                  int32_t height, CodeInfoResult* codeResult, PointLocationInfo* locationInfo, kx::ExtendedScan* scan)
+{
+	try {
+		cv::Mat image = CopyFrame(frameData, width, height);
+		kx::TimeStamp totalStart = kx::Now();
+		if (image.empty()) {
+			KX_LOGE("input image is null.");
+			return -1;
+		}
+		QRCodeManager* engine = Engine(handle);
+		if (!engine) {
+			KX_LOGE("input handle is null or size invalid.");
+			return -1;
+		}
+
+		kx::TimeStamp start = kx::Now();
+		std::vector<cv::Rect> boxes;
+		QRRatioInfo ratio{0.1f, 0.35f, 0.15f};
+		ZoomInfoResult zoom;
+		WarpInfo warp{true, false};
+		std::vector<QRInformation> infos;
+		CodePointLocationInfo location;
+		if (locationInfo) {
+			location.cloudPictureFlag = locationInfo->cloudPictureFlag;
+			location.cloudPicture = locationInfo->cloudPicture;
+		}
+
+		int32_t ret = scan ? engine->RunQRCodeExtended(image, boxes, ratio, zoom, warp, infos, codeResult, location, *scan)
+		                   : engine->RunQRCode(image, boxes, ratio, zoom, warp, infos, codeResult, location);
+		kx::LogStepTime("RunQRCode cost Time", start);
+		if (locationInfo)
+			processPointData2String(location, locationInfo);
+
+		KX_LOGI("has Warp is %d", warp.hasWarp ? 1 : 0);
+		kx::LogStepTime("process total cost Time", totalStart);
+		KX_LOGI("%s() leave", function);
+		return ret;
+	} catch (const std::exception& e) {
+		LogException(function, e.what());
+	} catch (...) {
+		LogException(function, "unknown");
+	}
+	return -1;
+}
+
+bool ExtendedArgumentsValid(const KXScanOptions* options, const KXScanReport* report)
+{
+	if (options && (options->size < sizeof(KXScanOptions) || options->textCapacity < 0)) {
+		KX_LOGE("ProcessExtended options are Err.");
+		return false;
+	}
+	if (report && report->size < sizeof(KXScanReport)) {
+		KX_LOGE("ProcessExtended report is Err.");
+		return false;
+	}
+	return true;
+}
+
+// The full text into the caller's buffer when it fits, and the report of what was read.
+void DeliverText(const kx::ExtendedScan& scan, const KXScanOptions* options, KXScanReport* report)
+{
+	const size_t length = scan.text.size();
+	bool written = false;
+	if (options && options->text && length > 0 && length <= size_t(options->textCapacity))
+		written = kx::memcpy_s(options->text, size_t(options->textCapacity), scan.text.data(), length) == 0;
+	if (!report)
+		return;
+	report->textLength = length <= size_t(INT32_MAX) ? int32_t(length) : INT32_MAX;
+	report->textWritten = written ? 1 : 0;
+	report->step = scan.step;
+	memset(report->format, 0, sizeof report->format);
+	memcpy(report->format, scan.format.data(), std::min(scan.format.size(), sizeof report->format - 1));
+}
+
 } // namespace
 
 extern "C" int32_t Init(KXScanCodeHandle* outHandle)
@@ -82,46 +162,30 @@ extern "C" int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, in
 		KX_LOGE("input framebuffer is Err.");
 		return -1;
 	}
-	try {
-		cv::Mat image = CopyFrame(frameData, width, height);
-		kx::TimeStamp totalStart = kx::Now();
-		if (image.empty()) {
-			KX_LOGE("input image is null.");
-			return -1;
-		}
-		QRCodeManager* engine = Engine(handle);
-		if (!engine) {
-			KX_LOGE("input handle is null or size invalid.");
-			return -1;
-		}
+	return ScanFrame("Process", handle, frameData, width, height, codeResult, locationInfo, nullptr);
+}
 
-		kx::TimeStamp start = kx::Now();
-		std::vector<cv::Rect> boxes;
-		QRRatioInfo ratio{0.1f, 0.35f, 0.15f};
-		ZoomInfoResult zoom;
-		WarpInfo warp{true, false};
-		std::vector<QRInformation> infos;
-		CodePointLocationInfo location;
-		if (locationInfo) {
-			location.cloudPictureFlag = locationInfo->cloudPictureFlag;
-			location.cloudPicture = locationInfo->cloudPicture;
-		}
-
-		int32_t ret = engine->RunQRCode(image, boxes, ratio, zoom, warp, infos, codeResult, location);
-		kx::LogStepTime("RunQRCode cost Time", start);
-		if (locationInfo)
-			processPointData2String(location, locationInfo);
-
-		KX_LOGI("has Warp is %d", warp.hasWarp ? 1 : 0);
-		kx::LogStepTime("process total cost Time", totalStart);
-		KX_LOGI("%s() leave", "Process");
-		return ret;
-	} catch (const std::exception& e) {
-		LogException("Process", e.what());
-	} catch (...) {
-		LogException("Process", "unknown");
+extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
+                                   int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
+                                   PointLocationInfo* locationInfo, const KXScanOptions* options, KXScanReport* report)
+{
+	KX_LOGI("%s() enter", "ProcessExtended");
+	std::lock_guard<std::mutex> guard(engineMutex);
+	if (!FrameArgumentsValid(frameData, width, height, reserved1, reserved2, codeResult)) {
+		KX_LOGE("input framebuffer is Err.");
+		return -1;
 	}
-	return -1;
+	if (!ExtendedArgumentsValid(options, report))
+		return -1;
+	if (!Engine(handle)) {
+		KX_LOGE("input handle is null or size invalid.");
+		return -1;
+	}
+	kx::ExtendedScan scan;
+	scan.flags = options ? options->flags & KX_SCAN_ALL : 0;
+	const int32_t ret = ScanFrame("ProcessExtended", handle, frameData, width, height, codeResult, locationInfo, &scan);
+	DeliverText(scan, options, report);
+	return ret;
 }
 
 extern "C" int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width,

@@ -4,11 +4,12 @@
 #include "calculators/CodeClassityCalculator.h"
 #include "calculators/ImageResolutionInferenceCalculator.h"
 #include "calculators/GraphClassityCalculator.h"
-#include "decode/ReadBarcodes.h"
+#include "decode/RegionDecode.h"
 #include "detection/CodeDetectGraph.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
 #include "foundation/PictureExport.h"
 #include "foundation/Log.h"
+#include "engine/ExtendedScan.h"
 #include "engine/RegionHook.h"
 #include "foundation/Timing.h"
 #include "inference/ClassityUnit.h"
@@ -42,40 +43,6 @@ const char* AdapterLibraryPath()
 	static std::set<std::string>* paths = new std::set<std::string>;
 	std::lock_guard<std::mutex> guard(lock);
 	return paths->insert(kx::platform::VendorPath("/lib64/libPmNNAdapter.so")).first->c_str();
-}
-
-// The view of a region image the decoder can read; false for a format it has none for.
-bool RegionView(const cv::Mat& image, ZXing::ImageView& view)
-{
-	if (image.empty() || image.depth() != CV_8U)
-		return false;
-	ZXing::ImageFormat format;
-	switch (image.channels()) {
-	case 1: format = ZXing::ImageFormat::Lum; break;
-	case 3: format = ZXing::ImageFormat::BGR; break;
-	case 4: format = ZXing::ImageFormat::BGRX; break;
-	default: return false;
-	}
-	view = ZXing::ImageView(image.data, image.cols, image.rows, format, image.cols * image.channels(), image.channels());
-	return true;
-}
-
-ZXing::DecodeHints DefaultHints()
-{
-	ZXing::DecodeHints hints;
-	hints.setTryHarder(true)
-	    .setTryRotate(true)
-	    .setTryDownscale(true)
-	    .setIsPure(false)
-	    .setDownscaleFactor(3)
-	    .setDownscaleThreshold(500)
-	    .setMinLineCount(2)
-	    .setMaxNumberOfSymbols(255)
-	    .setFormats(ZXing::BarcodeFormat::None)
-	    .setBinarizer(ZXing::Binarizer::LocalAverage)
-	    .setEanAddOnSymbol(ZXing::EanAddOnSymbol::Ignore)
-	    .setReturnErrors(false);
-	return hints;
 }
 
 void CopyClasses(const std::vector<int>& classes, std::vector<ImageResult>& regions)
@@ -171,6 +138,21 @@ int32_t QRCodeManager::RunQRCode(cv::Mat& image, std::vector<cv::Rect>& boxes, c
                                  ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
                                  CodeInfoResult* codeResult, CodePointLocationInfo& location)
 {
+	return RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, nullptr);
+}
+
+int32_t QRCodeManager::RunQRCodeExtended(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio,
+                                         ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
+                                         CodeInfoResult* codeResult, CodePointLocationInfo& location,
+                                         kx::ExtendedScan& scan)
+{
+	return RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, &scan);
+}
+
+int32_t QRCodeManager::RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio,
+                               ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
+                               CodeInfoResult* codeResult, CodePointLocationInfo& location, kx::ExtendedScan* scan)
+{
 	CodeDetectGraph graph;
 	std::vector<cv::Mat> crops;
 	std::vector<ImageResult> regions;
@@ -192,6 +174,8 @@ int32_t QRCodeManager::RunQRCode(cv::Mat& image, std::vector<cv::Rect>& boxes, c
 		CopyClasses(classes, regions);
 	}
 	kx::lastStepDuration = kx::LogStepTime("Time of codeClassify is", start);
+	// Recovery retries the crop as detection cut it; rectification and super-resolution replace it.
+	const cv::Mat crop = scan && !regions.empty() ? regions[0].image : cv::Mat();
 
 	if (warp.enabled) {
 		CodeDetectPostprocesCalculator().warpQRProcess(image, boxes, warp, infos, regions);
@@ -214,8 +198,15 @@ int32_t QRCodeManager::RunQRCode(cv::Mat& image, std::vector<cv::Rect>& boxes, c
 	kx::ShowRegions(regions);
 
 	start = kx::Now();
-	if (codeResult->codeType == kx::kCodeTypeQr)
+	if (scan && scan->flags != 0)
+		DecodeExtended(regions[0], crop, *scan, codeResult, location, start);
+	else if (codeResult->codeType == kx::kCodeTypeQr)
 		DecodeRegions(regions, codeResult, location, start);
+	if (scan && scan->flags == 0 && !regions[0].text.empty()) {
+		scan->text = regions[0].text;
+		scan->format = regions[0].format;
+		scan->step = KX_STEP_PIPELINE;
+	}
 
 	processPointData(regions, codeResult, location);
 	return 0;
@@ -227,22 +218,47 @@ void QRCodeManager::DecodeRegions(std::vector<ImageResult>& regions, CodeInfoRes
 	for (size_t i = 0; i < regions.size(); ++i) {
 		if (!regions[i].image.isContinuous())
 			regions[i].image = regions[i].image.clone();
-		ZXing::ImageView view(nullptr, 0, 0, ZXing::ImageFormat::None);
-		if (!RegionView(regions[i].image, view))
+		kx::DecodedText read;
+		if (!kx::DecodeRegionImage(regions[i].image, kx::PipelineHints(), read))
 			continue;
-		ZXing::Results results = ZXing::ReadBarcodes(view, DefaultHints());
-		if (results.empty())
-			continue;
-		regions[i].text = results.front().text();
+		regions[i].text = read.text;
+		regions[i].format = read.format;
 		KX_LOGD("the index of %d code string is %s", static_cast<int>(i), regions[i].text.c_str());
 	}
 
-	if (regions[0].codeType == kx::kCodeTypeQr) {
-		kx::lastStepDuration = kx::LogStepTime("Time of ReadBarcodes is", start);
-		location.decodeTime = static_cast<int32_t>(kx::lastStepDuration);
-		location.decodeTime2 = location.decodeTime;
+	if (regions[0].codeType == kx::kCodeTypeQr)
+		LogDecodeTime(location, start);
+	CopyText(regions[0].text, codeResult);
+}
+
+void QRCodeManager::DecodeExtended(ImageResult& region, const cv::Mat& crop, kx::ExtendedScan& scan,
+                                   CodeInfoResult* codeResult, CodePointLocationInfo& location,
+                                   const kx::TimeStamp& start)
+{
+	if (!region.image.isContinuous())
+		region.image = region.image.clone();
+	const bool read = kx::DecodeExtended(region, crop, scan);
+	LogDecodeTime(location, start);
+	if (!read)
+		return;
+	// The records describe what was read: its class, and whether it was the super-resolved image.
+	codeResult->codeType = region.codeType;
+	if (!scan.fromRegionImage) {
+		codeResult->superResolution = 0;
+		location.superResolution = 0;
 	}
-	const std::string& text = regions[0].text;
+	CopyText(region.text, codeResult);
+}
+
+void QRCodeManager::LogDecodeTime(CodePointLocationInfo& location, const kx::TimeStamp& start)
+{
+	kx::lastStepDuration = kx::LogStepTime("Time of ReadBarcodes is", start);
+	location.decodeTime = static_cast<int32_t>(kx::lastStepDuration);
+	location.decodeTime2 = location.decodeTime;
+}
+
+void QRCodeManager::CopyText(const std::string& text, CodeInfoResult* codeResult)
+{
 	KX_LOGI("deCodeResult size() is %d", static_cast<int>(text.size()));
 	if (text.size() > kMaxDecodedText) {
 		// A cut text would hand the caller a corrupted payload: report it as not decoded.

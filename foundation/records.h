@@ -16,6 +16,7 @@ extern const std::string codeTypeName[6];
 namespace kx {
 constexpr int kCodeTypeCount = 6;
 constexpr int kCodeTypeQr = 0;
+constexpr int kCodeTypeOther = 3;
 constexpr int kCodeTypeNone = 4;
 
 // codeTypeName[type], or "noncode" for a type outside the table.
@@ -48,6 +49,7 @@ struct ImageResult
 	bool superResolved = false;
 	int32_t codeType = 0;
 	std::string text;
+	std::string format; // the symbology of text
 	float scaleX = 1.0f;
 	float scaleY = 1.0f;
 	QRInformation qrInfo;

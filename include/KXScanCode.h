@@ -114,6 +114,51 @@ KX_STATIC_ASSERT(offsetof(Beta1thInfo, cloudPicture) == 8, "Beta1thInfo layout")
 KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureWidth) == 16, "Beta1thInfo layout");
 KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureHeight) == 20, "Beta1thInfo layout");
 
+/* Options of ProcessExtended. Zero it, set size to sizeof(KXScanOptions), then what is wanted;
+ * a later version only adds fields at the end, and reads no field beyond size. */
+typedef struct KXScanOptions {
+	uint32_t size;
+	uint32_t flags;         /* KX_SCAN_* */
+	char* text;             /* optional: receives the full text of region 0, no terminating zero */
+	int32_t textCapacity;   /* bytes at text */
+	uint8_t padding[4];
+} KXScanOptions;
+
+enum {
+	KX_SCAN_RECOVER = 1,     /* when region 0 gives no text: cheap retries (KX_STEP_*); noncode regions too */
+	KX_SCAN_OTHER_CODES = 2, /* regions classified othercode: read with every symbology */
+	KX_SCAN_FAST_QR = 4,     /* regions classified qrcode: QR formats only, the first symbol */
+	KX_SCAN_ALL = 7
+};
+
+/* Which step read the text of region 0. */
+enum {
+	KX_STEP_NONE = -1,       /* no text */
+	KX_STEP_PIPELINE = 0,    /* the fixed steps, as Process */
+	KX_STEP_OTHER_CODE = 1,  /* every symbology: an othercode region, or the last retry of another */
+	KX_STEP_NONCODE = 2,     /* a region classified noncode, its image of the fixed steps */
+	KX_STEP_UNRECTIFIED = 3, /* the enlarged crop without rectification */
+	KX_STEP_ENLARGED_2X = 4, /* the enlarged crop, twice its size */
+	KX_STEP_ENLARGED_3X = 5, /* the enlarged crop, three times its size */
+	KX_STEP_HALF_SCALE = 6,  /* the enlarged crop at half size */
+	KX_STEP_SMOOTHED = 7     /* the enlarged crop, lightly smoothed */
+};
+
+/* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size
+ * are not written. */
+typedef struct KXScanReport {
+	uint32_t size;
+	int32_t textLength;  /* bytes of the full text, 0 for none; also when it did not fit */
+	int32_t textWritten; /* 1 when KXScanOptions.text received the text */
+	int32_t step;        /* KX_STEP_* */
+	char format[24];     /* the text's symbology as zxing-cpp names it ("QRCode", "DataMatrix", ...), zero-terminated */
+} KXScanReport;
+KX_STATIC_ASSERT(sizeof(KXScanOptions) == 24, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, text) == 8, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, textCapacity) == 16, "KXScanOptions layout");
+KX_STATIC_ASSERT(sizeof(KXScanReport) == 40, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
+
 /* Loads the models; *outHandle receives the engine handle. Returns 0 when all four loaded.
  * Every Init, failed or not, needs its DeInit. */
 int32_t Init(KXScanCodeHandle* outHandle);
@@ -127,6 +172,14 @@ int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width
  * writing *classResult, -1 otherwise. */
 int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
                              int32_t reserved1, int32_t reserved2, int32_t* classResult, Beta1thInfo* pictureInfo);
+
+/* Process with more than the fixed steps. With options null or all its flags clear it is Process,
+ * byte for byte in both records; options->text, when given, then still receives the full text.
+ * The same handle, argument and lock rules as Process, and the same return values. options and
+ * report may be null; a size smaller than the first version's record is refused (-1). */
+int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
+                        int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
+                        PointLocationInfo* locationInfo, const KXScanOptions* options, KXScanReport* report);
 
 /* Removes a user; the last one unloads the models. */
 int32_t DeInit(KXScanCodeHandle handle);

@@ -130,6 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const int32_t reserved1 = static_cast<int8_t>(in.Byte());
 	const int32_t reserved2 = static_cast<int8_t>(in.Byte());
 	const int failEvery = in.Byte() % 4;
+	uint8_t optionFlags = 0, sizes = 0;
+	uint16_t capacity = 0xFFFF;
+	if (flags & kExtended) {
+		optionFlags = in.Byte();
+		capacity = in.U16();
+		sizes = in.Byte();
+	}
 	Install(ReadScript(in));
 	if (flags & kFailRuns)
 		adapter::FailRun("", failEvery);
@@ -155,7 +162,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		std::vector<uint8_t> picture(149020);
 		location.cloudPictureFlag = (flags & kPicture) ? 1 : 0;
 		location.cloudPicture = (flags & kNullPicture) ? nullptr : picture.data();
-		Process(gHandle, frameData, width, height, reserved1, reserved2, &result, (flags & kLocation) ? &location : nullptr);
+		PointLocationInfo* where = (flags & kLocation) ? &location : nullptr;
+		if (flags & kExtended) {
+			// Exactly the capacity on the heap, so that writing past it is caught.
+			std::vector<char> text(capacity == 0xFFFF ? 0 : capacity);
+			KXScanOptions options{};
+			options.size = sizeof options - ((sizes & 1) ? 1 : 0);
+			options.flags = optionFlags;
+			options.text = capacity == 0xFFFF ? nullptr : text.data();
+			options.textCapacity = capacity == 0xFFFF ? 0 : capacity;
+			KXScanReport report{};
+			report.size = sizeof report - ((sizes & 4) ? 1 : 0);
+			int32_t ret = ProcessExtended(gHandle, frameData, width, height, reserved1, reserved2, &result, where,
+			                              (sizes & 2) ? nullptr : &options, (sizes & 8) ? nullptr : &report);
+			if (ret == 0 && !(sizes & 8) && (report.textLength < 0 || (report.textWritten && report.textLength > capacity)))
+				abort();
+		} else
+			Process(gHandle, frameData, width, height, reserved1, reserved2, &result, where);
 		if (result.deCodeResultLen < 0 || result.deCodeResultLen > static_cast<int32_t>(sizeof(result.deCodeResult)))
 			abort();
 		if (location.qrCodeDetectResultLen > sizeof(location.qrCodeDetectResult) ||

@@ -79,6 +79,15 @@ Bytes ProcessSeed(uint8_t flags, const cv::Mat& frame, cv::Rect box, int codeCla
 	return b;
 }
 
+// The same input through ProcessExtended: the option bytes go after failEvery.
+Bytes ExtendedSeed(Bytes b, uint8_t optionFlags, uint16_t capacity, uint8_t sizes)
+{
+	b[0] = static_cast<uint8_t>(b[0] | kxfuzz::kExtended);
+	const Bytes options{optionFlags, static_cast<uint8_t>(capacity & 0xFF), static_cast<uint8_t>(capacity >> 8), sizes};
+	b.insert(b.begin() + 8, options.begin(), options.end());
+	return b;
+}
+
 void ProcessSeeds()
 {
 	using namespace kxfuzz;
@@ -103,6 +112,12 @@ void ProcessSeeds()
 	                    cv::BORDER_CONSTANT, cv::Scalar(190));
 	cv::Mat wide = kxtest::FrameWith(skewed, size, 24, 29);
 	Write("fuzz_process", "qr_skewed", ProcessSeed(kLocation | kPicture, wide, cv::Rect(24, 29, 112, 62), 0, false));
+	Write("fuzz_process", "ext_all", ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), 7, 4000, 0));
+	Write("fuzz_process", "ext_short_buffer", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), 7, 3, 0));
+	Write("fuzz_process", "ext_noncode_recover", ExtendedSeed(ProcessSeed(kLocation, frame, box, 4, false), 1, 0xFFFF, 8));
+	Write("fuzz_process", "ext_skewed_recover",
+	      ExtendedSeed(ProcessSeed(kLocation, wide, cv::Rect(24, 29, 112, 62), 0, false), 7, 64, 0));
+	Write("fuzz_process", "ext_small_records", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), 7, 64, 5));
 	Bytes tiny = ProcessSeed(kTinySizes | kLocation, frame, box, 0, false);
 	tiny[1] = 3;
 	tiny[2] = 0; // height 0, then reserved bytes shift in

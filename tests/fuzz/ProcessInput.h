@@ -6,10 +6,14 @@
 //
 //   flags        bit 0 GraphClassifyProcess, bit 1 location record given, bit 2 picture asked for,
 //                bit 3 the picture pointer null, bit 4 cancel flag set, bit 5 runs fail every nth
-//                time, bit 6 tiny signed sizes (zero and negative included)
+//                time, bit 6 tiny signed sizes (zero and negative included), bit 7 ProcessExtended
+//                instead of Process
 //   width, height  u16 each (1 + value % max side), or int8 each with bit 6
 //   reserved1, reserved2  int8 each
 //   failEvery    byte
+//   with bit 7:  option flags byte, text capacity u16 (0xFFFF: no buffer), size byte (bit 0: the
+//                options record one byte short, bit 1: none at all, bit 2: the report one byte
+//                short, bit 3: no report)
 //   detector     three background bytes, a cell count (byte % 9), then per cell: head (byte % 3),
 //                cell index (u16, wrapped to the head), six bytes
 //   code class   six bytes; image class two bytes
@@ -28,6 +32,7 @@ enum ProcessFlags : uint8_t {
 	kCancel = 16,
 	kFailRuns = 32,
 	kTinySizes = 64,
+	kExtended = 128,
 };
 
 constexpr int kMaxWidth = 192;

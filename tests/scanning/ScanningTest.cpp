@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,101 @@ TEST_F(Scanning, ReadsMostOfTheQrPhotoSet)
 	EXPECT_EQ(photos, 56);
 	EXPECT_GE(correct, 40);
 	EXPECT_LE(wrong, 1);
+}
+
+namespace {
+
+// Every picture of a set that has one, framed.
+std::vector<std::string> Photos(const std::string& set)
+{
+	std::vector<std::string> photos;
+	for (const auto& entry : std::filesystem::directory_iterator(kPhotos + set)) {
+		const std::string ext = entry.path().extension().string();
+		if (ext == ".png" || ext == ".webp" || ext == ".jpg")
+			photos.push_back(set + "/" + entry.path().filename().string());
+	}
+	std::sort(photos.begin(), photos.end());
+	return photos;
+}
+
+bool HasText(const std::string& photo)
+{
+	return static_cast<bool>(std::ifstream(kPhotos + photo.substr(0, photo.rfind('.')) + ".txt"));
+}
+
+} // namespace
+
+// Without options the extended scan is Process, byte for byte, on every kind of frame: photos read
+// and missed, rectified and super-resolved, other symbologies, pictures without a code, a code too
+// large for the frame and a plain frame. Only the times may differ.
+TEST_F(Scanning, ExtendedWithoutOptionsIsProcess)
+{
+	std::vector<cv::Mat> frames;
+	for (const std::string set : {"qrcode-2", "datamatrix-1", "falsepositives-1"})
+		for (const std::string& photo : Photos(set)) {
+			cv::Mat frame = Framed(photo);
+			if (!frame.empty())
+				frames.push_back(frame);
+		}
+	cv::Mat large = kxtest::ReadGrayPhoto(kPhotos + "qrcode-2/1.png");
+	ASSERT_FALSE(large.empty());
+	cv::resize(large, large, cv::Size(720, 720));
+	frames.push_back(large);
+	frames.push_back(cv::Mat(480, 640, CV_8UC1, cv::Scalar(128)));
+	KXScanOptions off{};
+	off.size = sizeof off;
+	for (size_t i = 0; i < frames.size(); ++i) {
+		const cv::Mat& f = frames[i];
+		CodeInfoResult plain{}, none{}, cleared{};
+		PointLocationInfo plainAt{}, noneAt{}, clearedAt{};
+		const int32_t ret = Process(handle, f.data, f.cols, f.rows, 1, 1, &plain, &plainAt);
+		EXPECT_EQ(ProcessExtended(handle, f.data, f.cols, f.rows, 1, 1, &none, &noneAt, nullptr, nullptr), ret) << i;
+		EXPECT_EQ(ProcessExtended(handle, f.data, f.cols, f.rows, 1, 1, &cleared, &clearedAt, &off, nullptr), ret) << i;
+		EXPECT_EQ(memcmp(&plain, &none, sizeof plain), 0) << i;
+		EXPECT_EQ(memcmp(&plain, &cleared, sizeof plain), 0) << i;
+		for (PointLocationInfo* l : {&plainAt, &noneAt, &clearedAt})
+			l->detectTime = l->decodeTime = l->decodeTime2 = 0;
+		EXPECT_EQ(memcmp(&plainAt, &noneAt, sizeof plainAt), 0) << i;
+		EXPECT_EQ(memcmp(&plainAt, &clearedAt, sizeof plainAt), 0) << i;
+	}
+	EXPECT_GT(frames.size(), 100u);
+}
+
+// Floors under what the extended scan with every option reads of each set (today: 50 of the QR
+// photos, 24 Data Matrix, 20 Aztec, 13 PDF417), and no text from the pictures without a code.
+TEST_F(Scanning, ExtendedReadsTheSetsWithEveryOption)
+{
+	const struct
+	{
+		const char* set;
+		int atLeast, wrongAtMost;
+	} sets[] = {{"qrcode-2", 48, 0}, {"datamatrix-1", 22, 1}, {"aztec-1", 18, 1}, {"pdf417-1", 12, 1},
+	            {"falsepositives-1", 0, 0}};
+	std::vector<char> text(16384);
+	KXScanOptions all{};
+	all.size = sizeof all;
+	all.flags = KX_SCAN_ALL;
+	all.text = text.data();
+	all.textCapacity = static_cast<int32_t>(text.size());
+	for (const auto& s : sets) {
+		int correct = 0, wrong = 0;
+		for (const std::string& photo : Photos(s.set)) {
+			cv::Mat frame = Framed(photo);
+			if (frame.empty())
+				continue;
+			CodeInfoResult result{};
+			KXScanReport report{};
+			report.size = sizeof report;
+			ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, nullptr, &all, &report);
+			if (report.textWritten == 0)
+				continue;
+			const std::string read(text.data(), static_cast<size_t>(report.textLength));
+			(HasText(photo) && read == Expected(photo) ? correct : wrong) += 1;
+		}
+		printf("%s: %d read, %d wrong\n", s.set, correct, wrong);
+		EXPECT_GE(correct, s.atLeast) << s.set;
+		EXPECT_LE(wrong, s.wrongAtMost) << s.set;
+	}
 }
 
 TEST_F(Scanning, PlainFrameHasNoCode)

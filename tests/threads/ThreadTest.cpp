@@ -130,6 +130,46 @@ TEST_F(Threads, AllFourEntryPointsAtOnce)
 		}
 }
 
+// The extended scan shares the engine lock: run beside Process from many threads, each call gets
+// what it gets alone (the text through the caller's buffer).
+TEST_F(Threads, ExtendedScansBesideProcess)
+{
+	const std::vector<Scanned> sequential = scanEachFrame();
+	auto extended = [this](const cv::Mat& frame) {
+		std::vector<char> text(4096);
+		KXScanOptions options{};
+		options.size = sizeof options;
+		options.flags = KX_SCAN_ALL;
+		options.text = text.data();
+		options.textCapacity = static_cast<int32_t>(text.size());
+		KXScanReport report{};
+		report.size = sizeof report;
+		CodeInfoResult r{};
+		Scanned s;
+		s.ret = ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &r, nullptr, &options, &report);
+		if (report.textWritten)
+			s.text.assign(text.data(), static_cast<size_t>(report.textLength));
+		return s;
+	};
+	std::vector<std::vector<Scanned>> plain(kThreads), ext(kThreads);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < kThreads; ++t)
+		threads.emplace_back([&, t] {
+			const cv::Mat& frame = scenes.frames[static_cast<size_t>(t)];
+			for (int i = 0; i < kRounds; ++i) {
+				plain[static_cast<size_t>(t)].push_back(scan(frame));
+				ext[static_cast<size_t>(t)].push_back(extended(frame));
+			}
+		});
+	for (auto& th : threads)
+		th.join();
+	for (int t = 0; t < kThreads; ++t)
+		for (int i = 0; i < kRounds; ++i) {
+			EXPECT_TRUE(plain[t][i] == sequential[t]) << t;
+			EXPECT_TRUE(ext[t][i] == sequential[t]) << t << ": " << ext[t][i].ret << " " << ext[t][i].text;
+		}
+}
+
 TEST_F(Threads, CancelFlagFlippedFromAnotherThread)
 {
 	const Scanned expected = scan(scenes.frames[0]);

@@ -62,9 +62,9 @@ TEST(KxBench, JudgesEveryReaderOnTheSamePictures)
 	std::string header;
 	const auto results = ReadCsv(csv, header);
 	EXPECT_EQ(header, "set,file,reader,has_code,outcome,ms");
-	for (const char* reader : {"engine", "zxing", "opencv"})
+	for (const char* reader : {"engine", "engine-ext", "zxing", "opencv"})
 		ASSERT_EQ(results.count(reader), 1u) << reader;
-	for (const char* reader : {"engine", "zxing"}) {
+	for (const char* reader : {"engine", "engine-ext", "zxing"}) {
 		const auto& r = results.at(reader);
 		EXPECT_EQ(r.at("good.png"), "correct") << reader;
 		EXPECT_EQ(r.at("mislabelled.png"), "wrong") << reader;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // kxscan end to end: the shipped sample through the build's adapter and models.
 #include "ToolRun.h"
+#include "support/Scenes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,29 @@ TEST(KxScan, JsonHasTheRecordsFields)
 		EXPECT_NE(json.find(value), std::string::npos) << value << "\n" << json;
 }
 
+// --extended: the line names the symbology and the step; the JSON holds the full text, also one
+// longer than the result record's field.
+TEST(KxScan, ExtendedGivesTheFullTextAndItsSymbology)
+{
+	const ToolRun sample = Scan({"--extended", KX_SAMPLE});
+	ASSERT_EQ(sample.status, 0) << sample.err;
+	EXPECT_NE(sample.out.find("format=QRCode step=pipeline text=" + kSampleText), std::string::npos) << sample.out;
+
+	TempDir dir;
+	const std::string text(1500, 'X');
+	cv::Mat frame(720, 1280, CV_8UC1, cv::Scalar(190));
+	kxtest::RenderQr(text, 600).copyTo(frame(cv::Rect(340, 60, 600, 600)));
+	const std::string path = dir.file("long.png");
+	ASSERT_TRUE(cv::imwrite(path, frame));
+	const ToolRun run = Scan({"--json", "--extended", path});
+	ASSERT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_NE(run.out.find("\"text\":\"" + text + "\""), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("\"format\":\"QRCode\""), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("\"deCodeResultLen\":0"), std::string::npos) << run.out;
+	// Without --extended the record's field is all there is: no text.
+	EXPECT_EQ(Scan({"--json", path}).out.find("\"text\":"), std::string::npos);
+}
+
 TEST(KxScan, UnreadableFilesAreNamedAndTheOthersStillRun)
 {
 	TempDir dir;
@@ -120,7 +144,7 @@ TEST(KxScan, UsageErrorsExitTwoAndHelpExplains)
 	const ToolRun help = Scan({"--help"});
 	EXPECT_EQ(help.status, 0);
 	EXPECT_EQ(help.out.rfind("usage: kxscan", 0), 0u);
-	for (const char* option : {"--json", "--annotate", "--classify", "--picture", "--verbose", "Exit status"})
+	for (const char* option : {"--json", "--annotate", "--extended", "--classify", "--picture", "--verbose", "Exit status"})
 		EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 

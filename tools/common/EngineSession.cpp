@@ -15,6 +15,8 @@ namespace {
 
 // The engine writes a Base64 picture of at most 550 x 550 pixels.
 constexpr size_t kPictureTextCapacity = 413950;
+// More than any symbology zxing-cpp reads holds (an Aztec code: 3,832 digits).
+constexpr size_t kFullTextCapacity = 16384;
 
 template <size_t N>
 std::string Bytes(const char (&field)[N], uint32_t len)
@@ -44,17 +46,33 @@ EngineSession::~EngineSession()
 	DeInit(handle_);
 }
 
-ScanOutcome EngineSession::Scan(const cv::Mat& gray) const
+ScanOutcome EngineSession::Scan(const cv::Mat& gray, bool extended) const
 {
 	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
 		return out;
+	std::vector<char> text(extended ? kFullTextCapacity : 0);
+	KXScanOptions options{};
+	options.size = sizeof options;
+	options.flags = KX_SCAN_ALL;
+	options.text = text.data();
+	options.textCapacity = static_cast<int32_t>(text.size());
+	KXScanReport report{};
+	report.size = sizeof report;
 	{
 		StdoutDiverted diverted(LogStream(verbose_));
-		out.ret = Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
+		out.ret = extended ? ProcessExtended(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location,
+		                                     &options, &report)
+		                   : Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
 	}
 	const int32_t len = out.code.deCodeResultLen;
-	if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
+	if (extended) {
+		out.extended = true;
+		out.step = report.step;
+		out.format = FieldText(report.format, sizeof report.format);
+		if (report.textWritten)
+			out.text.assign(text.data(), static_cast<size_t>(report.textLength));
+	} else if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
 		out.text.assign(out.code.deCodeResult, static_cast<size_t>(len));
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
 	return out;
@@ -94,6 +112,15 @@ Region ParseLocation(const std::string& text)
 std::string FieldText(const char* field, size_t capacity)
 {
 	return std::string(field, strnlen(field, capacity));
+}
+
+std::string StepName(int32_t step)
+{
+	static const char* const names[] = {"pipeline", "othercode", "noncode", "unrectified", "enlarged-2x",
+	                                    "enlarged-3x", "half-scale", "smoothed"};
+	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
+		return names[step];
+	return "none";
 }
 
 std::string CodeTypeName(int type)

@@ -25,8 +25,12 @@ struct ScanOutcome
 	int32_t ret = -1;
 	CodeInfoResult code{};
 	PointLocationInfo location{};
-	std::string text; // region 0's text, empty when nothing was decoded
+	std::string text; // region 0's text, empty when nothing was decoded (extended: the full text)
 	Region region;
+	// Extended scans only: the symbology and the step that read the text (KX_STEP_*).
+	bool extended = false;
+	std::string format;
+	int32_t step = KX_STEP_NONE;
 	bool found() const { return code.codeFound != 0; }
 	bool decoded() const { return !text.empty(); }
 };
@@ -49,7 +53,8 @@ public:
 	EngineSession& operator=(const EngineSession&) = delete;
 
 	int32_t initResult() const { return initResult_; }
-	ScanOutcome Scan(const cv::Mat& gray) const;
+	// Process, or with extended ProcessExtended with every option on.
+	ScanOutcome Scan(const cv::Mat& gray, bool extended = false) const;
 	ClassOutcome Classify(const cv::Mat& gray, bool wantPicture) const;
 
 private:
@@ -63,6 +68,9 @@ Region ParseLocation(const std::string& text);
 
 // A text field that has no length of its own: its bytes up to the first zero.
 std::string FieldText(const char* field, size_t capacity);
+
+// The name of a step of the extended scan ("pipeline", "unrectified", ...), "none" for none.
+std::string StepName(int32_t step);
 
 // The name of a code type, or "type N" outside the table.
 std::string CodeTypeName(int type);

@@ -12,10 +12,11 @@ const char* const kBenchUsage =
 	R"(usage: kxbench [OPTIONS] FOLDER...
 
 Reads the same pictures with several readers in one run, single-threaded, and compares them:
-  engine   the KXScanCode engine through Process() (CPU adapter and models)
-  zxing    zxing-cpp's ReadBarcodes() on the full picture, default settings
-  opencv   OpenCV's QRCodeDetector::detectAndDecode()
-  zbar     ZBar (only when the program was built with libzbar-dev)
+  engine      the KXScanCode engine through Process() (CPU adapter and models)
+  engine-ext  the engine through ProcessExtended() with every option on
+  zxing       zxing-cpp's ReadBarcodes() on the full picture, default settings
+  opencv      OpenCV's QRCodeDetector::detectAndDecode()
+  zbar        ZBar (only when the program was built with libzbar-dev)
 
 A FOLDER holds pictures with the expected text beside each (NAME.png and NAME.txt, compared
 byte for byte); a picture without a .txt holds no code, and any text read from it is wrong.

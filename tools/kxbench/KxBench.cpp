@@ -26,6 +26,7 @@ std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& e
 {
 	std::vector<std::unique_ptr<Reader>> all;
 	all.push_back(MakeEngineReader(engine));
+	all.push_back(MakeExtendedEngineReader(engine));
 	all.push_back(MakeZXingReader());
 	all.push_back(MakeOpenCVReader());
 #ifdef KX_HAVE_ZBAR

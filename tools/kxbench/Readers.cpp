@@ -15,8 +15,8 @@ namespace {
 class EngineReader : public Reader
 {
 public:
-	explicit EngineReader(const kxtools::EngineSession& engine) : engine_(engine) {}
-	std::string name() const override { return "engine"; }
+	EngineReader(const kxtools::EngineSession& engine, bool extended) : engine_(engine), extended_(extended) {}
+	std::string name() const override { return extended_ ? "engine-ext" : "engine"; }
 	std::string note() const override
 	{
 		return engine_.initResult() == 0 ? std::string()
@@ -25,12 +25,13 @@ public:
 	}
 	std::vector<std::string> read(const cv::Mat& gray) override
 	{
-		const kxtools::ScanOutcome outcome = engine_.Scan(gray);
+		const kxtools::ScanOutcome outcome = engine_.Scan(gray, extended_);
 		return outcome.decoded() ? std::vector<std::string>{outcome.text} : std::vector<std::string>{};
 	}
 
 private:
 	const kxtools::EngineSession& engine_;
+	bool extended_;
 };
 
 class ZXingReader : public Reader
@@ -94,7 +95,12 @@ private:
 
 std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine)
 {
-	return std::make_unique<EngineReader>(engine);
+	return std::make_unique<EngineReader>(engine, false);
+}
+
+std::unique_ptr<Reader> MakeExtendedEngineReader(const kxtools::EngineSession& engine)
+{
+	return std::make_unique<EngineReader>(engine, true);
 }
 
 std::unique_ptr<Reader> MakeZXingReader()

@@ -26,6 +26,8 @@ public:
 };
 
 std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine);
+// The engine through ProcessExtended with every option on.
+std::unique_ptr<Reader> MakeExtendedEngineReader(const kxtools::EngineSession& engine);
 std::unique_ptr<Reader> MakeZXingReader();
 std::unique_ptr<Reader> MakeOpenCVReader();
 #ifdef KX_HAVE_ZBAR

@@ -31,6 +31,10 @@ Options:
                     enlarged crop (orange) and the decoded text drawn on it; and
                     DIR/NAME.region0.png: the code region as it went to the decoder
                     (after rectification and super-resolution)
+  --extended        scan with ProcessExtended() and every option on: recovery retries,
+                    othercode regions read with every symbology, QR regions with the QR
+                    formats alone, the full text however long; the line names the
+                    symbology and the step that read it (format=, step=)
   --classify        sort each whole picture into class 0 or 1 with GraphClassifyProcess()
                     instead of scanning it
   --picture DIR     with --classify: write the picture the engine exports (Base64 text)
@@ -79,6 +83,8 @@ Options ParseOptions(int argc, char** argv)
 			o.json = true;
 		else if (!std::strcmp(a, "--classify"))
 			o.classify = true;
+		else if (!std::strcmp(a, "--extended"))
+			o.extended = true;
 		else if (!std::strcmp(a, "--verbose"))
 			o.verbose = true;
 		else if (!std::strcmp(a, "--version"))

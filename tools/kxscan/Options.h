@@ -13,6 +13,7 @@ struct Options
 	std::vector<std::string> inputs;
 	bool json = false;
 	bool classify = false;
+	bool extended = false;
 	bool verbose = false;
 	bool help = false;
 	bool version = false;

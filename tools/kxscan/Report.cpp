@@ -19,7 +19,10 @@ std::string Details(const kxtools::ScanOutcome& o)
 	const kxtools::Region& r = o.region;
 	std::snprintf(buf, sizeof(buf), "%s zoom=%.2f region=%d,%d,%d,%d", CodeTypeName(o.code.codeType).c_str(),
 	              static_cast<double>(o.code.zoomRatio), r.x, r.y, r.width, r.height);
-	return buf;
+	std::string details = buf;
+	if (o.extended && o.step != KX_STEP_NONE)
+		details += " format=" + o.format + " step=" + kxtools::StepName(o.step);
+	return details;
 }
 
 template <size_t N>
@@ -119,14 +122,16 @@ std::string ScanLine(const std::string& name, const kxtools::ScanOutcome& o)
 
 std::string ScanJson(const std::string& name, int frame, int width, int height, const kxtools::ScanOutcome& o)
 {
-	return Head(name, frame)
-		.add("width", width)
+	JsonObject j = Head(name, frame);
+	j.add("width", width)
 		.add("height", height)
 		.add("result", o.ret)
 		.add("decoded", o.decoded())
 		.addRaw("codeInfo", CodeJson(o.code))
-		.addRaw("location", LocationJson(o.location))
-		.str();
+		.addRaw("location", LocationJson(o.location));
+	if (o.extended)
+		j.add("text", o.text).add("format", o.format).add("step", kxtools::StepName(o.step));
+	return j.str();
 }
 
 std::string ClassLine(const std::string& name, const kxtools::ClassOutcome& o, const std::string& picturePath)

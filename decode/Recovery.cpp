@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "decode/Recovery.h"
+
+#include "KXScanCode.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace kx {
+
+cv::Mat RecoveryCrop(const cv::Mat& crop)
+{
+	const int longer = std::max(crop.cols, crop.rows);
+	if (longer <= kRecoveryLargeSide)
+		return crop;
+	const double s = double(kRecoveryLargeSide) / double(longer);
+	cv::Mat small;
+	cv::resize(crop, small, cv::Size(std::max(1, int(crop.cols * s)), std::max(1, int(crop.rows * s))), 0, 0,
+	           cv::INTER_AREA);
+	return small;
+}
+
+std::vector<int> RecoverySteps(const cv::Mat& crop, bool rectified)
+{
+	std::vector<int> steps;
+	if (crop.empty())
+		return steps;
+	if (rectified)
+		steps.push_back(KX_STEP_UNRECTIFIED);
+	if (std::max(crop.cols, crop.rows) <= kRecoverySmallSide) {
+		steps.push_back(KX_STEP_ENLARGED_2X);
+		steps.push_back(KX_STEP_ENLARGED_3X);
+	}
+	steps.push_back(KX_STEP_HALF_SCALE);
+	steps.push_back(KX_STEP_SMOOTHED);
+	return steps;
+}
+
+cv::Mat RecoveryImage(int step, const cv::Mat& crop)
+{
+	cv::Mat out;
+	if (crop.empty())
+		return out;
+	switch (step) {
+	case KX_STEP_UNRECTIFIED: out = crop; break;
+	case KX_STEP_ENLARGED_2X: cv::resize(crop, out, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC); break;
+	case KX_STEP_ENLARGED_3X: cv::resize(crop, out, cv::Size(), 3.0, 3.0, cv::INTER_CUBIC); break;
+	case KX_STEP_HALF_SCALE:
+		if (crop.cols >= 2 && crop.rows >= 2)
+			cv::resize(crop, out, cv::Size(crop.cols / 2, crop.rows / 2), 0, 0, cv::INTER_AREA);
+		break;
+	case KX_STEP_SMOOTHED: cv::GaussianBlur(crop, out, cv::Size(3, 3), 0.8); break;
+	default: break;
+	}
+	return out;
+}
+
+} // namespace kx

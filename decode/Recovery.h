@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// The retries of the extended scan for a region whose fixed steps gave no text: variants of the
+// enlarged crop as detection cut it, before rectification and super-resolution.
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace kx {
+
+// Crops whose longer side is at most this get the 2x and 3x enlargements.
+constexpr int kRecoverySmallSide = 200;
+// Larger crops are retried scaled down to this longer side: a code that fills such a crop keeps
+// modules of several pixels, and a retry of a full camera crop would cost more than the scan.
+constexpr int kRecoveryLargeSide = 512;
+
+// The crop as recovery reads it: itself, or scaled down to kRecoveryLargeSide.
+cv::Mat RecoveryCrop(const cv::Mat& crop);
+
+// The KX_STEP_* values to try for a crop, cheapest first; the unrectified crop only when the
+// fixed steps rectified it.
+std::vector<int> RecoverySteps(const cv::Mat& crop, bool rectified);
+
+// The image of one recovery step; empty for a step that is not one or a crop that is empty.
+cv::Mat RecoveryImage(int step, const cv::Mat& crop);
+
+} // namespace kx

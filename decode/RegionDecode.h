@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// The decode step of one region image: the hints the engine reads with and the first symbol.
+
+#include <ZXing/DecodeHints.h>
+
+#include <opencv2/core.hpp>
+
+#include <string>
+
+namespace kx {
+
+// The hints of the scanning pipeline: every format, many symbols, try harder, rotate and downscale.
+ZXing::DecodeHints PipelineHints();
+
+// The pipeline's hints for QR codes alone, stopping at the first symbol.
+ZXing::DecodeHints QrHints();
+
+struct DecodedText
+{
+	std::string text;
+	std::string format; // zxing-cpp's name of the symbology
+};
+
+// The first symbol the decode driver reads in an 8-bit image of 1, 3 or 4 channels; false when it
+// reads none or the image is of another kind. A non-continuous image is read from a copy.
+bool DecodeRegionImage(const cv::Mat& image, const ZXing::DecodeHints& hints, DecodedText& out);
+
+} // namespace kx

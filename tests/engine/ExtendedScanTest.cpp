@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: Apache-2.0
+// ProcessExtended: the same as Process without options; each retry and option read what only it
+// reads; long texts into the caller's buffer; the argument checks.
+#include "EngineFixture.h"
+
+#include "decode/Symbols.h"
+#include "engine/ExtendedScan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace kxtest;
+
+namespace {
+
+const cv::Size k720p(1280, 720);
+
+struct Scene
+{
+	cv::Mat frame;
+	std::vector<std::vector<uint8_t>> heads;
+};
+
+Scene Centred(const cv::Mat& code)
+{
+	Scene s;
+	const int x = (k720p.width - code.cols) / 2, y = (k720p.height - code.rows) / 2;
+	s.frame = FrameWith(code, k720p, x, y);
+	s.heads = DetectorBytes(cv::Rect(x, y, code.cols, code.rows), k720p);
+	return s;
+}
+
+KXScanOptions Options(uint32_t flags, char* text = nullptr, int32_t capacity = 0)
+{
+	KXScanOptions o{};
+	o.size = sizeof o;
+	o.flags = flags;
+	o.text = text;
+	o.textCapacity = capacity;
+	return o;
+}
+
+KXScanReport Report()
+{
+	KXScanReport r{};
+	r.size = sizeof r;
+	return r;
+}
+
+// The location record without its times, which differ from call to call.
+PointLocationInfo Untimed(PointLocationInfo l)
+{
+	EXPECT_GE(l.detectTime, 0);
+	EXPECT_GE(l.decodeTime, 0);
+	l.detectTime = l.decodeTime = l.decodeTime2 = 0;
+	return l;
+}
+
+class Extended : public Engine
+{
+protected:
+	int32_t ScanExtended(const cv::Mat& frame, CodeInfoResult& result, PointLocationInfo* location,
+	                     const KXScanOptions* options, KXScanReport* report)
+	{
+		return ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, location, options, report);
+	}
+};
+
+} // namespace
+
+// Without options, or with every flag clear, both records are those of Process to the byte.
+TEST_F(Extended, WithoutOptionsIsProcess)
+{
+	ASSERT_EQ(initResult, 0);
+	const struct
+	{
+		const char* name;
+		Scene scene;
+		int cls;
+		bool reads;
+	} cases[] = {
+		{"qr", Centred(RenderQr("the same as Process", 240)), 0, true},
+		{"small qr, super-resolved", Centred(RenderQr("small", 90)), 0, true},
+		{"long text", Centred(RenderQr(std::string(1100, 'K'), 560)), 0, true},
+		{"other class", Centred(RenderQr("other", 240)), 3, false},
+		{"no code in the region", {cv::Mat(k720p, CV_8UC1, cv::Scalar(190)), DetectorBytes({490, 210, 300, 300}, k720p)},
+		 0, false},
+		{"nothing detected", {cv::Mat(k720p, CV_8UC1, cv::Scalar(90)), NoDetection()}, 0, false},
+	};
+	for (const auto& c : cases) {
+		ScriptDetection(c.scene.heads);
+		ScriptCodeClass(c.cls);
+		CodeInfoResult plain{}, none{}, cleared{};
+		PointLocationInfo plainAt{}, noneAt{}, clearedAt{};
+		const int32_t ret = Scan(c.scene.frame, plain, &plainAt);
+		EXPECT_EQ(ScanExtended(c.scene.frame, none, &noneAt, nullptr, nullptr), ret) << c.name;
+		const KXScanOptions off = Options(0);
+		KXScanReport report = Report();
+		EXPECT_EQ(ScanExtended(c.scene.frame, cleared, &clearedAt, &off, &report), ret) << c.name;
+		EXPECT_EQ(memcmp(&plain, &none, sizeof plain), 0) << c.name;
+		EXPECT_EQ(memcmp(&plain, &cleared, sizeof plain), 0) << c.name;
+		const PointLocationInfo a = Untimed(plainAt), b = Untimed(noneAt), d = Untimed(clearedAt);
+		EXPECT_EQ(memcmp(&a, &b, sizeof a), 0) << c.name;
+		EXPECT_EQ(memcmp(&a, &d, sizeof a), 0) << c.name;
+		EXPECT_EQ(report.step, c.reads ? KX_STEP_PIPELINE : KX_STEP_NONE) << c.name;
+	}
+}
+
+// A text of any length reaches a buffer that holds it; one that does not fit is not written and
+// its length is reported; deCodeResult stays as Process leaves it.
+TEST_F(Extended, LongTextsGoToTheCallersBuffer)
+{
+	const std::string text(1500, 'L');
+	const Scene s = Centred(RenderQr(text, 600));
+	ScriptDetection(s.heads);
+	const struct
+	{
+		const char* name;
+		int32_t capacity; // -1: no buffer
+		bool written;
+	} cases[] = {{"fits", 4000, true}, {"exactly", 1500, true}, {"one short", 1499, false}, {"no buffer", -1, false}};
+	for (const auto& c : cases) {
+		std::string buffer(4000, '#');
+		const KXScanOptions options =
+			Options(KX_SCAN_FAST_QR, c.capacity < 0 ? nullptr : &buffer[0], c.capacity < 0 ? 0 : c.capacity);
+		KXScanReport report = Report();
+		CodeInfoResult result{};
+		ASSERT_EQ(ScanExtended(s.frame, result, nullptr, &options, &report), 0) << c.name;
+		EXPECT_EQ(report.textLength, 1500) << c.name;
+		EXPECT_EQ(report.textWritten, c.written ? 1 : 0) << c.name;
+		EXPECT_EQ(report.step, KX_STEP_PIPELINE) << c.name;
+		EXPECT_STREQ(report.format, "QRCode") << c.name;
+		EXPECT_EQ(buffer.substr(0, 1500), c.written ? text : std::string(1500, '#')) << c.name;
+		EXPECT_EQ(buffer.substr(1500), std::string(2500, '#')) << c.name; // nothing past the text
+		EXPECT_EQ(result.deCodeResultLen, 0) << c.name;
+		EXPECT_EQ(result.deCodeResult[0], 0) << c.name;
+	}
+}
+
+// Other symbologies are read in regions classified othercode only when asked for.
+TEST_F(Extended, OtherCodesAreReadWhenAsked)
+{
+	const std::string text = "DataMatrix in a frame";
+	const Scene s = Centred(RenderSymbol(ZXing::BarcodeFormat::DataMatrix, text, 10));
+	ScriptDetection(s.heads);
+	ScriptCodeClass(3);
+	for (const uint32_t flags : {uint32_t(KX_SCAN_FAST_QR | KX_SCAN_RECOVER), uint32_t(KX_SCAN_OTHER_CODES)}) {
+		const bool asked = (flags & KX_SCAN_OTHER_CODES) != 0;
+		const KXScanOptions options = Options(flags);
+		KXScanReport report = Report();
+		CodeInfoResult result{};
+		PointLocationInfo location{};
+		ASSERT_EQ(ScanExtended(s.frame, result, &location, &options, &report), 0);
+		EXPECT_EQ(result.codeType, 3);
+		EXPECT_EQ(std::string(result.deCodeResult, size_t(result.deCodeResultLen)), asked ? text : "");
+		EXPECT_EQ(report.step, asked ? KX_STEP_OTHER_CODE : KX_STEP_NONE);
+		EXPECT_STREQ(report.format, asked ? "DataMatrix" : "");
+		EXPECT_EQ(location.decodeSuccess, asked ? 1 : 0);
+		EXPECT_EQ(location.notDecoded, asked ? 0u : 1u);
+	}
+}
+
+// Fast QR reads QR codes only: a linear code in a region classified qrcode, which Process reads
+// with every symbology, gives no text.
+TEST_F(Extended, FastQrReadsQrCodesOnly)
+{
+	const Scene s = Centred(RenderSymbol(ZXing::BarcodeFormat::EAN13, "9780201379624", 4, 20));
+	ScriptDetection(s.heads);
+	CodeInfoResult plain{};
+	ASSERT_EQ(Scan(s.frame, plain), 0);
+	ASSERT_EQ(std::string(plain.deCodeResult, size_t(plain.deCodeResultLen)), "9780201379624");
+
+	const KXScanOptions options = Options(KX_SCAN_FAST_QR);
+	KXScanReport report = Report();
+	CodeInfoResult fast{};
+	ASSERT_EQ(ScanExtended(s.frame, fast, nullptr, &options, &report), 0);
+	EXPECT_EQ(fast.deCodeResultLen, 0);
+	EXPECT_EQ(report.step, KX_STEP_NONE);
+	EXPECT_EQ(report.textLength, 0);
+}
+
+// Refused arguments return -1 and leave every record as it was.
+TEST_F(Extended, BadArgumentsAreRefusedAndTouchNothing)
+{
+	const Scene s = Centred(RenderQr("refused", 240));
+	ScriptDetection(s.heads);
+	KXScanOptions good = Options(KX_SCAN_ALL);
+	KXScanOptions small = good;
+	small.size = sizeof small - 1;
+	KXScanOptions negative = good;
+	negative.textCapacity = -1;
+	KXScanReport smallReport = Report();
+	smallReport.size = 8;
+	int wrongHandle = 0;
+	const struct
+	{
+		const char* name;
+		const uint8_t* frame;
+		int32_t width, height, reserved;
+		KXScanCodeHandle handle;
+		bool result;
+		const KXScanOptions* options;
+		bool badReport;
+	} cases[] = {
+		{"no frame", nullptr, 1280, 720, 1, handle, true, &good, false},
+		{"zero width", s.frame.data, 0, 720, 1, handle, true, &good, false},
+		{"negative height", s.frame.data, 1280, -720, 1, handle, true, &good, false},
+		{"reserved zero", s.frame.data, 1280, 720, 0, handle, true, &good, false},
+		{"no result record", s.frame.data, 1280, 720, 1, handle, false, &good, false},
+		{"foreign handle", s.frame.data, 1280, 720, 1, &wrongHandle, true, &good, false},
+		{"options too small", s.frame.data, 1280, 720, 1, handle, true, &small, false},
+		{"negative capacity", s.frame.data, 1280, 720, 1, handle, true, &negative, false},
+		{"report too small", s.frame.data, 1280, 720, 1, handle, true, &good, true},
+	};
+	for (const auto& c : cases) {
+		CodeInfoResult result;
+		memset(&result, 0xAB, sizeof result);
+		PointLocationInfo location;
+		memset(&location, 0xCD, sizeof location);
+		KXScanReport report = c.badReport ? smallReport : Report();
+		const KXScanReport reportBefore = report;
+		const CodeInfoResult resultBefore = result;
+		const PointLocationInfo locationBefore = location;
+		EXPECT_EQ(ProcessExtended(c.handle, c.frame, c.width, c.height, c.reserved, 1, c.result ? &result : nullptr,
+		                          &location, c.options, &report),
+		          -1)
+			<< c.name;
+		EXPECT_EQ(memcmp(&result, &resultBefore, sizeof result), 0) << c.name;
+		EXPECT_EQ(memcmp(&location, &locationBefore, sizeof location), 0) << c.name;
+		EXPECT_EQ(memcmp(&report, &reportBefore, sizeof report), 0) << c.name;
+	}
+}
+
+namespace {
+
+// A QR code with modules of the given size in pixels, blurred and with seeded noise.
+cv::Mat Degraded(const std::string& text, double module, double noise)
+{
+	const cv::Mat sharp = RenderSymbol(ZXing::BarcodeFormat::QRCode, text, 10, 4);
+	cv::Mat s = Scaled(sharp, module / 10.0);
+	return noise > 0 ? Noisy(s, noise, 7) : s;
+}
+
+} // namespace
+
+// Each retry reads a crop that the region image and every earlier retry cannot: the step named
+// is the first that reads, and the one the crop was made for.
+TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
+{
+	const std::string text = "KXScanCode recovery";
+	const cv::Mat blank(120, 120, CV_8UC1, cv::Scalar(200));
+	const cv::Mat clean = RenderSymbol(ZXing::BarcodeFormat::QRCode, text, 4, 4);
+	const cv::Mat matrix = RenderSymbol(ZXing::BarcodeFormat::DataMatrix, text, 4, 4);
+	const struct
+	{
+		const char* name;
+		int codeType;
+		bool rectified;
+		cv::Mat regionImage, crop;
+		uint32_t flags;
+		int32_t step; // KX_STEP_NONE: no text
+		int readType;
+		const char* format;
+	} cases[] = {
+		{"region image", kx::kCodeTypeQr, false, clean, blank, KX_SCAN_ALL, KX_STEP_PIPELINE, 0, "QRCode"},
+		{"unrectified", kx::kCodeTypeQr, true, blank, clean, KX_SCAN_RECOVER, KX_STEP_UNRECTIFIED, 0, "QRCode"},
+		{"unrectified crop unreadable as it is", kx::kCodeTypeQr, true, blank, Degraded(text, 1.2, 20),
+		 KX_SCAN_RECOVER, KX_STEP_ENLARGED_2X, 0, "QRCode"},
+		{"2x", kx::kCodeTypeQr, false, blank, Degraded(text, 1.2, 20), KX_SCAN_RECOVER, KX_STEP_ENLARGED_2X, 0, "QRCode"},
+		{"3x", kx::kCodeTypeQr, false, blank, Degraded(text, 1.4, 40), KX_SCAN_RECOVER, KX_STEP_ENLARGED_3X, 0, "QRCode"},
+		{"half scale", kx::kCodeTypeQr, false, blank, Degraded(text, 2.0, 80), KX_SCAN_RECOVER, KX_STEP_HALF_SCALE, 0,
+		 "QRCode"},
+		{"smoothed", kx::kCodeTypeQr, false, blank, Degraded(text, 3.0, 80), KX_SCAN_RECOVER, KX_STEP_SMOOTHED, 0,
+		 "QRCode"},
+		{"no retries without recovery", kx::kCodeTypeQr, true, blank, clean, KX_SCAN_FAST_QR | KX_SCAN_OTHER_CODES,
+		 KX_STEP_NONE, 0, ""},
+		{"noncode region", kx::kCodeTypeNone, false, clean, blank, KX_SCAN_RECOVER, KX_STEP_NONCODE, 0, "QRCode"},
+		{"noncode left alone without recovery", kx::kCodeTypeNone, false, clean, clean,
+		 KX_SCAN_FAST_QR | KX_SCAN_OTHER_CODES, KX_STEP_NONE, 0, ""},
+		{"noncode retried", kx::kCodeTypeNone, false, blank, Degraded(text, 1.2, 20), KX_SCAN_RECOVER,
+		 KX_STEP_ENLARGED_2X, 0, "QRCode"},
+		{"othercode", kx::kCodeTypeOther, false, matrix, blank, KX_SCAN_OTHER_CODES, KX_STEP_OTHER_CODE, 3,
+		 "DataMatrix"},
+		{"qrcode verdict, another kind", kx::kCodeTypeQr, false, blank, matrix, KX_SCAN_ALL, KX_STEP_OTHER_CODE, 3,
+		 "DataMatrix"},
+		{"qrcode verdict, QR formats alone", kx::kCodeTypeQr, false, blank, matrix, KX_SCAN_RECOVER | KX_SCAN_FAST_QR,
+		 KX_STEP_NONE, 0, ""},
+		{"round code", 1, false, clean, clean, KX_SCAN_ALL, KX_STEP_NONE, 1, ""},
+	};
+	for (const auto& c : cases) {
+		ImageResult region;
+		region.image = c.regionImage;
+		region.codeType = c.codeType;
+		region.qrInfo.valid = c.rectified;
+		kx::ExtendedScan scan;
+		scan.flags = c.flags;
+		const bool read = kx::DecodeExtended(region, c.crop, scan);
+		EXPECT_EQ(read, c.step != KX_STEP_NONE) << c.name;
+		EXPECT_EQ(scan.step, c.step) << c.name;
+		EXPECT_EQ(scan.format, c.format) << c.name;
+		EXPECT_EQ(scan.text, read ? text : "") << c.name;
+		EXPECT_EQ(region.codeType, read ? c.readType : c.codeType) << c.name;
+		EXPECT_EQ(scan.fromRegionImage, c.step == KX_STEP_PIPELINE || c.step == KX_STEP_NONCODE ||
+		                                    (c.step == KX_STEP_OTHER_CODE && c.codeType == kx::kCodeTypeOther))
+			<< c.name;
+	}
+}
