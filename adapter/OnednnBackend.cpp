@@ -10,6 +10,8 @@
 #include <dnnl.hpp>
 #include <omp.h>
 
+#include <algorithm>
+
 namespace pmnn {
 
 bool OnednnAvailable()
@@ -173,6 +175,15 @@ bool OnednnBackend::build(const ModelContainer& container, const NetGraph& g, in
 			values_.emplace_back(imageDesc(s), engine_);
 		for (const NetOp& op : g.ops)
 			add(op, g);
+		// The first execution sets up oneDNN's and OpenMP's own state (hundreds of milliseconds):
+		// paid at load rather than by the first frame.
+		if (threads_ > 0)
+			omp_set_num_threads(threads_);
+		const NetShape& in = g.values[size_t(input_)];
+		std::fill_n(static_cast<float*>(values_[size_t(input_)].get_data_handle()), in.elements(), 0.0f);
+		for (auto& step : steps_)
+			step.first.execute(stream_, step.second);
+		stream_.wait();
 	} catch (const dnnl::error& e) {
 		error = std::string("oneDNN refuses the graph: ") + e.what();
 		return false;
