@@ -28,17 +28,19 @@ enum class BackendKind { kXnnpack, kOnednn, kOpenCv };
 // How a manager's models run, fixed when the manager is made.
 struct BackendConfig
 {
-	BackendKind kind = BackendKind::kXnnpack;
-	int threads = 0;                    // 0: the library's default
+	BackendKind kind = BackendKind::kOpenCv;
+	int threads = 1;                    // KX_ADAPTER_THREADS, else 1
 	std::shared_ptr<pthreadpool> pool; // XNNPACK's workers, shared by the manager's models
 };
 
-// The backend KX_ADAPTER_BACKEND names (xnnpack when unset); false for a name that is none.
+// The backend KX_ADAPTER_BACKEND names, DefaultBackend() when unset or empty; false for a name
+// that is no backend of this build.
+BackendKind DefaultBackend();
 bool BackendFromEnvironment(BackendKind& kind, std::string& name);
 const char* BackendName(BackendKind kind);
 bool OnednnAvailable();
 
-// XNNPACK's workers for threads threads (0: one a core); null for one thread, which runs on the
+// XNNPACK's workers for threads threads; null for one thread, which runs on the
 // caller's.
 std::shared_ptr<pthreadpool> CreateXnnpackPool(int threads);
 

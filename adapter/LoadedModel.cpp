@@ -19,10 +19,22 @@ const char* BackendName(BackendKind kind)
 	return "?";
 }
 
+// oneDNN's JIT kernels (AVX-512 here) run our networks fastest on x86-64; on 64-bit Arm oneDNN 2.6
+// has JIT convolutions only for SVE, while XNNPACK's NEON kernels are made for phone cores. Both
+// agree with OpenCV within a step on both (docs/benchmarks.md, "The adapter's backends").
+BackendKind DefaultBackend()
+{
+#if defined(__x86_64__)
+	return OnednnAvailable() ? BackendKind::kOnednn : BackendKind::kXnnpack;
+#else
+	return BackendKind::kXnnpack;
+#endif
+}
+
 bool BackendFromEnvironment(BackendKind& kind, std::string& name)
 {
 	const char* text = getenv("KX_ADAPTER_BACKEND");
-	kind = BackendKind::kXnnpack;
+	kind = DefaultBackend();
 	name = text == nullptr ? "" : text;
 	if (name.empty())
 		return true;

@@ -170,6 +170,8 @@ bool OnednnBackend::build(const ModelContainer& container, const NetGraph& g, in
 	outputs_ = container.outputs;
 	input_ = g.input;
 	outputs_values_ = g.outputs;
+	// Primitives size their work for the thread count at creation and run with that many.
+	omp_set_num_threads(threads_);
 	try {
 		for (const NetShape& s : g.values)
 			values_.emplace_back(imageDesc(s), engine_);
@@ -177,8 +179,6 @@ bool OnednnBackend::build(const ModelContainer& container, const NetGraph& g, in
 			add(op, g);
 		// The first execution sets up oneDNN's and OpenMP's own state (hundreds of milliseconds):
 		// paid at load rather than by the first frame.
-		if (threads_ > 0)
-			omp_set_num_threads(threads_);
 		const NetShape& in = g.values[size_t(input_)];
 		std::fill_n(static_cast<float*>(values_[size_t(input_)].get_data_handle()), in.elements(), 0.0f);
 		for (auto& step : steps_)
@@ -193,8 +193,7 @@ bool OnednnBackend::build(const ModelContainer& container, const NetGraph& g, in
 
 bool OnednnBackend::run(const uint8_t* in, const std::vector<uint8_t*>& out, std::string& error)
 {
-	if (threads_ > 0)
-		omp_set_num_threads(threads_);
+	omp_set_num_threads(threads_);
 	try {
 		DequantizeBytes(inputs_[0], in, static_cast<float*>(values_[size_t(input_)].get_data_handle()));
 		for (auto& step : steps_)

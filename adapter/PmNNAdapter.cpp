@@ -140,10 +140,15 @@ NNModelManager* NNModelManagerCreateWithConfig(const NNModelManagerConfig* /*con
 			         name.c_str(), pmnn::OnednnAvailable() ? ", onednn" : "");
 			return nullptr;
 		}
+		// KX_ADAPTER_THREADS also sets OpenCV's count (process-wide, for the opencv backend). Without
+		// it XNNPACK and oneDNN run on the calling thread: both split every layer evenly over
+		// their threads and wait for the slowest, so on a shared machine one busy core holds up
+		// each layer (all 15 cores asked for at a load of 25: 30 times slower than one thread).
 		backend.threads = pmnn::RequestedThreads();
-		// OpenCV's count is process-wide; set for the opencv backend and whatever else uses OpenCV.
 		if (backend.threads > 0)
 			cv::setNumThreads(backend.threads);
+		else
+			backend.threads = 1;
 		if (backend.kind == pmnn::BackendKind::kXnnpack)
 			backend.pool = pmnn::CreateXnnpackPool(backend.threads);
 		auto* manager = new NNModelManager();

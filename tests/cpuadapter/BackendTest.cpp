@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <memory>
 
 using kxtest::LoadRecords;
@@ -247,4 +248,42 @@ TEST(CpuAdapterBackends, UnknownBackendNameIsRefused)
 		EXPECT_NE(m, nullptr) << name;
 		NNModelManagerDestroy(m);
 	}
+}
+
+namespace {
+
+size_t ThreadsOfThisProcess()
+{
+	DIR* dir = opendir("/proc/self/task");
+	if (dir == nullptr)
+		return 0;
+	size_t count = 0;
+	while (const dirent* entry = readdir(dir))
+		count += entry->d_name[0] != '.';
+	closedir(dir);
+	return count;
+}
+
+} // namespace
+
+// KX_ADAPTER_THREADS=n gives the XNNPACK backend's manager a pool of n - 1 workers (the caller
+// runs too), gone with the manager; unset, the networks run on the calling thread alone.
+TEST(CpuAdapterBackends, XnnpackPoolFollowsThreadCount)
+{
+	const size_t before = ThreadsOfThisProcess();
+	ASSERT_GT(before, 0u);
+	for (int threads : {3, 1}) {
+		ScopedBackend use("xnnpack", threads);
+		NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+		ASSERT_NE(m, nullptr);
+		EXPECT_EQ(ThreadsOfThisProcess(), before + size_t(threads - 1)) << threads;
+		NNModelManagerDestroy(m);
+		EXPECT_EQ(ThreadsOfThisProcess(), before) << threads;
+	}
+	setenv("KX_ADAPTER_BACKEND", "xnnpack", 1);
+	unsetenv("KX_ADAPTER_THREADS");
+	NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+	unsetenv("KX_ADAPTER_BACKEND");
+	EXPECT_EQ(ThreadsOfThisProcess(), before);
+	NNModelManagerDestroy(m);
 }
