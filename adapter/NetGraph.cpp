@@ -9,6 +9,7 @@ namespace pmnn {
 namespace {
 
 constexpr int kMaxDim = 1 << 16;
+constexpr size_t kMaxElements = size_t(1) << 24;
 
 // A name in the graph: a value computed at run time, or a constant tensor.
 struct Binding
@@ -359,9 +360,14 @@ bool Lowering::run(const TensorDecl& input, const std::vector<TensorDecl>& outpu
 	}
 	g_.input = addValue(NetShape{input.dims[0], input.dims[3], input.dims[1], input.dims[2]});
 	names_[inputName].value = g_.input;
-	for (const OnnxNode& n : onnx_.nodes)
+	for (const OnnxNode& n : onnx_.nodes) {
 		if (!node(n))
 			return false;
+		// As for the container's tensors: no graph of ours comes near, a hostile one could ask for
+		// gigabytes.
+		if (g_.values.back().elements() > kMaxElements)
+			return fail(n, "the output has more than 2^24 values");
+	}
 	for (const TensorDecl& out : outputs) {
 		auto found = names_.find(out.name);
 		if (found == names_.end() || found->second.value < 0 || found->second.value == g_.input) {

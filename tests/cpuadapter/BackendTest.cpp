@@ -175,6 +175,7 @@ TEST(CpuAdapterBackends, RefuseWhatTheyDoNotRun)
 		{"wideFlatten", {1, 1, 1, 1}, "only flattening"},
 		{"gemmAlpha", {1, 1, 1, 1}, "attribute alpha"},
 		{"float16Weights", {1, 2, 3, 1}, "weights are not a constant 4-D float tensor"},
+		{"hugeIntermediate", {1, 512, 768, 1}, "more than 2^24 values"}, // 8192 x 12288 on the way
 	};
 	for (const char* backend : {"xnnpack", "onednn"}) {
 		if (!Available(backend))
