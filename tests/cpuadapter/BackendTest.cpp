@@ -124,8 +124,9 @@ TEST(CpuAdapterBackends, AgreeWithOpenCvOnTheStagedModels)
 {
 	const cv::Mat scene = Scene();
 	for (const char* backend : {"xnnpack", "onednn"}) {
+		// XNNPACK is always built; oneDNN only where libdnnl-dev (and OpenMP) was found.
 		if (!Available(backend)) {
-			ADD_FAILURE_AT(__FILE__, __LINE__) << backend << " is not built";
+			EXPECT_STRNE(backend, "xnnpack") << "the xnnpack backend is missing";
 			continue;
 		}
 		for (const StagedModel& m : kModels) {
