@@ -11,6 +11,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace pmnn {
 
@@ -51,7 +53,7 @@ private:
 	std::vector<memory> constants_;
 	std::vector<std::pair<dnnl::primitive, std::unordered_map<int, memory>>> steps_;
 	int input_ = -1;
-	std::vector<int> outputs_values_;
+	std::vector<int> outputValues_;
 };
 
 memory OnednnBackend::weights(const memory::desc& wanted, const memory::desc& given, const std::vector<float>& data)
@@ -169,7 +171,7 @@ bool OnednnBackend::build(const ModelContainer& container, const NetGraph& g, in
 	inputs_ = container.inputs;
 	outputs_ = container.outputs;
 	input_ = g.input;
-	outputs_values_ = g.outputs;
+	outputValues_ = g.outputs;
 	// Primitives size their work for the thread count at creation and run with that many.
 	omp_set_num_threads(threads_);
 	try {
@@ -204,7 +206,7 @@ bool OnednnBackend::run(const uint8_t* in, const std::vector<uint8_t*>& out, std
 		return false;
 	}
 	for (size_t k = 0; k < outputs_.size(); ++k)
-		QuantizeBytes(outputs_[k], static_cast<const float*>(values_[size_t(outputs_values_[k])].get_data_handle()), out[k]);
+		QuantizeBytes(outputs_[k], static_cast<const float*>(values_[size_t(outputValues_[k])].get_data_handle()), out[k]);
 	return true;
 }
 
