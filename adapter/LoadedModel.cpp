@@ -1,83 +1,82 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "LoadedModel.h"
 
-#include "Quantization.h"
+#include "NetGraph.h"
+#include "OnnxGraph.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace pmnn {
 
-bool LoadedModel::load(const uint8_t* data, size_t size, std::string& error)
+const char* BackendName(BackendKind kind)
+{
+	switch (kind) {
+	case BackendKind::kXnnpack: return "xnnpack";
+	case BackendKind::kOnednn: return "onednn";
+	case BackendKind::kOpenCv: return "opencv";
+	}
+	return "?";
+}
+
+// oneDNN's JIT kernels (AVX-512 here) run our networks fastest on x86-64; on 64-bit Arm oneDNN 2.6
+// has JIT convolutions only for SVE, while XNNPACK's NEON kernels are made for phone cores. Both
+// agree with OpenCV within a step on both (docs/benchmarks.md, "The adapter's backends").
+BackendKind DefaultBackend()
+{
+#if defined(__x86_64__)
+	return OnednnAvailable() ? BackendKind::kOnednn : BackendKind::kXnnpack;
+#else
+	return BackendKind::kXnnpack;
+#endif
+}
+
+bool BackendFromEnvironment(BackendKind& kind, std::string& name)
+{
+	const char* text = getenv("KX_ADAPTER_BACKEND");
+	kind = DefaultBackend();
+	name = text == nullptr ? "" : text;
+	if (name.empty())
+		return true;
+	for (BackendKind k : {BackendKind::kXnnpack, BackendKind::kOnednn, BackendKind::kOpenCv})
+		if (name == BackendName(k)) {
+			kind = k;
+			return k != BackendKind::kOnednn || OnednnAvailable();
+		}
+	return false;
+}
+
+bool LoadedModel::load(const uint8_t* data, size_t size, const BackendConfig& config, std::string& error)
 {
 	ModelContainer container;
 	if (!ParseModelContainer(data, size, container, error))
 		return false;
-	try {
-		net_ = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(container.graph), container.graphSize);
-	} catch (const cv::Exception& e) {
-		error = "the ONNX graph cannot be read: " + std::string(e.what());
-		return false;
+	if (config.kind == BackendKind::kOpenCv) {
+		backend_ = CreateOpenCvBackend(container, error);
+	} else {
+		OnnxGraph onnx;
+		NetGraph graph;
+		if (!ParseOnnx(container.graph, container.graphSize, onnx, error) ||
+		    !BuildNetGraph(onnx, container.inputs[0], container.outputs, graph, error)) {
+			error = std::string(BackendName(config.kind)) + " backend: " + error;
+			return false;
+		}
+		if (config.kind == BackendKind::kXnnpack)
+			backend_ = CreateXnnpackBackend(container, graph, config.pool.get(), error);
+		else
+			backend_ = CreateOnednnBackend(container, graph, config.threads, error);
 	}
-	if (net_.empty()) {
-		error = "the ONNX graph is empty";
+	if (!backend_)
 		return false;
-	}
-	net_.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-	net_.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
 	name_ = container.modelName;
 	inputs_ = container.inputs;
 	outputs_ = container.outputs;
-	outputNames_.clear();
-	for (const TensorDecl& t : outputs_)
-		outputNames_.push_back(t.name);
-
-	const TensorDecl& in = inputs_[0];
-	int shape[4] = {in.dims[0], in.dims[3], in.dims[1], in.dims[2]};
-	inputBlob_.create(4, shape, CV_32F);
-	inputBlob_ = 0.0f;
-	std::vector<cv::Mat> results;
-	return forward(inputBlob_, results, error);
-}
-
-bool LoadedModel::shapeMatches(const cv::Mat& blob, const TensorDecl& declared)
-{
-	const int32_t n = declared.dims[0], h = declared.dims[1], w = declared.dims[2], c = declared.dims[3];
-	if (blob.type() != CV_32F || !blob.isContinuous())
-		return false;
-	if (blob.dims == 4)
-		return blob.size[0] == n && blob.size[1] == c && blob.size[2] == h && blob.size[3] == w;
-	// Fully connected outputs come as (N, C).
-	return blob.dims == 2 && h == 1 && w == 1 && blob.size[0] == n && blob.size[1] == c;
-}
-
-bool LoadedModel::forward(const cv::Mat& input, std::vector<cv::Mat>& results, std::string& error)
-{
-	try {
-		net_.setInput(input);
-		net_.forward(results, outputNames_);
-	} catch (const cv::Exception& e) {
-		error = "model " + name_ + " cannot run: " + std::string(e.what());
-		return false;
-	}
-	if (results.size() != outputs_.size()) {
-		error = "model " + name_ + " gives a wrong number of outputs";
-		return false;
-	}
-	for (size_t i = 0; i < results.size(); ++i)
-		if (!shapeMatches(results[i], outputs_[i])) {
-			error = "output " + outputs_[i].name + " of model " + name_ + " does not have the declared shape";
-			return false;
-		}
 	return true;
 }
 
 bool LoadedModel::run(const uint8_t* in, const std::vector<uint8_t*>& out, std::string& error)
 {
-	DequantizeNhwcToNchw(inputs_[0], in, inputBlob_.ptr<float>());
-	std::vector<cv::Mat> results;
-	if (!forward(inputBlob_, results, error))
-		return false;
-	for (size_t i = 0; i < results.size(); ++i)
-		QuantizeNchwToNhwc(outputs_[i], results[i].ptr<float>(), out[i]);
-	return true;
+	return backend_->run(in, out, error);
 }
 
 } // namespace pmnn

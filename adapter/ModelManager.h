@@ -20,6 +20,7 @@ struct NNTensorBuffer
 struct NNModelManager
 {
 	std::mutex lock;
+	pmnn::BackendConfig backend;
 	std::map<std::string, std::unique_ptr<pmnn::LoadedModel>> models;
 };
 

@@ -67,7 +67,7 @@ bool RecordsMatch(NNTensorBufferConfig* const* records, int32_t count, const std
 	return true;
 }
 
-std::unique_ptr<LoadedModel> LoadOne(const NNModelLoadConfig& config)
+std::unique_ptr<LoadedModel> LoadOne(const NNModelLoadConfig& config, const pmnn::BackendConfig& backend)
 {
 	if (config.modelName == nullptr || config.modelData == nullptr || config.modelSize <= 0) {
 		LogError("NNModelLoadFromBuffer: missing model name or model bytes");
@@ -79,7 +79,7 @@ std::unique_ptr<LoadedModel> LoadOne(const NNModelLoadConfig& config)
 	}
 	auto model = std::make_unique<LoadedModel>();
 	std::string error;
-	if (!model->load(static_cast<const uint8_t*>(config.modelData), size_t(config.modelSize), error)) {
+	if (!model->load(static_cast<const uint8_t*>(config.modelData), size_t(config.modelSize), backend, error)) {
 		LogError("model %s refused: %s", config.modelName, error.c_str());
 		return nullptr;
 	}
@@ -133,9 +133,27 @@ extern "C" {
 NNModelManager* NNModelManagerCreateWithConfig(const NNModelManagerConfig* /*config*/)
 {
 	try {
-		if (int threads = pmnn::RequestedThreads())
-			cv::setNumThreads(threads);
-		return new NNModelManager();
+		pmnn::BackendConfig backend;
+		std::string name;
+		if (!pmnn::BackendFromEnvironment(backend.kind, name)) {
+			LogError("NNModelManagerCreateWithConfig: KX_ADAPTER_BACKEND=%s is not an available backend (xnnpack%s, opencv)",
+			         name.c_str(), pmnn::OnednnAvailable() ? ", onednn" : "");
+			return nullptr;
+		}
+		// KX_ADAPTER_THREADS also sets OpenCV's count (process-wide, for the opencv backend). Without
+		// it XNNPACK and oneDNN run on the calling thread: both split every layer evenly over
+		// their threads and wait for the slowest, so on a shared machine one busy core holds up
+		// each layer (all 15 cores asked for at a load of 25: 30 times slower than one thread).
+		backend.threads = pmnn::RequestedThreads();
+		if (backend.threads > 0)
+			cv::setNumThreads(backend.threads);
+		else
+			backend.threads = 1;
+		if (backend.kind == pmnn::BackendKind::kXnnpack)
+			backend.pool = pmnn::CreateXnnpackPool(backend.threads);
+		auto* manager = new NNModelManager();
+		manager->backend = std::move(backend);
+		return manager;
 	} catch (const std::exception& e) {
 		LogError("NNModelManagerCreateWithConfig: %s", e.what());
 		return nullptr;
@@ -151,7 +169,7 @@ int NNModelLoadFromBuffer(NNModelManager* manager, const NNModelLoadConfig* conf
 	try {
 		std::vector<std::unique_ptr<LoadedModel>> loaded;
 		for (int i = 0; i < count; ++i) {
-			loaded.push_back(LoadOne(configs[i]));
+			loaded.push_back(LoadOne(configs[i], manager->backend));
 			if (!loaded.back())
 				return -1;
 		}

@@ -33,4 +33,18 @@ void QuantizeNchwToNhwc(const TensorDecl& declared, const float* in, uint8_t* ou
 				out[(size_t(b) * plane + p) * c + k] = QuantizeValue(in[(size_t(b) * c + k) * plane + p], declared.scale, declared.offset);
 }
 
+void DequantizeBytes(const TensorDecl& declared, const uint8_t* in, float* out)
+{
+	const size_t n = declared.elementCount();
+	for (size_t i = 0; i < n; ++i)
+		out[i] = (float(in[i]) + declared.offset) * declared.scale;
+}
+
+void QuantizeBytes(const TensorDecl& declared, const float* in, uint8_t* out)
+{
+	const size_t n = declared.elementCount();
+	for (size_t i = 0; i < n; ++i)
+		out[i] = QuantizeValue(in[i], declared.scale, declared.offset);
+}
+
 } // namespace pmnn

@@ -14,6 +14,10 @@ void DequantizeNhwcToNchw(const TensorDecl& declared, const uint8_t* in, float* 
 // q = clamp(round(v / scale) - offset, 0, 255).
 void QuantizeNchwToNhwc(const TensorDecl& declared, const float* in, uint8_t* out);
 
+// The same in the bytes' own order, for backends that work in (N, H, W, C).
+void DequantizeBytes(const TensorDecl& declared, const uint8_t* in, float* out);
+void QuantizeBytes(const TensorDecl& declared, const float* in, uint8_t* out);
+
 uint8_t QuantizeValue(float v, float scale, int32_t offset);
 
 } // namespace pmnn

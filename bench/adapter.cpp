@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Run time of each of the four staged models through the CPU adapter, as the engine calls it:
 // the adapter opened with the loader from the vendor root, one run = NNModelRun on filled input
-// bytes. Single-threaded unless KX_ADAPTER_THREADS is set otherwise.
+// bytes. Every model runs on every backend with 1, 2 and 4 threads (KX_ADAPTER_BACKEND and
+// KX_ADAPTER_THREADS set before each manager is made), so one run compares them; pick with
+// --benchmark_filter, e.g. 'threads:1/' or '/xnnpack/'. Times are wall-clock (real_time).
 #include "inference/NNAdapter.h"
 #include "platform/VendorRoot.h"
 
@@ -37,7 +39,6 @@ private:
 	static Adapter Open()
 	{
 		Adapter a;
-		setenv("KX_ADAPTER_THREADS", "1", 0);
 		void* lib = dlopen(kx::platform::VendorPath("/lib64/libPmNNAdapter.so").c_str(), RTLD_NOW);
 		if (lib == nullptr)
 			return a;
@@ -82,9 +83,11 @@ NNTensorBufferConfig Record(const Layer& l, int32_t index, bool loadOrder)
 	return r;
 }
 
-void RunModel(benchmark::State& state, const Model& m)
+void RunModel(benchmark::State& state, const Model& m, const char* backend, int threads)
 {
 	const Adapter* a = Adapter::Get();
+	setenv("KX_ADAPTER_BACKEND", backend, 1);
+	setenv("KX_ADAPTER_THREADS", std::to_string(threads).c_str(), 1);
 	std::ifstream f(kx::platform::VendorPath("/etc/KXscanCode/") + m.file, std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 	if (a == nullptr || bytes.empty()) {
@@ -95,6 +98,10 @@ void RunModel(benchmark::State& state, const Model& m)
 	mc.attr32 = 1;
 	mc.attr40 = 1;
 	NNModelManager* manager = a->create(&mc);
+	if (manager == nullptr) {
+		state.SkipWithError("backend not available");
+		return;
+	}
 	std::vector<NNTensorBufferConfig> records{Record(m.input, 0, true)};
 	for (size_t i = 0; i < m.outputs.size(); ++i)
 		records.push_back(Record(m.outputs[i], int32_t(i), true));
@@ -129,6 +136,9 @@ void RunModel(benchmark::State& state, const Model& m)
 	size_t n = size_t(m.input.nhwc[1]) * m.input.nhwc[2];
 	for (size_t i = 0; i < n; ++i)
 		bytesIn[i] = uint8_t((i * 2654435761u) >> 24);
+	// One untimed run: first-run costs (thread start, kernel selection) are not what a frame pays.
+	if (a->run(manager, m.name, &input, 1, outputs.data(), int(outputs.size()), 1000) != 0)
+		state.SkipWithError("run failed");
 	for (auto _ : state)
 		if (a->run(manager, m.name, &input, 1, outputs.data(), int(outputs.size()), 1000) != 0) {
 			state.SkipWithError("run failed");
@@ -150,14 +160,21 @@ const Model kCodeClass{"codeClassity", "regionClassify_quantized.bin", {"inputs"
 const Model kGraphClass{"graphClassity", "graphClassify_quantized.bin", {"inputs", {1, 224, 224, 1}},
                         {{"outputs", {1, 1, 1, 2}}}};
 
-void BM_CodeDetect(benchmark::State& s) { RunModel(s, kDetect); }
-void BM_SuperResolution(benchmark::State& s) { RunModel(s, kResolution); }
-void BM_CodeClassity(benchmark::State& s) { RunModel(s, kCodeClass); }
-void BM_GraphClassity(benchmark::State& s) { RunModel(s, kGraphClass); }
+const Model* const kModels[] = {&kDetect, &kResolution, &kCodeClass, &kGraphClass};
+
+int RegisterAll()
+{
+	for (const Model* m : kModels)
+		for (const char* backend : {"xnnpack", "onednn", "opencv"})
+			for (int threads : {1, 2, 4})
+				benchmark::RegisterBenchmark(
+					(std::string("BM_") + m->name + "/" + backend + "/threads:" + std::to_string(threads)).c_str(),
+					[m, backend, threads](benchmark::State& s) { RunModel(s, *m, backend, threads); })
+					->Unit(benchmark::kMillisecond)
+					->UseRealTime();
+	return 0;
+}
+
+const int kRegistered = RegisterAll();
 
 } // namespace
-
-BENCHMARK(BM_CodeDetect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SuperResolution)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CodeClassity)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GraphClassity)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,22 @@ set(OpenCV_DIR ${CMAKE_CURRENT_LIST_DIR}/aarch64 CACHE PATH "")
 set(ZXing_DIR /usr/lib/aarch64-linux-gnu/cmake/ZXing CACHE PATH "")
 set(GTest_DIR /usr/lib/aarch64-linux-gnu/cmake/GTest CACHE PATH "")
 
+# Nor can the arm64 packages of XNNPACK, its thread pool and oneDNN: scripts/test-aarch64.sh unpacks
+# them (with the headers they need) into a folder named by KX_AARCH64_DEPS, searched like a
+# second root; the programs find their libraries there under qemu.
+if(NOT KX_AARCH64_DEPS)
+  set(KX_AARCH64_DEPS "$ENV{KX_AARCH64_DEPS}" CACHE PATH "Unpacked arm64 packages of the adapter's backends")
+endif()
+if(KX_AARCH64_DEPS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${KX_AARCH64_DEPS})
+  # XNNPACK's own dependency (cpuinfo) is found there too when linking.
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${KX_AARCH64_DEPS}/usr/lib/aarch64-linux-gnu")
+  set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,-rpath-link,${KX_AARCH64_DEPS}/usr/lib/aarch64-linux-gnu")
+endif()
+
 # The arm64 libc of the multiarch packages (libc6:arm64, under /), not the cross compiler's copy
 # in /usr/aarch64-linux-gnu: with that one qemu-user 7.2 spins forever at the first new thread.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/)
+if(KX_AARCH64_DEPS)
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_LIBRARY_PATH=${KX_AARCH64_DEPS}/usr/lib/aarch64-linux-gnu)
+endif()

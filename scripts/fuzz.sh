@@ -25,7 +25,7 @@ CC=$clang_bin CXX=$clangxx_bin cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDe
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_process fuzz_base64 fuzz_decode fuzz_rectify)
-  [ -d adapter ] && targets+=(fuzz_adapter_load)
+  [ -d adapter ] && targets+=(fuzz_adapter_load fuzz_onnx_graph)
 fi
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
 

@@ -5,6 +5,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libopencv-dev libzxing-dev libgtest-dev libgmock-dev libbenchmark-dev libzbar-dev)
+# The CPU adapter's backends: XNNPACK (with its thread pool) and oneDNN.
+packages+=(libxnnpack-dev libpthreadpool-dev libdnnl-dev)
 packages+=("$@")
 
 missing=()

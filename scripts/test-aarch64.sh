@@ -17,6 +17,21 @@ fi
 scripts/install-deps.sh g++-aarch64-linux-gnu qemu-user libopencv-core-dev:arm64 libopencv-imgproc-dev:arm64 \
   libopencv-dnn-dev:arm64 libzxing-dev:arm64 libgtest-dev:arm64
 
+# XNNPACK's, pthreadpool's and oneDNN's arm64 packages conflict with the amd64 ones: their files are
+# unpacked into build-aarch64/deps instead (see cmake/aarch64-linux-gnu.cmake), with the
+# architecture-independent headers of XNNPACK and pthreadpool beside them.
+scripts/install-deps.sh libxnnpack-dev libpthreadpool-dev
+deps=$PWD/build-aarch64/deps
+if [ ! -f "$deps/.unpacked" ]; then
+  rm -rf "$deps" && mkdir -p "$deps/debs"
+  (cd "$deps/debs" && apt-get download -qq libxnnpack0:arm64 libpthreadpool0:arm64 libcpuinfo0:arm64 \
+    libdnnl2:arm64 libdnnl-dev:arm64)
+  for deb in "$deps"/debs/*.deb; do dpkg-deb -x "$deb" "$deps"; done
+  cp /usr/include/xnnpack.h /usr/include/pthreadpool.h "$deps/usr/include/"
+  touch "$deps/.unpacked"
+fi
+export KX_AARCH64_DEPS=$deps
+
 # Without arm64 image codecs the photo test reads gray copies the host decodes.
 mkdir -p build build-aarch64
 cmake -S . -B build -DKX_BUILD_TESTS=ON > build/configure.log 2>&1 || { cat build/configure.log; exit 1; }
@@ -26,7 +41,7 @@ photos=../shared/testdata/photos/qrcode-2
 build/tests/decode/kx_photo_cache samples build-aarch64/photos   # the install test scans the sample
 
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DKX_BUILD_TESTS=ON \
-  -DCMAKE_BUILD_TYPE=Release -DKX_PHOTO_CACHE="$PWD/build-aarch64/photos" \
+  -DCMAKE_BUILD_TYPE=Release -DKX_PHOTO_CACHE="$PWD/build-aarch64/photos" -DKX_AARCH64_DEPS="$deps" \
   > build-aarch64/configure.log 2>&1 || { cat build-aarch64/configure.log; exit 1; }
 cmake --build build-aarch64 -j "$jobs"
 ctest --test-dir build-aarch64 -j "$jobs" --output-on-failure

@@ -1,0 +1,291 @@
+// SPDX-License-Identifier: Apache-2.0
+// The adapter's own backends (XNNPACK, oneDNN) against OpenCV's dnn on the four staged models, and
+// everything they refuse: other operators, attributes and shapes, damaged graphs, unknown names.
+#include "AdapterHarness.h"
+#include "support/Scenes.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
+
+using kxtest::LoadRecords;
+using kxtest::LoadedSession;
+using kxtest::TensorDecl;
+
+namespace {
+
+// KX_ADAPTER_BACKEND and KX_ADAPTER_THREADS are read when a manager is made.
+class ScopedBackend
+{
+public:
+	ScopedBackend(const char* backend, int threads = 1)
+	{
+		setenv("KX_ADAPTER_BACKEND", backend, 1);
+		setenv("KX_ADAPTER_THREADS", std::to_string(threads).c_str(), 1);
+	}
+	~ScopedBackend()
+	{
+		unsetenv("KX_ADAPTER_BACKEND");
+		unsetenv("KX_ADAPTER_THREADS");
+	}
+};
+
+bool Available(const char* backend)
+{
+	ScopedBackend use(backend);
+	testing::internal::CaptureStderr();
+	NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+	testing::internal::GetCapturedStderr();
+	NNModelManagerDestroy(m);
+	return m != nullptr;
+}
+
+struct StagedModel
+{
+	const char* name;
+	const char* file;
+	std::vector<TensorDecl> inputs, outputs;
+};
+
+const StagedModel kModels[] = {
+	{"codeDetect", "codeDetect_quantized.bin", {{"inputs", {1, 480, 640, 1}}},
+	 {{"outputs", {1, 60, 80, 6}}, {"_233", {1, 30, 40, 6}}, {"_247", {1, 15, 20, 6}}}},
+	{"superResolution", "codeResolution_quantized.bin", {{"input_1", {1, 96, 96, 1}}}, {{"_29", {1, 192, 192, 1}}}},
+	{"codeClassity", "regionClassify_quantized.bin", {{"inputs", {1, 96, 96, 1}}}, {{"outputs", {1, 1, 1, 6}}}},
+	{"graphClassity", "graphClassify_quantized.bin", {{"inputs", {1, 224, 224, 1}}}, {{"outputs", {1, 1, 1, 2}}}},
+};
+
+// A camera-like frame: a QR code on a shaded background with fine noise.
+cv::Mat Scene()
+{
+	cv::Mat frame = kxtest::FrameWith(kxtest::RenderQr("adapter backends agree", 180), cv::Size(640, 480), 330, 150, 170);
+	cv::Mat noise(frame.size(), CV_8U);
+	cv::RNG rng(7);
+	rng.fill(noise, cv::RNG::UNIFORM, 0, 24);
+	for (int y = 0; y < frame.rows; ++y)
+		for (int x = 0; x < frame.cols; ++x)
+			frame.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(frame.at<uint8_t>(y, x) * (0.6 + 0.4 * x / 640.0) +
+			                                                   noise.at<uint8_t>(y, x) - 12);
+	return frame;
+}
+
+// The model's input bytes cut or scaled from the scene as the engine would feed them.
+cv::Mat InputFor(const StagedModel& m, const cv::Mat& scene, int variant)
+{
+	const int h = m.inputs[0].nhwc[1], w = m.inputs[0].nhwc[2];
+	if (h == scene.rows && w == scene.cols)
+		return variant == 0 ? scene : 255 - scene;
+	if (h == 224) {
+		cv::Mat small;
+		cv::resize(scene, small, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+		return variant == 0 ? small : 255 - small;
+	}
+	// 96 x 96: a corner of the code with its finder pattern, or the whole code shrunk.
+	cv::Mat patch;
+	if (variant == 0)
+		patch = scene(cv::Rect(330, 150, w, h)).clone();
+	else
+		cv::resize(scene(cv::Rect(320, 140, 200, 200)), patch, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+	return patch;
+}
+
+std::vector<std::vector<uint8_t>> RunOn(const StagedModel& m, const std::string& bytes, const cv::Mat& input,
+                                      const char* backend, int threads)
+{
+	ScopedBackend use(backend, threads);
+	LoadedSession s(m.name, bytes, m.inputs, m.outputs);
+	EXPECT_TRUE(s.ok()) << m.name << " on " << backend;
+	if (!s.ok())
+		return {};
+	EXPECT_TRUE(input.isContinuous());
+	std::copy(input.data, input.data + input.total(), s.input());
+	EXPECT_EQ(s.run(), 0) << m.name << " on " << backend;
+	std::vector<std::vector<uint8_t>> out;
+	for (size_t i = 0; i < m.outputs.size(); ++i) {
+		const int32_t* d = m.outputs[i].nhwc;
+		out.emplace_back(s.output(i), s.output(i) + size_t(d[0]) * d[1] * d[2] * d[3]);
+	}
+	return out;
+}
+
+std::string Fixture(const std::string& name)
+{
+	return kxtest::ReadBytes(std::string(KX_TEST_SOURCE_DIR) + "/fixtures/" + name);
+}
+
+} // namespace
+
+// Every output byte within one quantization step of OpenCV's, on every staged model, for 1 and 4
+// threads: a wrong weight layout, padding or fused operation moves far more than one step.
+TEST(CpuAdapterBackends, AgreeWithOpenCvOnTheStagedModels)
+{
+	const cv::Mat scene = Scene();
+	for (const char* backend : {"xnnpack", "onednn"}) {
+		// XNNPACK is always built; oneDNN only where libdnnl-dev (and OpenMP) was found.
+		if (!Available(backend)) {
+			EXPECT_STRNE(backend, "xnnpack") << "the xnnpack backend is missing";
+			continue;
+		}
+		for (const StagedModel& m : kModels) {
+			const std::string bytes = kxtest::ReadBytes(std::string(KX_STAGED_MODELS) + "/" + m.file);
+			ASSERT_FALSE(bytes.empty()) << m.file;
+			for (int variant = 0; variant < 2; ++variant) {
+				const cv::Mat input = InputFor(m, scene, variant);
+				const auto expected = RunOn(m, bytes, input, "opencv", 1);
+				for (int threads : {1, 4}) {
+					const auto got = RunOn(m, bytes, input, backend, threads);
+					ASSERT_EQ(got.size(), expected.size()) << m.name;
+					for (size_t o = 0; o < got.size(); ++o) {
+						size_t off = 0, distinct = 0;
+						for (size_t i = 0; i < got[o].size(); ++i) {
+							off += std::abs(int(got[o][i]) - int(expected[o][i])) > 1;
+							distinct += got[o][i] != got[o][0];
+						}
+						EXPECT_EQ(off, 0u) << backend << " " << m.name << " output " << o << " variant " << variant
+						                   << " threads " << threads;
+						EXPECT_GT(distinct, 0u) << "a flat output shows nothing: " << m.name << " output " << o;
+					}
+				}
+			}
+		}
+	}
+}
+
+// A graph with something the own backends do not run is refused at load, with the reason; OpenCV's
+// backend is not asked (it runs some of these).
+TEST(CpuAdapterBackends, RefuseWhatTheyDoNotRun)
+{
+	const struct
+	{
+		const char* file;
+		std::vector<int32_t> outNhwc;
+		const char* reason;
+	} cases[] = {
+		{"maxPool", {1, 2, 3, 1}, "operator MaxPool is not supported"},
+		{"linearResize", {1, 4, 6, 1}, "only nearest-neighbour"},
+		{"resizeBySizes", {1, 4, 6, 1}, "no sizes input"},
+		{"thirdScale", {1, 3, 4, 1}, "whole scale factors"},
+		{"broadcastAdd", {1, 2, 3, 1}, "no broadcasting"},
+		{"groupedConv", {1, 2, 3, 2}, "grouped convolutions"},
+		{"autoPad", {1, 2, 3, 1}, "attribute auto_pad"},
+		{"convOutputPadding", {1, 5, 7, 1}, "out of the supported range"},
+		{"computedWeights", {1, 1, 1, 1}, "weights are not a constant"},
+		{"wideFlatten", {1, 1, 1, 1}, "only flattening"},
+		{"gemmAlpha", {1, 1, 1, 1}, "attribute alpha"},
+		{"float16Weights", {1, 2, 3, 1}, "weights are not a constant 4-D float tensor"},
+		{"hugeIntermediate", {1, 512, 768, 1}, "more than 2^24 values"}, // 8192 x 12288 on the way
+	};
+	for (const char* backend : {"xnnpack", "onednn"}) {
+		if (!Available(backend))
+			continue;
+		for (const auto& c : cases) {
+			const std::string bytes = Fixture(std::string("refuse/") + c.file + ".bin");
+			ASSERT_FALSE(bytes.empty()) << c.file;
+			ScopedBackend use(backend);
+			LoadRecords records(c.file, bytes, {{"x", {1, 2, 3, 1}}},
+			                    {{"y", {c.outNhwc[0], c.outNhwc[1], c.outNhwc[2], c.outNhwc[3]}}});
+			NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+			ASSERT_NE(m, nullptr);
+			testing::internal::CaptureStderr();
+			EXPECT_EQ(NNModelLoadFromBuffer(m, &records.config, 1), -1) << backend << " " << c.file;
+			const std::string err = testing::internal::GetCapturedStderr();
+			EXPECT_NE(err.find("PmNNAdapter: model " + std::string(c.file) + " refused: " + backend + " backend: "),
+			          std::string::npos)
+				<< err;
+			EXPECT_NE(err.find(c.reason), std::string::npos) << backend << " " << c.file << ": " << err;
+			NNModelManagerDestroy(m);
+		}
+	}
+}
+
+// The graph cut short anywhere (the container's sizes fixed up): refused or, where the cut only
+// dropped what the backends ignore, the same results. Never a crash or a read past the bytes.
+TEST(CpuAdapterBackends, GraphCutAnywhere)
+{
+	const std::string full = Fixture("tinyPair.bin");
+	ASSERT_FALSE(full.empty());
+	const size_t header = 56 + 3 * 56;
+	const std::vector<TensorDecl> in = {{"x", {1, 2, 3, 1}}}, out = {{"y", {1, 2, 3, 2}}, {"z", {1, 2, 3, 3}}};
+	for (const char* backend : {"xnnpack", "onednn"}) {
+		if (!Available(backend))
+			continue;
+		ScopedBackend use(backend);
+		size_t loaded = 0;
+		for (size_t keep = 0; keep < full.size() - header; ++keep) {
+			std::string bytes = full.substr(0, header + keep);
+			for (int i = 0; i < 4; ++i)
+				bytes[52 + i] = char((keep >> (8 * i)) & 0xff);
+			testing::internal::CaptureStderr();
+			LoadedSession s("tinyPair", bytes, in, out);
+			const std::string err = testing::internal::GetCapturedStderr();
+			if (!s.ok()) {
+				EXPECT_NE(err.find("PmNNAdapter: "), std::string::npos) << keep;
+				continue;
+			}
+			++loaded;
+			for (int i = 0; i < 6; ++i)
+				s.input()[i] = uint8_t(20 + 7 * i);
+			ASSERT_EQ(s.run(), 0);
+			EXPECT_EQ(s.output(1)[3], 17) << keep; // 2 * (27 - 10) * 0.5
+		}
+		EXPECT_LT(loaded, 40u) << "only cuts in the trailing fields load";
+	}
+}
+
+TEST(CpuAdapterBackends, UnknownBackendNameIsRefused)
+{
+	for (const char* name : {"xnnpack2", "OpenCV", " opencv"}) {
+		ScopedBackend use(name);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(NNModelManagerCreateWithConfig(nullptr), nullptr) << name;
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("PmNNAdapter: NNModelManagerCreateWithConfig: KX_ADAPTER_BACKEND="), std::string::npos) << err;
+	}
+	for (const char* name : {"", "xnnpack", "opencv"}) {
+		ScopedBackend use(name);
+		NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+		EXPECT_NE(m, nullptr) << name;
+		NNModelManagerDestroy(m);
+	}
+}
+
+namespace {
+
+size_t ThreadsOfThisProcess()
+{
+	DIR* dir = opendir("/proc/self/task");
+	if (dir == nullptr)
+		return 0;
+	size_t count = 0;
+	while (const dirent* entry = readdir(dir))
+		count += entry->d_name[0] != '.';
+	closedir(dir);
+	return count;
+}
+
+} // namespace
+
+// KX_ADAPTER_THREADS=n gives the XNNPACK backend's manager a pool of n - 1 workers (the caller
+// runs too), gone with the manager; unset, the networks run on the calling thread alone.
+TEST(CpuAdapterBackends, XnnpackPoolFollowsThreadCount)
+{
+	const size_t before = ThreadsOfThisProcess();
+	ASSERT_GT(before, 0u);
+	for (int threads : {3, 1}) {
+		ScopedBackend use("xnnpack", threads);
+		NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+		ASSERT_NE(m, nullptr);
+		EXPECT_EQ(ThreadsOfThisProcess(), before + size_t(threads - 1)) << threads;
+		NNModelManagerDestroy(m);
+		EXPECT_EQ(ThreadsOfThisProcess(), before) << threads;
+	}
+	setenv("KX_ADAPTER_BACKEND", "xnnpack", 1);
+	unsetenv("KX_ADAPTER_THREADS");
+	NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+	unsetenv("KX_ADAPTER_BACKEND");
+	EXPECT_EQ(ThreadsOfThisProcess(), before);
+	NNModelManagerDestroy(m);
+}
