@@ -126,16 +126,18 @@ def figures(out, truth):
 	"""Per subset: detection recall at IoU >= 0.5 (any box), frames with any box, and the classes
 	the engine's code classifier gives the best-matching box's crop."""
 	cv2.setNumThreads(1)
-	det, cls = evaluate.Packed("detect"), evaluate.Packed("codeclass")
+	det, cls, graph = evaluate.Packed("detect"), evaluate.Packed("codeclass"), evaluate.Packed("graphclass")
 	res = {}
 	for name, frames in truth.items():
-		hit = codes = any_box = qr = 0
+		hit = codes = any_box = qr = graph_right = 0
 		classes, per_frame = {}, {}
 		for fname, rec in frames.items():
 			frame = cv2.imread(os.path.join(out, name, fname + ".png"), cv2.IMREAD_GRAYSCALE)
 			inp, scale = evaluate.engine_detector_input(frame)
 			boxes, _ = detect_targets.decode(det(inp))
 			any_box += len(boxes) > 0
+			g = graph(cv2.resize(frame, (224, 224), interpolation=cv2.INTER_LINEAR))[0].ravel()
+			graph_right += int((g[1] > g[0]) == ("box" not in rec))  # class 1: no code
 			if "box" not in rec:
 				continue
 			codes += 1
@@ -155,7 +157,7 @@ def figures(out, truth):
 			per_frame[fname]["class"] = c
 			qr += c == 0
 		res[name] = dict(frames=len(frames), codes=codes, detected=hit, recall=hit / max(codes, 1),
-		                 frames_with_box=any_box, classified_qr=qr, qr_of_detected=qr / max(hit, 1),
+		                 frames_with_box=any_box, classified_qr=qr, image_class_right=graph_right, qr_of_detected=qr / max(hit, 1),
 		                 class_histogram={int(k): v for k, v in sorted(classes.items())}, per_frame=per_frame)
 	return res
 
@@ -190,12 +192,13 @@ def main():
 	res = figures(a.out, truth)
 	with open(os.path.join(a.out, "figures.json"), "w") as f:
 		json.dump(res, f, indent=1)
-	print("| subset | frames | codes | detected (IoU >= 0.5) | frames with a box | detected classified qrcode |")
-	print("| --- | ---: | ---: | ---: | ---: | ---: |")
+	print("| subset | frames | codes | detected (IoU >= 0.5) | frames with a box | detected classified qrcode "
+	      "| image class right |")
+	print("| --- | ---: | ---: | ---: | ---: | ---: | ---: |")
 	for s, r in res.items():
-		print("| %s | %d | %d | %d (%.0f %%) | %d | %d (%.0f %%) |" % (
+		print("| %s | %d | %d | %d (%.0f %%) | %d | %d (%.0f %%) | %d |" % (
 			s, r["frames"], r["codes"], r["detected"], 100 * r["recall"], r["frames_with_box"], r["classified_qr"],
-			100 * r["qr_of_detected"]))
+			100 * r["qr_of_detected"], r["image_class_right"]))
 	if a.kxbench:
 		print(run_kxbench(a.out))
 

@@ -116,7 +116,8 @@ def graph_item(args):
 	w = int(h * rng.uniform(0.5, 2.0))
 	has = rng.random() < 0.5
 	lo = 0.12 * min(h, w)
-	img, boxes, _ = synth.scene(rng, _source, h, w, 1 if has else 0, (max(16, lo), 0.9 * min(h, w)))
+	make = synth.camera_scene if CAMERA.get("graph", 0) > 0 and rng.random() < CAMERA["graph"] else synth.scene
+	img, boxes, _ = make(rng, _source, h, w, 1 if has else 0, (max(16, lo), 0.9 * min(h, w)))
 	cls = 0 if len(boxes) else 1
 	if cls == 0 and rng.random() < 0.35:  # a tight picture of the code, as a photo of it would be
 		x0, y0, x1, y1 = boxes[0]

@@ -188,15 +188,17 @@ def train(key, quick, refine_only=False):
 # frames (synth.camera_model): items from epoch `first` of the training seed, which the full
 # schedule never reaches (detector: epochs 0 to 113; code classifier: one fixed set).
 FINETUNE = {"detect": dict(n=8000, epochs=6, lr=5e-4, first=200, camera=0.5),
-            "codeclass": dict(n=20000, epochs=3, lr=1e-3, first=10, camera=0.5)}
+            "codeclass": dict(n=20000, epochs=3, lr=1e-3, first=10, camera=0.5),
+            "graphclass": dict(n=16000, epochs=3, lr=5e-4, first=40, camera=0.5)}
 
 
-def finetune(key, epochs=None):
+def finetune(key, epochs=None, lr=None, camera=None, tag="camera"):
 	torch.set_num_threads(int(os.environ.get("KX_TRAIN_THREADS", "6")))
-	plan = dict(FINETUNE[key], **({"epochs": epochs} if epochs else {}))
+	given = dict(epochs=epochs, lr=lr, camera=camera)
+	plan = dict(FINETUNE[key], **{k: v for k, v in given.items() if v is not None})
 	torch.manual_seed(TRAIN_SEED[key] + 50)
 	rng = np.random.default_rng((TRAIN_SEED[key], 50))
-	kind = {"detect": "detect", "codeclass": "region"}[key]
+	kind = {"detect": "detect", "codeclass": "region", "graphclass": "graph"}[key]
 	datasets.CAMERA[kind] = plan["camera"]
 	workers = int(os.environ.get("KX_GEN_WORKERS", "4"))
 	t0 = time.time()
@@ -204,7 +206,7 @@ def finetune(key, epochs=None):
 	net.frozen_batchnorm = True  # the shipped file holds folded BatchNorms, not their statistics
 	log("%s: fine-tuning from the shipped file, %s" % (key, plan))
 	sets = datasets.stream(kind, TRAIN_SEED[key], plan["n"], plan["epochs"], workers, first=plan["first"])
-	run_cycle(key, net, sets, plan["n"], plan["epochs"], PLAN[key]["batch"], plan["lr"], rng, key + "-camera.pt", t0)
+	run_cycle(key, net, sets, plan["n"], plan["epochs"], PLAN[key]["batch"], plan["lr"], rng, key + "-%s.pt" % tag, t0)
 	datasets.CAMERA.clear()  # the calibration frames are the generator's as before
 	if key == "detect":
 		val = datasets.generate("detect", calibrate.VALIDATION_SEED, calibrate.VALIDATION_FRAMES, workers)
@@ -213,8 +215,9 @@ def finetune(key, epochs=None):
 			log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))
 		calibrate.apply_shift(net, shift)
 		log("detect objectness moved by %+.2f" % shift)
-	torch.save(net.state_dict(), os.path.join(WORK, key + "-camera-final.pt"))
-	path, size, err = pack.pack_model(key, net, os.path.join(WORK, "camera"))
+	torch.save(net.state_dict(), os.path.join(WORK, key + "-%s-final.pt" % tag))
+	os.makedirs(os.path.join(WORK, tag), exist_ok=True)
+	path, size, err = pack.pack_model(key, net, os.path.join(WORK, tag))
 	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (key, path, size, err, time.time() - t0))
 
 
@@ -225,14 +228,16 @@ if __name__ == "__main__":
 	ap.add_argument("--refine-only", action="store_true",
 	                help="start from work/KEY-cycle1.pt and run only the later cycles (networks with them)")
 	ap.add_argument("--finetune", action="store_true",
-	                help="fine-tune the shipped file on camera frames too (detect, codeclass); packs into work/camera/")
+	                help="fine-tune the shipped file on camera frames too (detect, codeclass, graphclass); packs into work/TAG/")
 	ap.add_argument("--epochs", type=int, help="with --finetune: epochs instead of the plan's")
+	ap.add_argument("--lr", type=float, help="with --finetune: peak rate instead of the plan's")
+	ap.add_argument("--camera", type=float, help="with --finetune: share of camera frames instead of the plan's")
+	ap.add_argument("--tag", default="camera", help="with --finetune: weights work/KEY-TAG.pt, packed into work/TAG/")
 	a = ap.parse_args()
 	if a.finetune:
 		if a.key not in FINETUNE:
 			ap.error("%s has no fine-tuning plan" % a.key)
-		os.makedirs(os.path.join(WORK, "camera"), exist_ok=True)
-		sys.exit(finetune(a.key, a.epochs))
+		sys.exit(finetune(a.key, a.epochs, a.lr, a.camera, a.tag))
 	if a.refine_only and "refine" not in PLAN[a.key]:
 		ap.error("%s has no second cycle" % a.key)
 	train(a.key, a.quick, a.refine_only)
