@@ -187,8 +187,10 @@ def train(key, quick, refine_only=False):
 # Fine-tuning from the shipped container on a mix of the scene generator's frames and camera
 # frames (synth.camera_model): items from epoch `first` of the training seed, which the full
 # schedule never reaches (detector: epochs 0 to 113; code classifier: one fixed set).
-FINETUNE = {"detect": dict(n=8000, epochs=6, lr=5e-4, first=200, camera=0.5),
-            "codeclass": dict(n=20000, epochs=3, lr=1e-3, first=10, camera=0.5),
+# The shipped detector and code classifier are these plans (12 epochs: 6 found the same codes
+# with more false boxes; the classifier at 1e-3 and half camera crops lost more on the held-out set).
+FINETUNE = {"detect": dict(n=8000, epochs=12, lr=5e-4, first=200, camera=0.5),
+            "codeclass": dict(n=20000, epochs=3, lr=5e-4, first=10, camera=0.35),
             "graphclass": dict(n=16000, epochs=3, lr=5e-4, first=40, camera=0.5)}
 
 
