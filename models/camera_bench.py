@@ -31,7 +31,7 @@ import synth  # noqa: E402
 
 BUILD = os.path.join(HERE, "..", "build")
 DEG = np.pi / 180
-# Per subset: seed, code side in a 1280-wide frame (scaled with the frame), exposure gain, tilt
+# Per subset: seed, code side in a 1280-wide frame (scaled with the frame; small: in any frame), exposure gain, tilt
 # (degrees), defocus (share of the module pitch), read noise, share with motion blur, module
 # pitch of small codes, gamma.
 SUBSETS = {
@@ -79,7 +79,7 @@ def make_subset(out, name, cfg, n):
 		rec = dict(frame=[w, h], gain=round(gain, 3))
 		pitch = None
 		if name != "no_code":
-			side = u("side") * max(w, h) / 1280
+			side = u("side") * (1.0 if "pitch" in cfg else max(w, h) / 1280)  # small: pixels in any frame
 			if "pitch" in cfg:
 				pitch = u("pitch")
 				want = side / pitch
@@ -186,7 +186,11 @@ def main():
 		with open(path) as f:
 			truth = json.load(f)
 	else:
-		truth = {s: make_subset(a.out, s, SUBSETS[s], a.n) for s in a.only.split(",")}
+		truth = {}
+		if os.path.exists(path):  # subsets made again replace theirs only
+			with open(path) as f:
+				truth = json.load(f)
+		truth.update({s: make_subset(a.out, s, SUBSETS[s], a.n) for s in a.only.split(",")})
 		with open(path, "w") as f:
 			json.dump(truth, f, indent=0)
 	res = figures(a.out, truth)

@@ -191,7 +191,7 @@ def train(key, quick, refine_only=False):
 # with more false boxes; the classifier at 1e-3 and half camera crops lost more on the held-out set).
 FINETUNE = {"detect": dict(n=8000, epochs=12, lr=5e-4, first=200, camera=0.5),
             "codeclass": dict(n=20000, epochs=3, lr=5e-4, first=10, camera=0.35),
-            "graphclass": dict(n=16000, epochs=3, lr=5e-4, first=40, camera=0.5)}
+            "graphclass": dict(n=16000, epochs=3, lr=3e-4, first=40, camera=0.3)}
 
 
 def finetune(key, epochs=None, lr=None, camera=None, tag="camera"):
