@@ -17,19 +17,24 @@ FRAME_WEIGHTS = (0.45, 0.35, 0.1, 0.05, 0.05)
 CODE_FREE = 0.3
 # Per set kind, the shares of QR codes drawn dense and with a logo over their centre (others: none).
 QR_STYLE = {"region": {"dense": 0.3, "logo": 0.25}}
+# Per set kind, the share of items seen through synth.camera_model (dark, noisy, defocused, tilted
+# frames of camera sizes); 0 spends no random draw, so the sets made before stay as they were.
+CAMERA = {}
 
 _source = None
 
 
-def _init(seed, style):
+def _init(seed, style, camera):
 	global _source
+	CAMERA.update(camera)
 	cv2.setNumThreads(1)  # a worker per core already; OpenCV's own pool would oversubscribe them
 	_source = symbols.SymbolSource(seed, dense_qr=style.get("dense", 0.0), logo_qr=style.get("logo", 0.0))
 
 
 def _pool(kind, seed, workers):
 	"""Workers holding the seed's symbol source, with the kind's QR code styles."""
-	return mp.get_context("fork").Pool(workers, initializer=_init, initargs=(seed, QR_STYLE.get(kind, {})))
+	return mp.get_context("fork").Pool(workers, initializer=_init,
+	                                          initargs=(seed, QR_STYLE.get(kind, {}), dict(CAMERA)))
 
 
 def _jobs(seed, start, stop):
@@ -43,10 +48,29 @@ def _rng(args):
 # Detection: the frame as the engine feeds it, scaled into the top-left of 640 x 480, black elsewhere.
 def detect_item(args):
 	rng = _rng(args)
+	if CAMERA.get("detect", 0) > 0 and rng.random() < CAMERA["detect"]:
+		return _camera_detect_item(rng)
 	h, w = FRAME_SHAPES[int(rng.choice(len(FRAME_SHAPES), p=FRAME_WEIGHTS))]
 	codes = 0 if rng.random() < CODE_FREE else (1 if rng.random() < 0.85 else 2)
 	up = 2.0 if rng.random() < 0.3 else 1.0  # sometimes made larger and scaled down like a camera frame
 	img, boxes, _ = synth.scene(rng, _source, int(h * up), int(w * up), codes, (20 * up, 450 * up))
+	if up != 1.0:
+		img = cv2.resize(img, (w, h), interpolation=cv2.INTER_LINEAR)
+		boxes = boxes / up
+	frame = np.zeros((480, 640), np.uint8)
+	frame[:h, :w] = img
+	return frame, boxes, (w, h)
+
+
+def _camera_detect_item(rng):
+	"""A camera frame (1280 x 720, 1920 x 1080, 640 x 480, 4:3, portrait) made at up to twice the
+	network's size, its noise and blur there, then scaled into 640 x 480 as the engine scales it."""
+	fh, fw = synth.camera_frame_shape(rng)
+	s = min(640 / fw, 480 / fh)
+	w, h = int(fw * s), int(fh * s)
+	up = min(1 / s, float(rng.choice([1.0, 1.5, 2.0])))
+	codes = 0 if rng.random() < CODE_FREE else (1 if rng.random() < 0.85 else 2)
+	img, boxes, _ = synth.camera_scene(rng, _source, int(h * up), int(w * up), codes, (20 * up, 450 * up))
 	if up != 1.0:
 		img = cv2.resize(img, (w, h), interpolation=cv2.INTER_LINEAR)
 		boxes = boxes / up
@@ -60,9 +84,11 @@ def region_item(args):
 	rng = _rng(args)
 	side = float(np.exp(rng.uniform(np.log(32), np.log(600))))
 	size = int(side * 2.2) + 16
+	camera = CAMERA.get("region", 0) > 0 and rng.random() < CAMERA["region"]
 	if rng.random() < 0.2:
 		cls = 4
-		img = synth.camera_effects(rng, synth.background(rng, size, size))
+		bg = synth.background(rng, size, size)
+		img = synth.camera_model(rng, bg) if camera else synth.camera_effects(rng, bg)
 		bw = side * rng.uniform(0.5, 1.5)
 		bh = min(bw * rng.uniform(0.4, 1.6), size - 1.0)
 		x0 = rng.uniform(0, size - bw)
@@ -70,7 +96,8 @@ def region_item(args):
 		box = np.float32([x0, y0, x0 + bw, y0 + bh])
 	else:
 		c = _source.draw_class(rng)
-		img, boxes, classes = synth.scene(rng, _source, size, size, 1, (side, side * 1.001), cls=c)
+		make = synth.camera_scene if camera else synth.scene
+		img, boxes, classes = make(rng, _source, size, size, 1, (side, side * 1.001), cls=c)
 		if len(boxes) == 0:
 			return region_item((args[0], args[1] + 10_000_000))
 		box, cls = boxes[0], int(classes[0])
@@ -89,7 +116,8 @@ def graph_item(args):
 	w = int(h * rng.uniform(0.5, 2.0))
 	has = rng.random() < 0.5
 	lo = 0.12 * min(h, w)
-	img, boxes, _ = synth.scene(rng, _source, h, w, 1 if has else 0, (max(16, lo), 0.9 * min(h, w)))
+	make = synth.camera_scene if CAMERA.get("graph", 0) > 0 and rng.random() < CAMERA["graph"] else synth.scene
+	img, boxes, _ = make(rng, _source, h, w, 1 if has else 0, (max(16, lo), 0.9 * min(h, w)))
 	cls = 0 if len(boxes) else 1
 	if cls == 0 and rng.random() < 0.35:  # a tight picture of the code, as a photo of it would be
 		x0, y0, x1, y1 = boxes[0]
@@ -173,6 +201,8 @@ def generate(kind, seed, n, workers=4):
 	"""Returns the set (cached under models/cache)."""
 	os.makedirs(CACHE, exist_ok=True)
 	suffix = "".join("_%s%d" % (name, round(100 * share)) for name, share in QR_STYLE.get(kind, {}).items() if share)
+	if CAMERA.get(kind, 0) > 0:
+		suffix += "_camera%d" % round(100 * CAMERA[kind])
 	path = os.path.join(CACHE, "%s_%d_%d%s.npz" % (kind, seed, n, suffix))
 	if os.path.exists(path):
 		d = np.load(path, allow_pickle=True)

@@ -155,6 +155,7 @@ class SymbolSource:
 	returned with a quiet zone of light pixels and the symbol's outline (corners, or points of its circle)."""
 
 	def __init__(self, seed, per_format=300, dense_qr=0.0, logo_qr=0.0):
+		self.seed = seed
 		self.logo_qr = logo_qr  # share of QR codes with a logo over their centre (0: no draw spent)
 		self.pool = render_pool(np.random.default_rng(seed), per_format)
 		# Dense QR codes, drawn instead of an ordinary one with this probability (0: never,
@@ -175,6 +176,7 @@ class SymbolSource:
 
 	def symbol(self, rng, cls, side):
 		side = max(8, int(side))
+		self.last_modules = 40  # round codes and look-alikes: about their ring or dot pitch
 		if cls == ROUND_A:
 			img, quiet = round_code_a(rng, side), side * rng.uniform(0.04, 0.15)
 		elif cls == ROUND_B:
@@ -191,6 +193,7 @@ class SymbolSource:
 			else:
 				modules = self.pool[fmt][int(rng.integers(len(self.pool[fmt])))]
 			h, w = modules.shape
+			self.last_modules = w  # the camera model blurs by a share of the module pitch
 			if fmt in LINEAR:
 				width = side
 				height = max(4, int(side * rng.uniform(0.25, 0.7)))
@@ -220,3 +223,20 @@ class SymbolSource:
 		else:
 			outline = np.float32([[q, q], [q + w, q], [q + w, q + h], [q, q + h]])
 		return out, outline
+
+	def qr_with_modules(self, rng, modules):
+		"""A QR code of about `modules` modules a side (versions 1 to 20 rendered on first use), at
+		2 or 3 px a module, quiet zone of 1 to 4 modules; returns (image, outline, modules)."""
+		if not hasattr(self, "by_size"):
+			pool = render_pool(np.random.default_rng([self.seed, 2]), 400, ("QRCode",),
+			                   lambda r, f: "".join(r.choice(list(ALPHABET), int(r.integers(1, 420)))).strip() or "X")
+			self.by_size = sorted(pool["QRCode"], key=lambda m: m.shape[1])
+		sizes = np.array([m.shape[1] for m in self.by_size])
+		near = np.flatnonzero(np.abs(sizes - modules) <= max(2, abs(sizes - modules).min()))
+		m = self.by_size[int(rng.choice(near))]
+		k = int(rng.integers(2, 4))
+		img = cv2.resize(m.astype(np.float32), None, fx=k, fy=k, interpolation=cv2.INTER_NEAREST)
+		q = k * int(rng.integers(1, 5))
+		out = np.pad(img, q, constant_values=1.0)
+		h, w = img.shape
+		return out, np.float32([[q, q], [q + w, q], [q + w, q + h], [q, q + h]]), m.shape[1]

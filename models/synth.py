@@ -138,9 +138,10 @@ def background(rng, h, w, clutter=True):
 	return np.clip(img, 0, 1).astype(np.float32)
 
 
-def place_symbol(rng, img, sym, outline, center, side, angle=None, persp=None):
+def place_symbol(rng, img, sym, outline, center, side, angle=None, persp=None, tilt=None, distance=None):
 	"""Composites sym (quiet zone included) onto img with its longer symbol side about `side`
-	pixels; returns the symbol's outline in img and the printed region's mask."""
+	pixels; returns the symbol's outline in img and the printed region's mask. With tilt (radians)
+	the symbol's plane is turned in 3-D and seen from `distance` pixels."""
 	h, w = img.shape
 	sh, sw = sym.shape
 	ol = outline
@@ -153,6 +154,8 @@ def place_symbol(rng, img, sym, outline, center, side, angle=None, persp=None):
 	rot = np.float32([[c, -s], [s, c]])
 	dst = ((src - [sw / 2, sh / 2]) * k) @ rot.T
 	dst += rng.uniform(-persp, persp, dst.shape).astype(np.float32) * side
+	if tilt is not None:
+		dst = tilt_corners(rng, dst, np.zeros(2), tilt, distance)
 	dst += np.float32(center)
 	M = cv2.getPerspectiveTransform(src, dst.astype(np.float32))
 	# Supersampled warp: thin modules stay sharp before the camera blur.
@@ -239,3 +242,112 @@ def scene(rng, source, h, w, codes, side_range, cls=None):
 			classes.append(c)
 			break
 	return camera_effects(rng, img), np.array(boxes, np.float32).reshape(-1, 4), np.array(classes, np.int64)
+
+
+# The camera model: a scene of reflectances seen by a small sensor, in linear light. Frames of
+# dim rooms are where the engine lost most (a code spanning 10 to 40 grey levels under noise),
+# and `camera_effects` never goes dark: its low contrast only squeezes around middle grey.
+CAMERA_FRAMES = ((720, 1280), (1080, 1920), (480, 640), (960, 1280), (1280, 720))
+CAMERA_FRAME_WEIGHTS = (0.35, 0.2, 0.2, 0.15, 0.1)
+
+
+def camera_frame_shape(rng):
+	return CAMERA_FRAMES[int(rng.choice(len(CAMERA_FRAMES), p=CAMERA_FRAME_WEIGHTS))]
+
+
+def tilt_corners(rng, corners, center, tilt, distance):
+	"""Corners (4 x 2, about center) of a plane turned by `tilt` radians about a random in-plane
+	axis, seen by a pinhole `distance` pixels away (the scale at the centre is kept)."""
+	a = rng.uniform(0, np.pi)
+	u = np.array([np.cos(a), np.sin(a), 0.0])
+	p = np.concatenate([corners - center, np.zeros((len(corners), 1))], 1)
+	c, s = np.cos(tilt), np.sin(tilt)
+	rot = c * p + s * np.cross(u, p) + (1 - c) * (p @ u)[:, None] * u  # Rodrigues
+	return (center + rot[:, :2] * (distance / (distance + rot[:, 2:3]))).astype(np.float32)
+
+
+def camera_model(rng, img, pitch=None, gain=None, defocus=None, read_noise=None, motion=None, gamma=None):
+	"""img: scene reflectances 0..1 (display-referred); pitch: module size in pixels (None: no
+	code). Exposure gain, optics, shot and read noise, black level, gamma, 8 bits (JPEG now and
+	then). Unset parameters are drawn; returns uint8."""
+	h, w = img.shape
+	lin = np.power(np.clip(img, 0, 1), 2.2)
+	if rng.random() < 0.3:  # vignetting
+		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+		r2 = ((xx - w / 2) ** 2 + (yy - h / 2) ** 2) / (0.25 * (w * w + h * h))
+		lin = lin * (1 - rng.uniform(0.2, 0.6) * r2)
+	if rng.random() < 0.15:  # a lamp or window in view
+		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+		cx, cy, r = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(0.05, 0.3) * min(h, w)
+		lin = lin + rng.uniform(0.2, 2.0) * np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * r * r))
+	# Optics: defocus as a share of the module pitch, motion blur of a hand.
+	frac = rng.uniform(0, 0.6) if defocus is None else defocus
+	sigma = frac * (pitch if pitch else rng.uniform(1.5, 4.0))
+	if sigma > 0.2:
+		lin = cv2.GaussianBlur(lin, (0, 0), sigma)
+	length = (rng.uniform(2, 8) if rng.random() < 0.2 else 0.0) if motion is None else motion
+	if length >= 1.5:
+		n = int(np.ceil(length)) | 1
+		kern = np.zeros((n, n), np.float32)
+		kern[n // 2, :] = 1.0
+		rot = cv2.getRotationMatrix2D((n / 2 - 0.5, n / 2 - 0.5), rng.uniform(0, 180), 1.0)
+		kern = cv2.warpAffine(kern, rot, (n, n))
+		lin = cv2.filter2D(lin, -1, kern / max(kern.sum(), 1e-6))
+	# Sensor: exposure gain (log-uniform), shot noise growing with the signal, read noise.
+	g = float(np.exp(rng.uniform(np.log(0.08), np.log(1.2)))) if gain is None else gain
+	sig = lin * g
+	full_well = float(np.exp(rng.uniform(np.log(400), np.log(6000))))  # electrons at full scale
+	rn = rng.uniform(0.001, 0.008) if read_noise is None else read_noise
+	noise = rng.standard_normal((h, w)).astype(np.float32)
+	sig = sig + noise * np.sqrt(np.maximum(sig, 0) / full_well + rn * rn).astype(np.float32)
+	black = rng.uniform(0, 0.04)  # pedestal the processing leaves in
+	out = np.clip(sig + black, 0, 1)
+	# Many small cameras hand out nearly linear values in the dark: a dim code spans 10 to 40 levels.
+	if gamma is None:
+		gamma = 1.0 if rng.random() < 0.5 else rng.uniform(1.2, 2.2)
+	out = np.clip(np.power(out, 1.0 / gamma) * 255.0 + rng.uniform(0, 1, (h, w)), 0, 255).astype(np.uint8)
+	if rng.random() < 0.4:
+		ok, enc = cv2.imencode(".jpg", out, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(50, 95))])
+		out = cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
+	return out
+
+
+def camera_scene(rng, source, h, w, codes, side_range, cls=None, tilt_max=np.radians(55), small=0.25):
+	"""As scene, seen through camera_model: symbols tilted in 3-D, small QR codes drawn with
+	modules of 1.2 to 3 px. Returns (uint8 image, boxes, classes)."""
+	img = background(rng, h, w)
+	boxes, classes, pitches = [], [], []
+	for _ in range(codes):
+		c = source.draw_class(rng) if cls is None else cls
+		side = float(np.exp(rng.uniform(np.log(side_range[0]), np.log(side_range[1]))))
+		side = min(side, 0.9 * min(h, w) if c != symbols.OTHER else 0.95 * w)
+		fine = c == symbols.QR and rng.random() < small
+		tilt = rng.uniform(0, tilt_max) if rng.random() < 0.6 else rng.uniform(0, 0.3)
+		for attempt in range(12):
+			if attempt:
+				side = max(side_range[0] * 0.8, side * 0.9)
+			center = np.float32([rng.uniform(0.1, 0.9) * w, rng.uniform(0.1, 0.9) * h])
+			if fine:
+				pitch = rng.uniform(1.2, 3.0)
+				sym, outline, modules = source.qr_with_modules(rng, max(21, int(side / pitch)))
+				side = modules * pitch
+			else:
+				sym, outline = source.symbol(rng, c, side)
+				modules = getattr(source, "last_modules", 30)
+			trial = img.copy()
+			pts, _ = place_symbol(rng, trial, sym, outline, center, side, persp=0.0, tilt=tilt,
+			                      distance=rng.uniform(1.5, 5.0) * side)
+			box = box_of(pts)
+			bw, bh = box[2] - box[0], box[3] - box[1]
+			if box[0] < 0 or box[1] < 0 or box[2] > w or box[3] > h:
+				continue
+			if any(not (box[2] < b[0] - 0.2 * bw or box[0] > b[2] + 0.2 * bw or box[3] < b[1] - 0.2 * bh
+			            or box[1] > b[3] + 0.2 * bh) for b in boxes):
+				continue
+			img = trial
+			boxes.append(box)
+			classes.append(c)
+			pitches.append(side / max(modules, 1))
+			break
+	frame = camera_model(rng, img, min(pitches) if pitches else None)
+	return frame, np.array(boxes, np.float32).reshape(-1, 4), np.array(classes, np.int64)

@@ -17,6 +17,7 @@ import torch.nn.functional as F
 import calibrate
 import datasets
 import detect_targets
+import frompacked
 import pack
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -100,6 +101,8 @@ def run_cycle(key, net, sets, n, epochs, batch, lr, rng, save_as, t0):
 		if epoch == 0:
 			log("%s: first %d training items after %.0f s" % (key, n, time.time() - t0))
 		net.train()
+		if getattr(net, "frozen_batchnorm", False):
+			frompacked.freeze_batchnorm(net)
 		total, count, t1 = 0.0, 0, time.time()
 		for idx in batches(n, batch, rng):
 			loss = batch_loss(key, net, data, idx, rng)
@@ -196,6 +199,45 @@ def train(key, quick, refine_only=False, out_dir=HERE):
 	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (key, path, size, err, time.time() - t0))
 
 
+# Fine-tuning from the shipped container on a mix of the scene generator's frames and camera
+# frames (synth.camera_model): items from epoch `first` of the training seed, which the full
+# schedule never reaches (detector: epochs 0 to 113; code classifier: one fixed set).
+# The shipped detector and code classifier are these plans (12 epochs: 6 found the same codes
+# with more false boxes; the classifier at 1e-3 and half camera crops lost more on the held-out set).
+FINETUNE = {"detect": dict(n=8000, epochs=12, lr=5e-4, first=200, camera=0.5),
+            "codeclass": dict(n=20000, epochs=3, lr=5e-4, first=10, camera=0.35),
+            "graphclass": dict(n=16000, epochs=3, lr=3e-4, first=40, camera=0.3)}
+
+
+def finetune(key, epochs=None, lr=None, camera=None, tag="camera"):
+	torch.set_num_threads(int(os.environ.get("KX_TRAIN_THREADS", "6")))
+	given = dict(epochs=epochs, lr=lr, camera=camera)
+	plan = dict(FINETUNE[key], **{k: v for k, v in given.items() if v is not None})
+	torch.manual_seed(TRAIN_SEED[key] + 50)
+	rng = np.random.default_rng((TRAIN_SEED[key], 50))
+	kind = {"detect": "detect", "codeclass": "region", "graphclass": "graph"}[key]
+	datasets.CAMERA[kind] = plan["camera"]
+	workers = int(os.environ.get("KX_GEN_WORKERS", "4"))
+	t0 = time.time()
+	net = frompacked.load(key)
+	net.frozen_batchnorm = True  # the shipped file holds folded BatchNorms, not their statistics
+	log("%s: fine-tuning from the shipped file, %s" % (key, plan))
+	sets = datasets.stream(kind, TRAIN_SEED[key], plan["n"], plan["epochs"], workers, first=plan["first"])
+	run_cycle(key, net, sets, plan["n"], plan["epochs"], PLAN[key]["batch"], plan["lr"], rng, key + "-%s.pt" % tag, t0)
+	datasets.CAMERA.clear()  # the calibration frames are the generator's as before
+	if key == "detect":
+		val = datasets.generate("detect", calibrate.VALIDATION_SEED, calibrate.VALIDATION_FRAMES, workers)
+		shift, table = calibrate.choose_shift(net, val)
+		for s, r, f in table:
+			log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))
+		calibrate.apply_shift(net, shift)
+		log("detect objectness moved by %+.2f" % shift)
+	torch.save(net.state_dict(), os.path.join(WORK, key + "-%s-final.pt" % tag))
+	os.makedirs(os.path.join(WORK, tag), exist_ok=True)
+	path, size, err = pack.pack_model(key, net, os.path.join(WORK, tag))
+	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (key, path, size, err, time.time() - t0))
+
+
 if __name__ == "__main__":
 	ap = argparse.ArgumentParser()
 	ap.add_argument("key", choices=sorted(PLAN))
@@ -205,10 +247,20 @@ if __name__ == "__main__":
 	ap.add_argument("--out", default=HERE, help="folder of the packed file (default: beside this script)")
 	ap.add_argument("--work", default=WORK, help="folder of weights (default: models/work)")
 	ap.add_argument("--cache", default=datasets.CACHE, help="folder of cached fixed sets (default: models/cache)")
+	ap.add_argument("--finetune", action="store_true",
+	                help="fine-tune the shipped file on camera frames too (detect, codeclass, graphclass); packs into work/TAG/")
+	ap.add_argument("--epochs", type=int, help="with --finetune: epochs instead of the plan's")
+	ap.add_argument("--lr", type=float, help="with --finetune: peak rate instead of the plan's")
+	ap.add_argument("--camera", type=float, help="with --finetune: share of camera frames instead of the plan's")
+	ap.add_argument("--tag", default="camera", help="with --finetune: weights work/KEY-TAG.pt, packed into work/TAG/")
 	a = ap.parse_args()
-	if a.refine_only and "refine" not in PLAN[a.key]:
-		ap.error("%s has no second cycle" % a.key)
 	WORK = os.path.abspath(a.work)
 	datasets.CACHE = os.path.abspath(a.cache)
+	if a.finetune:
+		if a.key not in FINETUNE:
+			ap.error("%s has no fine-tuning plan" % a.key)
+		sys.exit(finetune(a.key, a.epochs, a.lr, a.camera, a.tag))
+	if a.refine_only and "refine" not in PLAN[a.key]:
+		ap.error("%s has no second cycle" % a.key)
 	os.makedirs(a.out, exist_ok=True)
 	train(a.key, a.quick, a.refine_only, os.path.abspath(a.out))
