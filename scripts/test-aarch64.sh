@@ -36,9 +36,10 @@ export KX_AARCH64_DEPS=$deps
 mkdir -p build build-aarch64
 cmake -S . -B build -DKX_BUILD_TESTS=ON > build/configure.log 2>&1 || { cat build/configure.log; exit 1; }
 cmake --build build -j "$jobs" --target kx_photo_cache
-photos=../shared/testdata/photos/qrcode-2
-[ -d "$photos" ] && build/tests/decode/kx_photo_cache "$photos" build-aarch64/photos
-build/tests/decode/kx_photo_cache samples build-aarch64/photos   # the install test scans the sample
+# One folder per set, as the sets share file names; the install test scans the sample.
+for set in ../shared/testdata/photos/* samples; do
+  [ -d "$set" ] && build/tests/decode/kx_photo_cache "$set" "build-aarch64/photos/$(basename "$set")"
+done
 
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DKX_BUILD_TESTS=ON \
   -DCMAKE_BUILD_TYPE=Release -DKX_PHOTO_CACHE="$PWD/build-aarch64/photos" -DKX_AARCH64_DEPS="$deps" \

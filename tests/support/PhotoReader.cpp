@@ -12,11 +12,13 @@ namespace kxtest {
 
 #ifdef KX_PHOTO_CACHE
 
-// Binary PGM ("P5", maxval 255), as cv::imwrite writes it.
+// Binary PGM ("P5", maxval 255), as cv::imwrite writes it, in a folder named as the photo's own
+// (sets share file names).
 cv::Mat ReadGrayPhoto(const std::string& path)
 {
-	const std::filesystem::path pgm =
-		std::filesystem::path(KX_PHOTO_CACHE) / (std::filesystem::path(path).filename().string() + ".pgm");
+	const std::filesystem::path photo(path);
+	const std::filesystem::path pgm = std::filesystem::path(KX_PHOTO_CACHE) / photo.parent_path().filename() /
+	                                  (photo.filename().string() + ".pgm");
 	std::ifstream in(pgm, std::ios::binary);
 	std::string magic;
 	int width = 0, height = 0, maxval = 0;

@@ -8,7 +8,7 @@
 namespace kxtest {
 
 // A photo as 8-bit gray. Builds without OpenCV's image codecs (the arm64 cross build) read the
-// copy that the host decoded into KX_PHOTO_CACHE as <file name>.pgm.
+// copy that the host decoded into KX_PHOTO_CACHE as <set folder>/<file name>.pgm.
 cv::Mat ReadGrayPhoto(const std::string& path);
 
 } // namespace kxtest
