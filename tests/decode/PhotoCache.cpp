@@ -21,8 +21,13 @@ int main(int argc, char** argv)
 		if (ext != ".png" && ext != ".jpg" && ext != ".webp")
 			continue;
 		cv::Mat gray = cv::imread(entry.path().string(), cv::IMREAD_GRAYSCALE);
+		if (gray.empty()) {
+			// Pictures OpenCV cannot read (a 1 x 1 webp of falsepositives-1) are left out, as on the host.
+			fprintf(stderr, "skipped %s: cannot be read\n", entry.path().c_str());
+			continue;
+		}
 		const fs::path out = fs::path(argv[2]) / (entry.path().filename().string() + ".pgm");
-		if (gray.empty() || !cv::imwrite(out.string(), gray, {cv::IMWRITE_PXM_BINARY, 1})) {
+		if (!cv::imwrite(out.string(), gray, {cv::IMWRITE_PXM_BINARY, 1})) {
 			fprintf(stderr, "cannot convert %s\n", entry.path().c_str());
 			return 1;
 		}
