@@ -45,7 +45,8 @@ bool IsQr(const std::string& format)
 	return format == "QRCode" || format == "MicroQRCode";
 }
 
-// The region image of the fixed steps, then, with recovery, the recovery images of crop.
+// The region image of the fixed steps, then, with recovery, the recovery images of crop (scaled
+// down only once the region image has failed: most frames never need it).
 bool ReadWith(ImageResult& region, const cv::Mat& crop, const ZXing::DecodeHints& hints, bool recover,
               DecodedText& read, int32_t& step, bool& fromRegionImage)
 {
@@ -54,8 +55,9 @@ bool ReadWith(ImageResult& region, const cv::Mat& crop, const ZXing::DecodeHints
 		return true;
 	if (!recover)
 		return false;
-	for (int s : RecoverySteps(crop, region.qrInfo.valid)) {
-		const cv::Mat image = RecoveryImage(s, crop);
+	const cv::Mat retried = RecoveryCrop(crop);
+	for (int s : RecoverySteps(retried, region.qrInfo.valid)) {
+		const cv::Mat image = RecoveryImage(s, retried);
 		if (!DecodeRegionImage(image, hints, read))
 			continue;
 		KX_LOGD("recovery step %d read the region", s);
@@ -77,10 +79,9 @@ bool DecodeExtended(ImageResult& region, const cv::Mat& crop, ExtendedScan& scan
 	if (!HintsFor(region.codeType, scan, hints, step))
 		return false;
 	const bool recover = scan.has(KX_SCAN_RECOVER);
-	const cv::Mat retried = recover ? RecoveryCrop(crop) : cv::Mat();
 	DecodedText read;
 	bool fromRegionImage = false;
-	bool found = ReadWith(region, retried, hints, recover, read, step, fromRegionImage);
+	bool found = ReadWith(region, crop, hints, recover, read, step, fromRegionImage);
 	// A QR or no-code verdict may be a code of another kind: the crop once more with every symbology.
 	if (!found && recover && scan.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
 	    DecodeRegionImage(crop, AnotherKindHints(), read)) {
