@@ -27,31 +27,6 @@ bool RegionView(const cv::Mat& image, ZXing::ImageView& view)
 
 } // namespace
 
-ZXing::DecodeHints PipelineHints()
-{
-	ZXing::DecodeHints hints;
-	hints.setTryHarder(true)
-	    .setTryRotate(true)
-	    .setTryDownscale(true)
-	    .setIsPure(false)
-	    .setDownscaleFactor(3)
-	    .setDownscaleThreshold(500)
-	    .setMinLineCount(2)
-	    .setMaxNumberOfSymbols(255)
-	    .setFormats(ZXing::BarcodeFormat::None)
-	    .setBinarizer(ZXing::Binarizer::LocalAverage)
-	    .setEanAddOnSymbol(ZXing::EanAddOnSymbol::Ignore)
-	    .setReturnErrors(false);
-	return hints;
-}
-
-ZXing::DecodeHints QrHints()
-{
-	ZXing::DecodeHints hints = PipelineHints();
-	hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode).setMaxNumberOfSymbols(1);
-	return hints;
-}
-
 bool DecodeRegionImage(const cv::Mat& image, const ZXing::DecodeHints& hints, DecodedText& out)
 {
 	const cv::Mat pixels = image.isContinuous() ? image : image.clone();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The decode step of one region image: the hints the engine reads with and the first symbol.
+// The decode step of one region image: the first symbol the driver reads in it.
 
 #include <ZXing/DecodeHints.h>
 
@@ -10,12 +10,6 @@
 #include <string>
 
 namespace kx {
-
-// The hints of the scanning pipeline: every format, many symbols, try harder, rotate and downscale.
-ZXing::DecodeHints PipelineHints();
-
-// The pipeline's hints for QR codes alone, stopping at the first symbol.
-ZXing::DecodeHints QrHints();
 
 struct DecodedText
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The four C entry points: argument checks, the engine lock, the user count and the timings.
 #include "KXScanCode.h"
-#include "engine/ExtendedScan.h"
+#include "engine/DecodePolicy.h"
 #include "engine/LocationReport.h"
 #include "foundation/Log.h"
 #include "engine/QRCodeManager.h"
@@ -52,9 +52,10 @@ void LogException(const char* function, const char* what)
 	KX_LOGE("%s() failed with an exception: %s", function, what);
 }
 
-// The scan behind Process and ProcessExtended (scan null for Process); the engine lock is held.
+// The scan behind Process and ProcessExtended, decoding as the policy says; the engine lock is held.
 int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* frameData, int32_t width,
-                  int32_t height, CodeInfoResult* codeResult, PointLocationInfo* locationInfo, kx::ExtendedScan* scan)
+                  int32_t height, CodeInfoResult* codeResult, PointLocationInfo* locationInfo,
+                  const kx::DecodePolicy& policy, kx::ScanOutcome& outcome)
 {
 	try {
 		cv::Mat image = CopyFrame(frameData, width, height);
@@ -81,8 +82,7 @@ int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* 
 			location.cloudPicture = locationInfo->cloudPicture;
 		}
 
-		int32_t ret = scan ? engine->RunQRCodeExtended(image, boxes, ratio, zoom, warp, infos, codeResult, location, *scan)
-		                   : engine->RunQRCode(image, boxes, ratio, zoom, warp, infos, codeResult, location);
+		int32_t ret = engine->RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, policy, outcome);
 		kx::LogStepTime("RunQRCode cost Time", start);
 		if (locationInfo)
 			processPointData2String(location, locationInfo);
@@ -113,19 +113,19 @@ bool ExtendedArgumentsValid(const KXScanOptions* options, const KXScanReport* re
 }
 
 // The full text into the caller's buffer when it fits, and the report of what was read.
-void DeliverText(const kx::ExtendedScan& scan, const KXScanOptions* options, KXScanReport* report)
+void DeliverText(const kx::RegionRead& read, const KXScanOptions* options, KXScanReport* report)
 {
-	const size_t length = scan.text.size();
+	const size_t length = read.text.size();
 	bool written = false;
 	if (options && options->text && length > 0 && length <= size_t(options->textCapacity))
-		written = kx::memcpy_s(options->text, size_t(options->textCapacity), scan.text.data(), length) == 0;
+		written = kx::memcpy_s(options->text, size_t(options->textCapacity), read.text.data(), length) == 0;
 	if (!report)
 		return;
 	report->textLength = length <= size_t(INT32_MAX) ? int32_t(length) : INT32_MAX;
 	report->textWritten = written ? 1 : 0;
-	report->step = scan.step;
+	report->step = read.step;
 	memset(report->format, 0, sizeof report->format);
-	memcpy(report->format, scan.format.data(), std::min(scan.format.size(), sizeof report->format - 1));
+	memcpy(report->format, read.format.data(), std::min(read.format.size(), sizeof report->format - 1));
 }
 
 } // namespace
@@ -162,7 +162,8 @@ extern "C" int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, in
 		KX_LOGE("input framebuffer is Err.");
 		return -1;
 	}
-	return ScanFrame("Process", handle, frameData, width, height, codeResult, locationInfo, nullptr);
+	kx::ScanOutcome outcome;
+	return ScanFrame("Process", handle, frameData, width, height, codeResult, locationInfo, kx::FixedDecode(), outcome);
 }
 
 extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
@@ -181,10 +182,13 @@ extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frame
 		KX_LOGE("input handle is null or size invalid.");
 		return -1;
 	}
-	kx::ExtendedScan scan;
-	scan.flags = options ? options->flags & KX_SCAN_ALL : 0;
-	const int32_t ret = ScanFrame("ProcessExtended", handle, frameData, width, height, codeResult, locationInfo, &scan);
-	DeliverText(scan, options, report);
+	kx::ScanRequest request;
+	request.flags = options ? options->flags & KX_SCAN_ALL : 0;
+	const std::unique_ptr<kx::DecodePolicy> policy = kx::PolicyFor(request);
+	kx::ScanOutcome outcome;
+	const int32_t ret = ScanFrame("ProcessExtended", handle, frameData, width, height, codeResult, locationInfo,
+	                              *policy, outcome);
+	DeliverText(outcome.primary, options, report);
 	return ret;
 }
 

@@ -4,12 +4,11 @@
 #include "calculators/CodeClassityCalculator.h"
 #include "calculators/ImageResolutionInferenceCalculator.h"
 #include "calculators/GraphClassityCalculator.h"
-#include "decode/RegionDecode.h"
 #include "detection/CodeDetectGraph.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
 #include "foundation/PictureExport.h"
 #include "foundation/Log.h"
-#include "engine/ExtendedScan.h"
+#include "engine/FrameRecords.h"
 #include "engine/RegionHook.h"
 #include "foundation/Timing.h"
 #include "inference/ClassityUnit.h"
@@ -32,7 +31,6 @@ bool g_StopEngineFlag = false;
 
 namespace {
 
-constexpr size_t kMaxDecodedText = sizeof(CodeInfoResult::deCodeResult);
 constexpr int kExportLimit = 550;
 
 // The wrapper keeps a pointer to its path, and wrappers outlive the engine's reference to them:
@@ -138,136 +136,67 @@ int32_t QRCodeManager::RunQRCode(cv::Mat& image, std::vector<cv::Rect>& boxes, c
                                  ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
                                  CodeInfoResult* codeResult, CodePointLocationInfo& location)
 {
-	return RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, nullptr);
-}
-
-int32_t QRCodeManager::RunQRCodeExtended(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio,
-                                         ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
-                                         CodeInfoResult* codeResult, CodePointLocationInfo& location,
-                                         kx::ExtendedScan& scan)
-{
-	return RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, &scan);
+	kx::ScanOutcome outcome;
+	return RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, kx::FixedDecode(), outcome);
 }
 
 int32_t QRCodeManager::RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio,
                                ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
-                               CodeInfoResult* codeResult, CodePointLocationInfo& location, kx::ExtendedScan* scan)
+                               CodeInfoResult* codeResult, CodePointLocationInfo& location,
+                               const kx::DecodePolicy& policy, kx::ScanOutcome& outcome)
 {
+	kx::FrameScan frame;
 	CodeDetectGraph graph;
-	std::vector<cv::Mat> crops;
-	std::vector<ImageResult> regions;
-	int32_t found = graph.QRCodeDetect(image, boxes, ratio, zoom, warp, infos, crops, regions, location, true);
-	if (found == -1) {
+	if (graph.QRCodeDetect(image, boxes, ratio, zoom, warp, infos, frame.crops, frame.regions, location, true) == -1) {
 		codeResult->codeFound = 0;
 		KX_LOGE("QRCodeDetect not detect code");
 		return -1;
 	}
-	codeResult->codeFound = 1;
-	codeResult->zoomRatio = 1.0f / zoom.bestZoom;
-
-	kx::TimeStamp start = kx::Now();
-	std::vector<int> classes = noMediapipe::CodeClassityCalculator().InferenceProcess(crops);
-	if (classes.empty()) {
-		KX_LOGE("classityRet is empty!");
-	} else {
-		codeResult->codeType = classes[0];
-		CopyClasses(classes, regions);
-	}
-	kx::lastStepDuration = kx::LogStepTime("Time of codeClassify is", start);
-	// Recovery retries the crop as detection cut it; rectification and super-resolution replace it.
-	const cv::Mat crop = scan && !regions.empty() ? regions[0].image : cv::Mat();
-
+	kx::WriteFound(zoom, codeResult);
+	Classify(frame, codeResult);
+	if (policy.keepsDetectedCrops())
+		for (const ImageResult& region : frame.regions)
+			frame.detected.push_back(region.image);
 	if (warp.enabled) {
-		CodeDetectPostprocesCalculator().warpQRProcess(image, boxes, warp, infos, regions);
+		CodeDetectPostprocesCalculator().warpQRProcess(image, boxes, warp, infos, frame.regions);
 		if (warp.hasWarp)
 			codeResult->hasWarp = 1;
 	}
-
-	start = kx::Now();
-	regions = noMediapipe::ImageResolutionInferenceCalculator().ImageResolution(regions);
-	if (regions.empty()) {
-		KX_LOGE("resolutionImgs is empty!");
+	if (!Enhance(frame, codeResult, location))
 		return 0;
-	}
-	if (regions[0].decodeHeight == kx::net::kSuperResolution.outputs[0].h) {
-		codeResult->superResolution = 1;
-		location.superResolution = 1;
-	}
-	kx::lastStepDuration = kx::LogStepTime("Time of ImageResolution is", start);
-	CopyClasses(classes, regions);
-	kx::ShowRegions(regions);
 
-	start = kx::Now();
-	if (scan && scan->flags != 0)
-		DecodeExtended(regions[0], crop, *scan, codeResult, location, start);
-	else if (codeResult->codeType == kx::kCodeTypeQr)
-		DecodeRegions(regions, codeResult, location, start);
-	if (scan && scan->flags == 0 && !regions[0].text.empty()) {
-		scan->text = regions[0].text;
-		scan->format = regions[0].format;
-		scan->step = KX_STEP_PIPELINE;
-	}
-
-	processPointData(regions, codeResult, location);
+	const kx::TimeStamp start = kx::Now();
+	const kx::DecodeRun run = policy.decode(frame);
+	kx::WriteDecoded(frame, run, policy.reportsRead(), start, codeResult, location);
+	outcome.primary = frame.reads.empty() ? kx::RegionRead() : frame.reads[0];
+	processPointData(frame.regions, codeResult, location);
 	return 0;
 }
 
-void QRCodeManager::DecodeRegions(std::vector<ImageResult>& regions, CodeInfoResult* codeResult,
-                                  CodePointLocationInfo& location, const kx::TimeStamp& start)
+void QRCodeManager::Classify(kx::FrameScan& frame, CodeInfoResult* codeResult)
 {
-	for (size_t i = 0; i < regions.size(); ++i) {
-		if (!regions[i].image.isContinuous())
-			regions[i].image = regions[i].image.clone();
-		kx::DecodedText read;
-		if (!kx::DecodeRegionImage(regions[i].image, kx::PipelineHints(), read))
-			continue;
-		regions[i].text = read.text;
-		regions[i].format = read.format;
-		KX_LOGD("the index of %d code string is %s", static_cast<int>(i), regions[i].text.c_str());
-	}
-
-	if (regions[0].codeType == kx::kCodeTypeQr)
-		LogDecodeTime(location, start);
-	CopyText(regions[0].text, codeResult);
+	const kx::TimeStamp start = kx::Now();
+	frame.classes = noMediapipe::CodeClassityCalculator().InferenceProcess(frame.crops);
+	if (frame.classes.empty())
+		KX_LOGE("classityRet is empty!");
+	kx::WriteClasses(frame, codeResult);
+	CopyClasses(frame.classes, frame.regions);
+	kx::lastStepDuration = kx::LogStepTime("Time of codeClassify is", start);
 }
 
-void QRCodeManager::DecodeExtended(ImageResult& region, const cv::Mat& crop, kx::ExtendedScan& scan,
-                                   CodeInfoResult* codeResult, CodePointLocationInfo& location,
-                                   const kx::TimeStamp& start)
+bool QRCodeManager::Enhance(kx::FrameScan& frame, CodeInfoResult* codeResult, CodePointLocationInfo& location)
 {
-	if (!region.image.isContinuous())
-		region.image = region.image.clone();
-	const bool read = kx::DecodeExtended(region, crop, scan);
-	LogDecodeTime(location, start);
-	if (!read)
-		return;
-	// The records describe what was read: its class, and whether it was the super-resolved image.
-	codeResult->codeType = region.codeType;
-	if (!scan.fromRegionImage) {
-		codeResult->superResolution = 0;
-		location.superResolution = 0;
+	const kx::TimeStamp start = kx::Now();
+	frame.regions = noMediapipe::ImageResolutionInferenceCalculator().ImageResolution(frame.regions);
+	if (frame.regions.empty()) {
+		KX_LOGE("resolutionImgs is empty!");
+		return false;
 	}
-	CopyText(region.text, codeResult);
-}
-
-void QRCodeManager::LogDecodeTime(CodePointLocationInfo& location, const kx::TimeStamp& start)
-{
-	kx::lastStepDuration = kx::LogStepTime("Time of ReadBarcodes is", start);
-	location.decodeTime = static_cast<int32_t>(kx::lastStepDuration);
-	location.decodeTime2 = location.decodeTime;
-}
-
-void QRCodeManager::CopyText(const std::string& text, CodeInfoResult* codeResult)
-{
-	KX_LOGI("deCodeResult size() is %d", static_cast<int>(text.size()));
-	if (text.size() > kMaxDecodedText) {
-		// A cut text would hand the caller a corrupted payload: report it as not decoded.
-		KX_LOGE("deCodeResult is longer than %d bytes, not copied", static_cast<int>(kMaxDecodedText));
-	} else if (!text.empty()) {
-		kx::memcpy_s(codeResult->deCodeResult, kMaxDecodedText, text.data(), text.size());
-		codeResult->deCodeResultLen = static_cast<int32_t>(text.size());
-	}
-	KX_LOGD("deCodeResult is %s", text.c_str());
+	kx::WriteSuperResolution(frame, codeResult, location);
+	kx::lastStepDuration = kx::LogStepTime("Time of ImageResolution is", start);
+	CopyClasses(frame.classes, frame.regions);
+	kx::ShowRegions(frame.regions);
+	return true;
 }
 
 int32_t QRCodeManager::RunGraphClassify(cv::Mat& image, int32_t* classResult, Beta1thInfo* pictureInfo)
@@ -313,33 +242,7 @@ void QRCodeManager::SetStopEngineFlag(bool flag)
 void QRCodeManager::processPointData(std::vector<ImageResult> regions, const CodeInfoResult* codeResult,
                                      CodePointLocationInfo& location)
 {
-	location.noCode = true;
-	if (!regions.empty()) {
-		const ImageResult& r = regions[0];
-		location.coordinateX = r.cropX;
-		location.coordinateY = r.cropY;
-		location.width = r.cropWidth;
-		location.height = r.cropHeight;
-		location.superWidth = r.decodeWidth;
-		location.superHeight = r.decodeHeight;
-		location.codeType = r.codeType;
-		location.noCode = false;
-		location.codeWidth = r.cropWidth;
-		location.codeHeight = r.cropHeight;
-	}
-	location.notDecoded = true;
-	if (codeResult->deCodeResultLen != 0) {
-		location.decodeSuccess = 1;
-		location.decodeSuccess2 = 1;
-		location.notDecoded = false;
-		if (!regions.empty() && regions[0].codeType != kx::kCodeTypeQr) {
-			location.cloudPictureWidth = 0;
-			location.cloudPictureHeight = 0;
-		}
-	}
-	location.hasWarp = codeResult->hasWarp;
-	location.reserved1 = 0;
-	location.reserved2 = 0;
+	kx::WriteLocation(regions, codeResult, location);
 }
 
 int32_t QRCodeManager::getBase64Img(const cv::Mat& picture, uint8_t* buffer, int32_t* width, int32_t* height)

@@ -13,8 +13,10 @@ namespace pm {
 class LibWrapper;
 }
 namespace kx {
-struct ExtendedScan;
-}
+class DecodePolicy;
+struct FrameScan;
+struct ScanOutcome;
+} // namespace kx
 
 // The engine: owns the four inference units, the adapter wrapper and the detector's working images,
 // and runs the scanning and the whole-image classification pipelines.
@@ -29,10 +31,10 @@ public:
 	int32_t RunQRCode(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio, ZoomInfoResult& zoom,
 	                  WarpInfo& warp, std::vector<QRInformation>& infos, CodeInfoResult* codeResult,
 	                  CodePointLocationInfo& location);
-	// RunQRCode with the options of the extended scan; with none set, RunQRCode itself.
-	int32_t RunQRCodeExtended(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio,
-	                          ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
-	                          CodeInfoResult* codeResult, CodePointLocationInfo& location, kx::ExtendedScan& scan);
+	// The scan behind RunQRCode, decoding as the policy says; what was read goes into outcome.
+	int32_t RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio, ZoomInfoResult& zoom,
+	                WarpInfo& warp, std::vector<QRInformation>& infos, CodeInfoResult* codeResult,
+	                CodePointLocationInfo& location, const kx::DecodePolicy& policy, kx::ScanOutcome& outcome);
 	int32_t RunGraphClassify(cv::Mat& image, int32_t* classResult, Beta1thInfo* pictureInfo);
 
 	int32_t InitCodeDetectbase();
@@ -50,15 +52,9 @@ public:
 	std::shared_ptr<pm::LibWrapper> adapterLibrary;
 
 private:
-	int32_t RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio, ZoomInfoResult& zoom,
-	                WarpInfo& warp, std::vector<QRInformation>& infos, CodeInfoResult* codeResult,
-	                CodePointLocationInfo& location, kx::ExtendedScan* scan);
-	void DecodeRegions(std::vector<ImageResult>& regions, CodeInfoResult* codeResult, CodePointLocationInfo& location,
-	                   const struct timeval& start);
-	void DecodeExtended(ImageResult& region, const cv::Mat& crop, kx::ExtendedScan& scan, CodeInfoResult* codeResult,
-	                    CodePointLocationInfo& location, const struct timeval& start);
-	static void LogDecodeTime(CodePointLocationInfo& location, const struct timeval& start);
-	static void CopyText(const std::string& text, CodeInfoResult* codeResult);
+	void Classify(kx::FrameScan& frame, CodeInfoResult* codeResult);
+	// Super-resolution of the small regions; false when it left no region.
+	bool Enhance(kx::FrameScan& frame, CodeInfoResult* codeResult, CodePointLocationInfo& location);
 };
 
 extern QRCodeManager g_codeManager;

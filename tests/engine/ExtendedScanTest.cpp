@@ -4,7 +4,7 @@
 #include "EngineFixture.h"
 
 #include "decode/Symbols.h"
-#include "engine/ExtendedScan.h"
+#include "engine/ExtendedDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -294,9 +294,10 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 		region.image = c.regionImage;
 		region.codeType = c.codeType;
 		region.qrInfo.valid = c.rectified;
-		kx::ExtendedScan scan;
-		scan.flags = c.flags;
-		const bool read = kx::DecodeExtended(region, c.crop, scan);
+		kx::ScanRequest request;
+		request.flags = c.flags;
+		const kx::RegionRead scan = kx::ReadRegion(region, c.crop, request);
+		const bool read = scan.found();
 		EXPECT_EQ(read, c.step != KX_STEP_NONE) << c.name;
 		EXPECT_EQ(scan.step, c.step) << c.name;
 		EXPECT_EQ(scan.format, c.format) << c.name;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "decode/Recovery.h"
+#include "engine/RetrySteps.h"
 
 #include "KXScanCode.h"
 
@@ -9,26 +9,26 @@
 
 namespace kx {
 
-cv::Mat RecoveryCrop(const cv::Mat& crop)
+cv::Mat RetryCrop(const cv::Mat& crop)
 {
 	const int longer = std::max(crop.cols, crop.rows);
-	if (longer <= kRecoveryLargeSide)
+	if (longer <= kRetryLargeSide)
 		return crop;
-	const double s = double(kRecoveryLargeSide) / double(longer);
+	const double s = double(kRetryLargeSide) / double(longer);
 	cv::Mat small;
 	cv::resize(crop, small, cv::Size(std::max(1, int(crop.cols * s)), std::max(1, int(crop.rows * s))), 0, 0,
 	           cv::INTER_AREA);
 	return small;
 }
 
-std::vector<int> RecoverySteps(const cv::Mat& crop, bool rectified)
+std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified)
 {
 	std::vector<int> steps;
 	if (crop.empty())
 		return steps;
 	if (rectified)
 		steps.push_back(KX_STEP_UNRECTIFIED);
-	if (std::max(crop.cols, crop.rows) <= kRecoverySmallSide) {
+	if (std::max(crop.cols, crop.rows) <= kRetrySmallSide) {
 		steps.push_back(KX_STEP_ENLARGED_2X);
 		steps.push_back(KX_STEP_ENLARGED_3X);
 	}
@@ -37,7 +37,7 @@ std::vector<int> RecoverySteps(const cv::Mat& crop, bool rectified)
 	return steps;
 }
 
-cv::Mat RecoveryImage(int step, const cv::Mat& crop)
+cv::Mat RetryImage(int step, const cv::Mat& crop)
 {
 	cv::Mat out;
 	if (crop.empty())

@@ -11,19 +11,19 @@
 namespace kx {
 
 // Crops whose longer side is at most this get the 2x and 3x enlargements.
-constexpr int kRecoverySmallSide = 200;
+constexpr int kRetrySmallSide = 200;
 // Larger crops are retried scaled down to this longer side: a code that fills such a crop keeps
 // modules of several pixels, and a retry of a full camera crop would cost more than the scan.
-constexpr int kRecoveryLargeSide = 512;
+constexpr int kRetryLargeSide = 512;
 
-// The crop as recovery reads it: itself, or scaled down to kRecoveryLargeSide.
-cv::Mat RecoveryCrop(const cv::Mat& crop);
+// The crop as recovery reads it: itself, or scaled down to kRetryLargeSide.
+cv::Mat RetryCrop(const cv::Mat& crop);
 
 // The KX_STEP_* values to try for a crop, cheapest first; the unrectified crop only when the
 // fixed steps rectified it.
-std::vector<int> RecoverySteps(const cv::Mat& crop, bool rectified);
+std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified);
 
 // The image of one recovery step; empty for a step that is not one or a crop that is empty.
-cv::Mat RecoveryImage(int step, const cv::Mat& crop);
+cv::Mat RetryImage(int step, const cv::Mat& crop);
 
 } // namespace kx

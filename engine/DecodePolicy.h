@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// What decoding does with a frame's regions: the fixed steps of Process, or the extended scan.
+// The entry point picks one per call and hands it to the scan.
+
+#include "engine/FrameScan.h"
+#include "engine/ScanRequest.h"
+
+#include <memory>
+
+namespace kx {
+
+// What a policy's decoding of one frame means for the caller's records.
+struct DecodeRun
+{
+	bool timed = false;     // its time goes into the location record
+	bool delivers = false;  // region 0's text goes into the caller's record
+};
+
+class DecodePolicy
+{
+public:
+	virtual ~DecodePolicy() = default;
+
+	// Whether the scan keeps each region's crop as detection cut it (FrameScan::detected).
+	virtual bool keepsDetectedCrops() const = 0;
+	// Decodes the regions: fills frame.reads, one per region, and the text of each region read.
+	virtual DecodeRun decode(FrameScan& frame) const = 0;
+	// Whether the records describe what was read (its class, and whether the super-resolved image
+	// gave it) rather than what the fixed steps saw.
+	virtual bool reportsRead() const = 0;
+};
+
+// Process: when the reported class is "qrcode", every region with the pipeline's hints.
+class FixedDecode : public DecodePolicy
+{
+public:
+	bool keepsDetectedCrops() const override { return false; }
+	DecodeRun decode(FrameScan& frame) const override;
+	bool reportsRead() const override { return false; }
+};
+
+// The policy of a request: the fixed steps when it asks for nothing beyond them.
+std::unique_ptr<DecodePolicy> PolicyFor(const ScanRequest& request);
+
+} // namespace kx

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "engine/ScanHints.h"
+
+#include "foundation/records.h"
+
+#include <ZXing/BarcodeFormat.h>
+
+namespace kx {
+
+ZXing::DecodeHints PipelineHints()
+{
+	ZXing::DecodeHints hints;
+	hints.setTryHarder(true)
+	    .setTryRotate(true)
+	    .setTryDownscale(true)
+	    .setIsPure(false)
+	    .setDownscaleFactor(3)
+	    .setDownscaleThreshold(500)
+	    .setMinLineCount(2)
+	    .setMaxNumberOfSymbols(255)
+	    .setFormats(ZXing::BarcodeFormat::None)
+	    .setBinarizer(ZXing::Binarizer::LocalAverage)
+	    .setEanAddOnSymbol(ZXing::EanAddOnSymbol::Ignore)
+	    .setReturnErrors(false);
+	return hints;
+}
+
+ZXing::DecodeHints QrHints()
+{
+	ZXing::DecodeHints hints = PipelineHints();
+	hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode).setMaxNumberOfSymbols(1);
+	return hints;
+}
+
+ZXing::DecodeHints AnotherKindHints()
+{
+	ZXing::DecodeHints hints = PipelineHints();
+	hints.setTryRotate(false);
+	return hints;
+}
+
+bool HintsFor(int codeType, const ScanRequest& request, ZXing::DecodeHints& hints, int32_t& step)
+{
+	switch (codeType) {
+	case kCodeTypeQr:
+		hints = request.has(KX_SCAN_FAST_QR) ? QrHints() : PipelineHints();
+		step = KX_STEP_PIPELINE;
+		return true;
+	case kCodeTypeOther:
+		hints = PipelineHints();
+		step = KX_STEP_OTHER_CODE;
+		return request.has(KX_SCAN_OTHER_CODES);
+	case kCodeTypeNone:
+		// Only QR codes: on what the classifier called no code, other readers find patterns in texture.
+		hints = QrHints();
+		step = KX_STEP_NONCODE;
+		return request.has(KX_SCAN_RECOVER);
+	default:
+		return false; // the round codes have no decoder
+	}
+}
+
+} // namespace kx

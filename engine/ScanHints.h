@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// The decode settings the engine reads regions with, one place for all of them.
+
+#include "engine/ScanRequest.h"
+
+#include <ZXing/DecodeHints.h>
+
+namespace kx {
+
+// The hints of the scanning pipeline: every format, many symbols, try harder, rotate and downscale.
+ZXing::DecodeHints PipelineHints();
+
+// The pipeline's hints for QR codes alone, stopping at the first symbol.
+ZXing::DecodeHints QrHints();
+
+// The last try of a region classified QR or no code: every symbology on the whole crop (fine Aztec
+// modules do not survive scaling), but no rotated retry of linear codes, which costs the most.
+ZXing::DecodeHints AnotherKindHints();
+
+// The hints a region of this class is read with under the request, and the step its own image
+// counts as; false for a class the request leaves unread.
+bool HintsFor(int codeType, const ScanRequest& request, ZXing::DecodeHints& hints, int32_t& step);
+
+} // namespace kx
