@@ -18,30 +18,10 @@ constexpr int kOutputCut = 121;
 } // namespace
 
 AdaptiveThresholdMeanBinarizer::AdaptiveThresholdMeanBinarizer(Ref<LuminanceSource> source)
-	: GlobalHistogramBinarizerEx(source)
+	: LazyBinarizer(source)
 {}
 
 AdaptiveThresholdMeanBinarizer::~AdaptiveThresholdMeanBinarizer() = default;
-
-Ref<BitMatrixEx> AdaptiveThresholdMeanBinarizer::getBlackMatrix(ErrorHandler& err_handler)
-{
-	if (binarizedMatrix_.empty()) {
-		binarizeImage(err_handler);
-		if (err_handler.ErrCode())
-			return Ref<BitMatrixEx>();
-	}
-	return Binarizer::getBlackMatrix(err_handler);
-}
-
-Ref<BitArrayEx> AdaptiveThresholdMeanBinarizer::getBlackRow(int y, Ref<BitArrayEx> row, ErrorHandler& err_handler)
-{
-	if (binarizedMatrix_.empty()) {
-		binarizeImage(err_handler);
-		if (err_handler.ErrCode())
-			return Ref<BitArrayEx>();
-	}
-	return Binarizer::getBlackRow(y, row, err_handler);
-}
 
 Ref<Binarizer> AdaptiveThresholdMeanBinarizer::createBinarizer(Ref<LuminanceSource> source)
 {

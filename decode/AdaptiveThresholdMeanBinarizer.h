@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "decode/GlobalHistogramBinarizerEx.h"
+#include "decode/LazyBinarizer.h"
 
 #include <opencv2/core.hpp>
 
@@ -9,14 +9,12 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // OpenCV's Gaussian adaptive threshold, with the global histogram for images below 25 pixels a side.
-class AdaptiveThresholdMeanBinarizer : public GlobalHistogramBinarizerEx
+class AdaptiveThresholdMeanBinarizer : public LazyBinarizer
 {
 public:
 	explicit AdaptiveThresholdMeanBinarizer(Ref<LuminanceSource> source);
 	~AdaptiveThresholdMeanBinarizer() override;
 
-	Ref<BitMatrixEx> getBlackMatrix(ErrorHandler& err_handler) override;
-	Ref<BitArrayEx> getBlackRow(int y, Ref<BitArrayEx> row, ErrorHandler& err_handler) override;
 	Ref<Binarizer> createBinarizer(Ref<LuminanceSource> source) override;
 
 	// The odd block size for an image width: w / 10, less one when even.
@@ -27,7 +25,7 @@ public:
 	static void TransMatToBuffer(cv::Mat mat, unsigned char* buffer, int& width, int& height);
 
 private:
-	void binarizeImage(ErrorHandler& err_handler);
+	void binarizeImage(ErrorHandler& err_handler) override;
 };
 
 } // namespace kxdecode

@@ -2,19 +2,18 @@
 #include "decode/BinaryBitmapEx.h"
 
 #include "decode/BinarizerEnum.h"
+#include "decode/ByteMasks.h"
 #include "decode/LibraryReader.h"
 #include "decode/LumImage.h"
 #include "foundation/Log.h"
 
+// The conversions below copy whole rows of the library's matrix, one byte a pixel.
+#ifndef ZX_FAST_BIT_STORAGE
+#error "zxing-cpp built without ZX_FAST_BIT_STORAGE: BitMatrix rows are not byte arrays"
+#endif
+
 namespace ZXing {
 inline namespace kxdecode {
-
-namespace {
-
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kWhite = 255;
-
-} // namespace
 
 BinaryBitmapEx::BinaryBitmapEx(Ref<Binarizer> binarizer, const ImageView& view)
 	: ReaderBitmap(view), binarizer_(binarizer)
@@ -34,11 +33,8 @@ std::shared_ptr<const BitMatrix> BinaryBitmapEx::convertMatrix() const
 	const int height = legacy->getHeight();
 	KX_LOGD("vrk BinaryBitmapEx getBlackMatrix w: %d, h:%d", width, height);
 	auto matrix = std::make_shared<BitMatrix>(width, height);
-	const unsigned char* bits = legacy->bits();
-	for (int y = 0; y < height; ++y)
-		for (int x = 0; x < width; ++x)
-			if (bits[static_cast<size_t>(y) * width + x])
-				matrix->set(x, y);
+	if (width > 0 && height > 0)
+		NonzeroToMask(legacy->bits(), matrix->row(0).begin(), static_cast<size_t>(width) * height);
 	return matrix;
 }
 
@@ -62,18 +58,26 @@ Results BinaryBitmapEx::readMultiple(const DecodeHints& hints, int maxSymbols) c
 	if (!matrix)
 		return {};
 
-	LumImage image(matrix->width(), matrix->height());
-	uint8_t* dst = image.pixels();
-	const uint8_t black = inverted() ? kWhite : kBlack;
-	const uint8_t white = inverted() ? kBlack : kWhite;
-	for (int y = 0; y < matrix->height(); ++y)
-		for (int x = 0; x < matrix->width(); ++x)
-			*dst++ = matrix->get(x, y) ? black : white;
-
 	DecodeHints layerHints = LayerHints(hints, maxSymbols);
 	layerHints.setFormats(formats);
 	layerHints.setBinarizer(HintsBinarizer::BoolCast);
-	return LibraryReadBarcodes(image, layerHints);
+	return LibraryReadBarcodes(rendered(*matrix), layerHints);
+}
+
+const LumImage& BinaryBitmapEx::rendered(const BitMatrix& matrix) const
+{
+	// Black 0 and white 255 for the normal pass; the inverted pass flips the same image.
+	const size_t n = static_cast<size_t>(matrix.width()) * matrix.height();
+	if (!rendered_) {
+		rendered_ = std::make_unique<LumImage>(matrix.width(), matrix.height());
+		if (n > 0)
+			NonzeroToMask(matrix.row(0).begin(), rendered_->pixels(), n, !inverted());
+		renderedInverted_ = inverted();
+	} else if (renderedInverted_ != inverted()) {
+		InvertBytes(rendered_->pixels(), n);
+		renderedInverted_ = inverted();
+	}
+	return *rendered_;
 }
 
 Ref<BitMatrixEx> BinaryBitmapEx::getBlackMatrix(ErrorHandler& err_handler)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "decode/Binarizer.h"
+#include "decode/LumImage.h"
 #include "decode/ReaderBitmap.h"
 
 #include <ZXing/BitMatrix.h>
@@ -40,10 +41,14 @@ public:
 
 private:
 	std::shared_ptr<const BitMatrix> convertMatrix() const;
+	// The matrix as the readers see it, rendered once and flipped in place for the other pass.
+	const LumImage& rendered(const BitMatrix& matrix) const;
 
 	Ref<Binarizer> binarizer_;
 	mutable bool converted_ = false;
 	mutable std::shared_ptr<const BitMatrix> matrix_;
+	mutable std::unique_ptr<LumImage> rendered_;
+	mutable bool renderedInverted_ = false;
 };
 
 } // namespace kxdecode

@@ -17,31 +17,11 @@ constexpr float kWindowFraction = 0.13f / 12; // window radius in blocks per pix
 } // namespace
 
 FastWindowBinarizer::FastWindowBinarizer(Ref<LuminanceSource> source)
-	: GlobalHistogramBinarizerEx(source),
+	: LazyBinarizer(source),
 	  integral_(width_ > 0 && height_ > 0 ? static_cast<size_t>(width_ + 1) * (height_ + 1) : 0)
 {}
 
 FastWindowBinarizer::~FastWindowBinarizer() = default;
-
-Ref<BitMatrixEx> FastWindowBinarizer::getBlackMatrix(ErrorHandler& err_handler)
-{
-	if (binarizedMatrix_.empty()) {
-		binarizeImage(err_handler);
-		if (err_handler.ErrCode())
-			return Ref<BitMatrixEx>();
-	}
-	return Binarizer::getBlackMatrix(err_handler);
-}
-
-Ref<BitArrayEx> FastWindowBinarizer::getBlackRow(int y, Ref<BitArrayEx> row, ErrorHandler& err_handler)
-{
-	if (binarizedMatrix_.empty()) {
-		binarizeImage(err_handler);
-		if (err_handler.ErrCode())
-			return Ref<BitArrayEx>();
-	}
-	return Binarizer::getBlackRow(y, row, err_handler);
-}
 
 Ref<Binarizer> FastWindowBinarizer::createBinarizer(Ref<LuminanceSource> source)
 {

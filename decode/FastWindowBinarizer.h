@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "decode/GlobalHistogramBinarizerEx.h"
+#include "decode/LazyBinarizer.h"
 
 #include <cstdint>
 #include <vector>
@@ -10,21 +10,19 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // Thresholds every 6 x 6 block against the mean of a window of blocks around it, read from a summed-area table.
-class FastWindowBinarizer : public GlobalHistogramBinarizerEx
+class FastWindowBinarizer : public LazyBinarizer
 {
 public:
 	explicit FastWindowBinarizer(Ref<LuminanceSource> source);
 	~FastWindowBinarizer() override;
 
-	Ref<BitMatrixEx> getBlackMatrix(ErrorHandler& err_handler) override;
-	Ref<BitArrayEx> getBlackRow(int y, Ref<BitArrayEx> row, ErrorHandler& err_handler) override;
 	Ref<Binarizer> createBinarizer(Ref<LuminanceSource> source) override;
 
 	// Window radius in blocks for an image whose shorter side is minSide pixels.
 	static int WindowRadius(int minSide);
 
 private:
-	void binarizeImage(ErrorHandler& err_handler);
+	void binarizeImage(ErrorHandler& err_handler) override;
 	void fillIntegral(const uint8_t* lum);
 
 	std::vector<uint32_t> integral_;

@@ -14,29 +14,9 @@ constexpr uint32_t kBias = 3; // a pixel must lie more than this below its windo
 
 } // namespace
 
-SimpleAdaptiveBinarizer::SimpleAdaptiveBinarizer(Ref<LuminanceSource> source) : GlobalHistogramBinarizerEx(source) {}
+SimpleAdaptiveBinarizer::SimpleAdaptiveBinarizer(Ref<LuminanceSource> source) : LazyBinarizer(source) {}
 
 SimpleAdaptiveBinarizer::~SimpleAdaptiveBinarizer() = default;
-
-Ref<BitMatrixEx> SimpleAdaptiveBinarizer::getBlackMatrix(ErrorHandler& err_handler)
-{
-	if (binarizedMatrix_.empty()) {
-		binarizeImage(err_handler);
-		if (err_handler.ErrCode())
-			return Ref<BitMatrixEx>();
-	}
-	return Binarizer::getBlackMatrix(err_handler);
-}
-
-Ref<BitArrayEx> SimpleAdaptiveBinarizer::getBlackRow(int y, Ref<BitArrayEx> row, ErrorHandler& err_handler)
-{
-	if (binarizedMatrix_.empty()) {
-		binarizeImage(err_handler);
-		if (err_handler.ErrCode())
-			return Ref<BitArrayEx>();
-	}
-	return Binarizer::getBlackRow(y, row, err_handler);
-}
 
 Ref<Binarizer> SimpleAdaptiveBinarizer::createBinarizer(Ref<LuminanceSource> source)
 {

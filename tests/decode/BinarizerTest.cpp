@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "decode/AdaptiveThresholdMeanBinarizer.h"
 #include "decode/BinaryBitmapEx.h"
+#include "decode/ByteMasks.h"
 #include "decode/CreateBitmap.h"
 #include "decode/FastWindowBinarizer.h"
 #include "decode/GlobalHistogramBinarizerEx.h"
@@ -401,6 +402,37 @@ TEST(BinaryBitmapEx, LibraryMatrixHasExactlyTheLegacyBlackPixels)
 	EXPECT_EQ(bitmap.getBlackMatrix(), matrix) << "kept";
 	EXPECT_EQ(log.count(kDebug, "vrk BinaryBitmapEx getBlackMatrix"), 1);
 	EXPECT_TRUE(log.contains(kDebug, "vrk BinaryBitmapEx getBlackMatrix w: 37, h:23"));
+}
+
+// The word-at-a-time conversions give the bytes of the per-pixel rule, at any length and offset
+// (the tail and unaligned words included), for bytes of every value.
+TEST(ByteMasks, MatchThePerPixelRule)
+{
+	std::mt19937 random(11);
+	std::vector<uint8_t> src(300), dst(300), flipped(300);
+	for (uint8_t& b : src)
+		b = static_cast<uint8_t>(random() % 4 == 0 ? 0 : random());
+	src[5] = 0x80;
+	src[6] = 0x01;
+	src[7] = 0x7F;
+	for (size_t offset : {0u, 1u, 3u})
+		for (size_t n : {0u, 1u, 7u, 8u, 9u, 64u, 255u}) {
+			for (bool invert : {false, true}) {
+				std::fill(dst.begin(), dst.end(), 0x5A);
+				ZXing::NonzeroToMask(src.data() + offset, dst.data() + offset, n, invert);
+				for (size_t i = 0; i < dst.size(); ++i) {
+					const bool inside = i >= offset && i < offset + n;
+					const uint8_t want = inside ? static_cast<uint8_t>((src[i] != 0) != invert ? 0xFF : 0) : 0x5A;
+					ASSERT_EQ(dst[i], want) << "offset " << offset << " n " << n << " i " << i << " invert " << invert;
+				}
+			}
+			flipped = src;
+			ZXing::InvertBytes(flipped.data() + offset, n);
+			for (size_t i = 0; i < src.size(); ++i) {
+				const bool inside = i >= offset && i < offset + n;
+				ASSERT_EQ(flipped[i], inside ? static_cast<uint8_t>(src[i] ^ 0xFF) : src[i]) << n << " " << i;
+			}
+		}
 }
 
 TEST(BinaryBitmapEx, ReadsTheMatrixAndItsInverse)
