@@ -28,7 +28,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # instrumented; tests/threads/tsan.supp holds the one report it causes.
 echo "== ThreadSanitizer"
 tsan_tests=(threads/test_threads engine/test_engine testadapter/test_testadapter inference/test_inference
-            foundation/test_foundation)
+            foundation/test_foundation platform/test_platform)
 mkdir -p build-tsan
 cmake -S . -B build-tsan -DKX_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON \
   > build-tsan/configure.log 2>&1 || { cat build-tsan/configure.log; exit 1; }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
 #include "calculators/CodeClassityCalculator.h"
 #include "calculators/GraphClassityCalculator.h"
