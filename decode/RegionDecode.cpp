@@ -25,20 +25,44 @@ bool RegionView(const cv::Mat& image, ZXing::ImageView& view)
 	return true;
 }
 
-} // namespace
-
-bool DecodeRegionImage(const cv::Mat& image, const ZXing::DecodeHints& hints, DecodedText& out)
+ZXing::Results Read(const cv::Mat& image, const ZXing::DecodeHints& hints)
 {
 	const cv::Mat pixels = image.isContinuous() ? image : image.clone();
 	ZXing::ImageView view(nullptr, 0, 0, ZXing::ImageFormat::None);
 	if (!RegionView(pixels, view))
-		return false;
-	const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
+		return {};
+	return ZXing::ReadBarcodes(view, hints);
+}
+
+DecodedText TextOf(const ZXing::Result& result)
+{
+	DecodedText out;
+	out.text = result.text();
+	out.format = ZXing::ToString(result.format());
+	const ZXing::Position& p = result.position();
+	const ZXing::PointI points[4] = {p.topLeft(), p.topRight(), p.bottomRight(), p.bottomLeft()};
+	for (int i = 0; i < 4; ++i)
+		out.corners[i] = cv::Point2f(float(points[i].x), float(points[i].y));
+	return out;
+}
+
+} // namespace
+
+bool DecodeRegionImage(const cv::Mat& image, const ZXing::DecodeHints& hints, DecodedText& out)
+{
+	const ZXing::Results results = Read(image, hints);
 	if (results.empty())
 		return false;
-	out.text = results.front().text();
-	out.format = ZXing::ToString(results.front().format());
+	out = TextOf(results.front());
 	return true;
+}
+
+std::vector<DecodedText> DecodeRegionSymbols(const cv::Mat& image, const ZXing::DecodeHints& hints)
+{
+	std::vector<DecodedText> out;
+	for (const ZXing::Result& r : Read(image, hints))
+		out.push_back(TextOf(r));
+	return out;
 }
 
 } // namespace kx

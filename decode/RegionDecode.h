@@ -8,17 +8,22 @@
 #include <opencv2/core.hpp>
 
 #include <string>
+#include <vector>
 
 namespace kx {
 
 struct DecodedText
 {
 	std::string text;
-	std::string format; // zxing-cpp's name of the symbology
+	std::string format;       // zxing-cpp's name of the symbology
+	cv::Point2f corners[4];   // in the image read: top-left, top-right, bottom-right, bottom-left of the symbol
 };
 
 // The first symbol the decode driver reads in an 8-bit image of 1, 3 or 4 channels; false when it
 // reads none or the image is of another kind. A non-continuous image is read from a copy.
 bool DecodeRegionImage(const cv::Mat& image, const ZXing::DecodeHints& hints, DecodedText& out);
+
+// Every symbol the decode driver reads in such an image, in the driver's order.
+std::vector<DecodedText> DecodeRegionSymbols(const cv::Mat& image, const ZXing::DecodeHints& hints);
 
 } // namespace kx

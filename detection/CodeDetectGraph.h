@@ -12,9 +12,11 @@
 class CodeDetectGraph
 {
 public:
+	// With othersAfterCentre (and centre mode), every other box follows the central one.
 	int QRCodeDetect(cv::Mat& frame, std::vector<cv::Rect_<int>>& boxes, const QRRatioInfo& ratio, ZoomInfoResult& zoom,
 	                 WarpInfo& warp, std::vector<QRInformation>& infos, std::vector<cv::Mat>& crops,
-	                 std::vector<ImageResult>& regions, CodePointLocationInfo& location, bool centreMode);
+	                 std::vector<ImageResult>& regions, CodePointLocationInfo& location, bool centreMode,
+	                 bool othersAfterCentre = false);
 
 	// The Base64 picture of region 0 (longer side at most 330) into the location record's buffer.
 	// -1 when a side would scale to nothing.

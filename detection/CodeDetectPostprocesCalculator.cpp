@@ -231,6 +231,85 @@ bool CropRegion(const cv::Mat& frame, const float* c, const FrameBox& b, float i
 	return true;
 }
 
+// The boxes post-processing keeps, in the order it keeps them: every box, the most central one
+// alone (centre mode), or the most central one followed by every other (every mode).
+class Selection
+{
+public:
+	Selection(const cv::Mat& frame, std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Rect_<int>>& zoomBoxes,
+		std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions, bool centreMode, bool every)
+		: frame_(frame), boxes_(boxes), zoomBoxes_(zoomBoxes), crops_(crops), regions_(regions),
+		  centreMode_(centreMode), every_(every)
+	{}
+
+	// Candidate c (network-input pixels), in score order.
+	void consider(const float* c, float inv)
+	{
+		const FrameBox b = ToFrame(c[0], c[1], c[2], c[3], inv, frame_.cols, frame_.rows);
+		KX_LOGI("x = %.03f, y = %.03f, w = %.03f, h = %.03f", b.x, b.y, b.w, b.h);
+		if (!IsFinite(b))
+			return;
+		bool closer = true;
+		if (centreMode_) {
+			// A closer box blocks farther ones even when it fails the border test itself.
+			const int d = CentreDistance(b, frame_.cols, frame_.rows);
+			closer = d <= bestDistance_;
+			if (!closer && !every_)
+				return;
+			if (closer)
+				bestDistance_ = d;
+		}
+		if (!InsideBorder(b, frame_.cols, frame_.rows))
+			return;
+		ImageResult candidate;
+		ImageResult& target = every_ ? candidate : region_;
+		if (!CropRegion(frame_, c, b, inv, frame_.cols, frame_.rows, target))
+			return;
+		keep(Truncated(b), target, closer);
+	}
+
+	void finish()
+	{
+		if (centreMode_ && chosen_.width != 0 && chosen_.height != 0)
+			Append(frame_, chosen_, region_, boxes_, zoomBoxes_, crops_, regions_);
+		// The others follow the central region; the zoom goes by the central one alone.
+		std::vector<cv::Rect_<int>> noZoom;
+		for (int i = 0; i < int(others_.size()) && chosenIndex_ >= 0; ++i)
+			if (i != chosenIndex_)
+				Append(frame_, others_[i].second, others_[i].first, boxes_, noZoom, crops_, regions_);
+	}
+
+private:
+	void keep(const cv::Rect_<int>& r, ImageResult& target, bool closer)
+	{
+		if (every_) {
+			if (closer) {
+				region_ = target;
+				chosen_ = r;
+				chosenIndex_ = int(others_.size());
+			}
+			others_.emplace_back(std::move(target), r);
+		} else if (centreMode_) {
+			chosen_ = r;
+		} else {
+			Append(frame_, r, region_, boxes_, zoomBoxes_, crops_, regions_);
+		}
+	}
+
+	const cv::Mat& frame_;
+	std::vector<cv::Rect_<int>>& boxes_;
+	std::vector<cv::Rect_<int>>& zoomBoxes_;
+	std::vector<cv::Mat>& crops_;
+	std::vector<ImageResult>& regions_;
+	const bool centreMode_;
+	const bool every_;
+	ImageResult region_;
+	cv::Rect_<int> chosen_;
+	int bestDistance_ = INT_MAX;
+	std::vector<std::pair<ImageResult, cv::Rect_<int>>> others_;
+	int chosenIndex_ = -1;
+};
+
 } // namespace
 
 int compare(const void* a, const void* b)
@@ -317,7 +396,7 @@ float CodeDetectPostprocesCalculator::CalculateOverlap(float xmin0, float ymin0,
 
 int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int rows, float* output,
 	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops,
-	std::vector<ImageResult>& regions, bool centreMode)
+	std::vector<ImageResult>& regions, bool centreMode, bool othersAfterCentre)
 {
 	kx::TimeStamp start = kx::Now();
 	if (output == nullptr)
@@ -327,7 +406,6 @@ int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int ro
 		return -1;
 	}
 	const float ratio = std::min(float(kNet.input.w) / float(cols), float(kNet.input.h) / float(rows));
-	const float inv = 1.0f / ratio;
 
 	Candidates found;
 	const int n = CollectCandidates(*this, output, found);
@@ -337,39 +415,11 @@ int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int ro
 		return -1;
 	}
 	const std::vector<int> order = RankAndSuppress(*this, found, n);
-	const std::vector<float>& candidates = found.boxes;
-
-	ImageResult region;
-	cv::Rect_<int> chosen;
-	int bestDistance = INT_MAX;
-	for (int i = 0; i < n && i < kMaxExamined; ++i) {
-		if (order[i] == -1)
-			continue;
-		const float* c = &candidates[size_t(order[i]) * 4];
-		const FrameBox b = ToFrame(c[0], c[1], c[2], c[3], inv, cols, rows);
-		KX_LOGI("x = %.03f, y = %.03f, w = %.03f, h = %.03f", b.x, b.y, b.w, b.h);
-		if (!IsFinite(b))
-			continue;
-		if (centreMode) {
-			// A closer box blocks farther ones even when it fails the border test itself.
-			const int d = CentreDistance(b, cols, rows);
-			if (d > bestDistance)
-				continue;
-			bestDistance = d;
-		}
-		if (!InsideBorder(b, cols, rows))
-			continue;
-
-		if (!CropRegion(frame, c, b, inv, cols, rows, region))
-			continue;
-		const cv::Rect_<int> r = Truncated(b);
-		if (centreMode)
-			chosen = r;
-		else
-			Append(frame, r, region, boxes, zoomBoxes, crops, regions);
-	}
-	if (centreMode && chosen.width != 0 && chosen.height != 0)
-		Append(frame, chosen, region, boxes, zoomBoxes, crops, regions);
+	Selection kept(frame, boxes, zoomBoxes, crops, regions, centreMode, centreMode && othersAfterCentre);
+	for (int i = 0; i < n && i < kMaxExamined; ++i)
+		if (order[i] != -1)
+			kept.consider(&found.boxes[size_t(order[i]) * 4], 1.0f / ratio);
+	kept.finish();
 
 	KX_LOGI("the num of qrcode is %d", int(boxes.size()));
 	kx::LogStepTime("PostProcess", start);

@@ -34,11 +34,11 @@ struct Outputs
 	std::vector<ImageResult> regions;
 };
 
-int PostProcessFrame(cv::Mat& frame, const DetectorOutput& out, Outputs& o, bool centreMode)
+int PostProcessFrame(cv::Mat& frame, const DetectorOutput& out, Outputs& o, bool centreMode, bool others = false)
 {
 	CodeDetectPostprocesCalculator calc;
 	return calc.PostProcess(frame, frame.cols, frame.rows, out.release(), o.boxes, o.zoomBoxes, o.crops, o.regions,
-		centreMode);
+		centreMode, others);
 }
 
 bool SameData(const cv::Mat& a, const cv::Mat& b)
@@ -316,6 +316,46 @@ TEST(CentreMode, EqualDistancesChooseTheLaterBox)
 	EXPECT_EQ(o.regions[0].boxX, 500);
 	EXPECT_EQ(o.regions[0].cropX, 490);
 	EXPECT_TRUE(SameData(o.crops[0], frame(cv::Rect(500, 220, 40, 40))));
+}
+
+// Every mode: the region centre mode picks comes first, exactly as centre mode gives it, then every
+// other kept box in score order; the zoom goes by the first alone.
+TEST(EveryMode, CentralRegionFirstThenTheOthersByScore)
+{
+	cv::Mat frame = PatternFrame(640, 480);
+	auto output = [] {
+		DetectorOutput out;
+		out.addBox(100.25f, 220.25f, 40.25f, 40.25f, 2.0f);	// centre (120, 240)
+		out.addBox(300.25f, 200.25f, 40.25f, 40.25f, 0.5f);	// centre (320, 220): the central one
+		out.addBox(200.25f, 4.25f, 40.25f, 40.25f, 3.0f);	// at the border: dropped
+		out.addBox(500.25f, 400.25f, 60.25f, 40.25f, 1.0f); // centre (530, 420)
+		return out;
+	};
+	Outputs centre, every;
+	ASSERT_EQ(PostProcessFrame(frame, output(), centre, true), 0);
+	ASSERT_EQ(PostProcessFrame(frame, output(), every, true, true), 0);
+	ASSERT_EQ(centre.boxes.size(), 1u);
+	ASSERT_EQ(every.boxes.size(), 3u);
+	EXPECT_EQ(every.boxes[0], centre.boxes[0]);
+	EXPECT_EQ(every.boxes[0], cv::Rect(300, 200, 40, 40));
+	EXPECT_EQ(every.boxes[1], cv::Rect(100, 220, 40, 40));
+	EXPECT_EQ(every.boxes[2], cv::Rect(500, 400, 60, 40));
+	EXPECT_EQ(every.zoomBoxes, centre.zoomBoxes);
+	ASSERT_EQ(every.regions.size(), 3u);
+	ASSERT_EQ(every.crops.size(), 3u);
+	EXPECT_EQ(every.regions[0].cropX, centre.regions[0].cropX);
+	EXPECT_EQ(every.regions[0].cropY, centre.regions[0].cropY);
+	EXPECT_TRUE(SameData(every.regions[0].image, centre.regions[0].image));
+	EXPECT_TRUE(SameData(every.crops[0], centre.crops[0]));
+	for (size_t i = 0; i < every.boxes.size(); ++i) {
+		EXPECT_EQ(every.regions[i].boxX, every.boxes[i].x) << i;
+		EXPECT_TRUE(SameData(every.crops[i], frame(every.boxes[i]))) << i;
+	}
+	// Without centre mode the flag changes nothing.
+	Outputs all, allOthers;
+	ASSERT_EQ(PostProcessFrame(frame, output(), all, false), 0);
+	ASSERT_EQ(PostProcessFrame(frame, output(), allOthers, false, true), 0);
+	EXPECT_EQ(all.boxes, allOthers.boxes);
 }
 
 TEST(Enlarge, CutAtTheFrameEdgeAndMadeEven)
