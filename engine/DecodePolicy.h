@@ -23,8 +23,11 @@ class DecodePolicy
 public:
 	virtual ~DecodePolicy() = default;
 
-	// Whether the scan keeps each region's crop as detection cut it (FrameScan::detected).
-	virtual bool keepsDetectedCrops() const = 0;
+	// Whether the scan keeps each region's history (FrameScan::history): its crop as detection cut
+	// it, and where the pixels of its images lie in the frame.
+	virtual bool keepsHistory() const = 0;
+	// Whether detection keeps every box after the central one.
+	virtual bool keepsEveryRegion() const = 0;
 	// Decodes the regions: fills frame.reads, one per region, and the text of each region read.
 	virtual DecodeRun decode(FrameScan& frame) const = 0;
 	// Whether the records describe what was read (its class, and whether the super-resolved image
@@ -36,7 +39,8 @@ public:
 class FixedDecode : public DecodePolicy
 {
 public:
-	bool keepsDetectedCrops() const override { return false; }
+	bool keepsHistory() const override { return false; }
+	bool keepsEveryRegion() const override { return false; }
 	DecodeRun decode(FrameScan& frame) const override;
 	bool reportsRead() const override { return false; }
 };

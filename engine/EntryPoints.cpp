@@ -2,6 +2,7 @@
 // The four C entry points: argument checks, the engine lock, the user count and the timings.
 #include "KXScanCode.h"
 #include "engine/DecodePolicy.h"
+#include "engine/ExtendedRecords.h"
 #include "engine/LocationReport.h"
 #include "foundation/Log.h"
 #include "engine/QRCodeManager.h"
@@ -99,35 +100,6 @@ int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* 
 	return -1;
 }
 
-bool ExtendedArgumentsValid(const KXScanOptions* options, const KXScanReport* report)
-{
-	if (options && (options->size < sizeof(KXScanOptions) || options->textCapacity < 0)) {
-		KX_LOGE("ProcessExtended options are Err.");
-		return false;
-	}
-	if (report && report->size < sizeof(KXScanReport)) {
-		KX_LOGE("ProcessExtended report is Err.");
-		return false;
-	}
-	return true;
-}
-
-// The full text into the caller's buffer when it fits, and the report of what was read.
-void DeliverText(const kx::RegionRead& read, const KXScanOptions* options, KXScanReport* report)
-{
-	const size_t length = read.text.size();
-	bool written = false;
-	if (options && options->text && length > 0 && length <= size_t(options->textCapacity))
-		written = kx::memcpy_s(options->text, size_t(options->textCapacity), read.text.data(), length) == 0;
-	if (!report)
-		return;
-	report->textLength = length <= size_t(INT32_MAX) ? int32_t(length) : INT32_MAX;
-	report->textWritten = written ? 1 : 0;
-	report->step = read.step;
-	memset(report->format, 0, sizeof report->format);
-	memcpy(report->format, read.format.data(), std::min(read.format.size(), sizeof report->format - 1));
-}
-
 } // namespace
 
 extern "C" int32_t Init(KXScanCodeHandle* outHandle)
@@ -176,19 +148,17 @@ extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frame
 		KX_LOGE("input framebuffer is Err.");
 		return -1;
 	}
-	if (!ExtendedArgumentsValid(options, report))
+	if (!kx::ExtendedRecordsValid(options, report))
 		return -1;
 	if (!Engine(handle)) {
 		KX_LOGE("input handle is null or size invalid.");
 		return -1;
 	}
-	kx::ScanRequest request;
-	request.flags = options ? options->flags & KX_SCAN_ALL : 0;
-	const std::unique_ptr<kx::DecodePolicy> policy = kx::PolicyFor(request);
+	const std::unique_ptr<kx::DecodePolicy> policy = kx::PolicyFor(kx::RequestOf(options));
 	kx::ScanOutcome outcome;
 	const int32_t ret = ScanFrame("ProcessExtended", handle, frameData, width, height, codeResult, locationInfo,
 	                              *policy, outcome);
-	DeliverText(outcome.primary, options, report);
+	kx::Deliver(outcome, options, report);
 	return ret;
 }
 

@@ -2,18 +2,18 @@
 #include "engine/ExtendedDecode.h"
 
 #include "decode/RegionDecode.h"
+#include "engine/FrameCodes.h"
+#include "engine/LargeCodes.h"
 #include "engine/RetrySteps.h"
 #include "engine/ScanHints.h"
 #include "foundation/Log.h"
+#include "foundation/Timing.h"
+
+#include <algorithm>
 
 namespace kx {
 
 namespace {
-
-bool IsQr(const std::string& format)
-{
-	return format == "QRCode" || format == "MicroQRCode";
-}
 
 // The image a text came from, when it is not the region image of the fixed steps.
 void ReadFromRetryImage(ImageResult& region, const cv::Mat& image)
@@ -23,15 +23,17 @@ void ReadFromRetryImage(ImageResult& region, const cv::Mat& image)
 	region.superResolved = false;
 }
 
-// The region image of the fixed steps, then, with recovery, the retry images of detected (scaled
-// down only once the region image has failed: most frames never need it).
-bool ReadWith(ImageResult& region, const cv::Mat& detected, const ZXing::DecodeHints& hints, bool recover,
-              DecodedText& text, RegionRead& read)
+// The region image of the fixed steps, then, with recovery, the retry images of the detected crop
+// (scaled down only once the region image has failed: most frames never need it). map receives
+// where the pixels of the image read lie in the frame.
+bool ReadWith(ImageResult& region, const RegionHistory& history, const ZXing::DecodeHints& hints, bool recover,
+              DecodedText& text, RegionRead& read, Homography& map)
 {
 	read.fromRegionImage = DecodeRegionImage(region.image, hints, text);
+	map = history.imageToFrame;
 	if (read.fromRegionImage || !recover)
 		return read.fromRegionImage;
-	const cv::Mat retried = RetryCrop(detected);
+	const cv::Mat retried = RetryCrop(history.detected);
 	for (int s : RetrySteps(retried, region.qrInfo.valid)) {
 		const cv::Mat image = RetryImage(s, retried);
 		if (!DecodeRegionImage(image, hints, text))
@@ -39,14 +41,26 @@ bool ReadWith(ImageResult& region, const cv::Mat& detected, const ZXing::DecodeH
 		KX_LOGD("recovery step %d read the region", s);
 		read.step = s;
 		ReadFromRetryImage(region, image);
+		map = history.detectedToFrame * Resized(history.detected.size(), image.size());
 		return true;
 	}
 	return false;
 }
 
+RegionRead Found(ImageResult& region, const DecodedText& text, RegionRead read, const Homography& map)
+{
+	region.text = text.text;
+	region.format = text.format;
+	region.codeType = CodeTypeOfFormat(text.format);
+	read.text = text.text;
+	read.format = text.format;
+	MapCorners(map, text.corners, read.corners);
+	return read;
+}
+
 } // namespace
 
-RegionRead ReadRegion(ImageResult& region, const cv::Mat& detected, const ScanRequest& request)
+RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const ScanRequest& request)
 {
 	ZXing::DecodeHints hints;
 	RegionRead read;
@@ -56,22 +70,23 @@ RegionRead ReadRegion(ImageResult& region, const cv::Mat& detected, const ScanRe
 	read.step = step;
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	DecodedText text;
-	bool found = ReadWith(region, detected, hints, recover, text, read);
+	Homography map;
+	if (ReadWith(region, history, hints, recover, text, read, map))
+		return Found(region, text, read, map);
 	// A QR or no-code verdict may be a code of another kind: the crop once more with every symbology.
-	if (!found && recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
-	    DecodeRegionImage(detected, AnotherKindHints(), text)) {
-		found = true;
+	if (recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
+	    DecodeRegionImage(history.detected, AnotherKindHints(), text)) {
 		read.step = KX_STEP_OTHER_CODE;
-		ReadFromRetryImage(region, detected);
+		ReadFromRetryImage(region, history.detected);
+		return Found(region, text, read, history.detectedToFrame);
 	}
-	if (!found)
-		return RegionRead();
-	region.text = text.text;
-	region.format = text.format;
-	region.codeType = IsQr(text.format) ? kCodeTypeQr : kCodeTypeOther;
-	read.text = text.text;
-	read.format = text.format;
-	return read;
+	if (request.has(KX_SCAN_LARGE_CODES) && region.codeType != kCodeTypeOther &&
+	    ReadGrownCrop(region, history, hints, text, map)) {
+		read.step = KX_STEP_GROWN_CROP;
+		read.fromRegionImage = false;
+		return Found(region, text, read, map);
+	}
+	return RegionRead();
 }
 
 DecodeRun ExtendedDecode::decode(FrameScan& frame) const
@@ -79,9 +94,56 @@ DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 	if (frame.regions.empty())
 		return {};
 	frame.reads.assign(frame.regions.size(), RegionRead());
-	const cv::Mat detected = frame.detected.empty() ? cv::Mat() : frame.detected[0];
-	frame.reads[0] = ReadRegion(frame.regions[0], detected, request_);
+	frame.reads[0] = ReadRegion(frame.regions[0], frame.history[0], request_);
+	frame.regionsDecoded = 1;
+	if (request_.has(KX_SCAN_EVERY_CODE)) {
+		if (frame.reads[0].found())
+			AddCode(frame.codes, FrameCode{frame.reads[0], frame.regions[0].codeType, 0});
+		decodeOthers(frame);
+	}
+	if (request_.has(KX_SCAN_LARGE_CODES))
+		readWholeFrame(frame);
 	return {true, frame.reads[0].found()};
+}
+
+void ExtendedDecode::decodeOthers(FrameScan& frame) const
+{
+	const int limit = request_.maxRegions > 0 ? request_.maxRegions : KX_DEFAULT_MAX_REGIONS;
+	const int count = std::min(int(frame.regions.size()), limit);
+	const TimeStamp start = Now();
+	for (int i = 1; i < count; ++i) {
+		// The retries of the later regions only while their time lasts.
+		ScanRequest request = request_;
+		if (request_.retryBudgetMs < 0 || ElapsedMs(start, Now()) >= double(request_.retryBudgetMs))
+			request.flags &= ~uint32_t(KX_SCAN_RECOVER | KX_SCAN_LARGE_CODES);
+		frame.reads[i] = ReadRegion(frame.regions[i], frame.history[i], request);
+		if (frame.reads[i].found())
+			AddCode(frame.codes, FrameCode{frame.reads[i], frame.regions[i].codeType, i});
+		frame.regionsDecoded = i + 1;
+	}
+}
+
+void ExtendedDecode::readWholeFrame(FrameScan& frame) const
+{
+	const bool every = request_.has(KX_SCAN_EVERY_CODE);
+	if (!every && frame.reads[0].found())
+		return;
+	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_)) {
+		if (every) {
+			AddCode(frame.codes, code);
+			continue;
+		}
+		// The frame's one text, reported as region 0's.
+		ImageResult& region = frame.regions[0];
+		region.text = code.read.text;
+		region.format = code.read.format;
+		region.codeType = code.codeType;
+		region.decodeWidth = frame.frame.cols;
+		region.decodeHeight = frame.frame.rows;
+		region.superResolved = false;
+		frame.reads[0] = code.read;
+		return;
+	}
 }
 
 } // namespace kx

@@ -3,6 +3,7 @@
 
 // One frame on its way through the stages: every region the pipeline keeps, as a list.
 
+#include "engine/ImageToFrame.h"
 #include "engine/ScanRequest.h"
 #include "foundation/records.h"
 
@@ -12,16 +13,26 @@
 
 namespace kx {
 
+// A region's images beyond the one the fixed steps decode, for a policy that retries.
+struct RegionHistory
+{
+	cv::Mat frame;              // the frame it was cut from
+	cv::Mat detected;           // the enlarged crop as detection cut it
+	Homography detectedToFrame; // its pixels in the frame
+	Homography imageToFrame;    // the pixels of the region image (rectified, super-resolved) in the frame
+};
+
 struct FrameScan
 {
-	std::vector<ImageResult> regions; // the detector's order; the records report region 0
+	cv::Mat frame;                    // the gray frame
+	std::vector<ImageResult> regions; // region 0 is the one the records report
 	std::vector<cv::Mat> crops;       // the tight crops the classifier reads, one per region
 	std::vector<int> classes;         // what the classifier said, one per region it answered for
-	// The enlarged crop of each region as detection cut it, before rectification and
-	// super-resolution replace its image; kept only for a policy that retries.
-	std::vector<cv::Mat> detected;
-	std::vector<RegionRead> reads; // one per region once decoding ran
-	int32_t reportedType = 0;      // the code type the caller's record holds after classification
+	std::vector<RegionHistory> history; // one per region, kept only for a policy that asks
+	std::vector<RegionRead> reads;    // one per region once decoding ran
+	std::vector<FrameCode> codes;     // with the every-code option: every code, each once
+	int32_t regionsDecoded = 0;
+	int32_t reportedType = 0;         // the code type the caller's record holds after classification
 };
 
 } // namespace kx

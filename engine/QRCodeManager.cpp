@@ -9,6 +9,7 @@
 #include "foundation/PictureExport.h"
 #include "foundation/Log.h"
 #include "engine/FrameRecords.h"
+#include "engine/RegionHistory.h"
 #include "engine/RegionHook.h"
 #include "foundation/Timing.h"
 #include "inference/ClassityUnit.h"
@@ -146,29 +147,39 @@ int32_t QRCodeManager::RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, con
                                const kx::DecodePolicy& policy, kx::ScanOutcome& outcome)
 {
 	kx::FrameScan frame;
+	frame.frame = image;
 	CodeDetectGraph graph;
-	if (graph.QRCodeDetect(image, boxes, ratio, zoom, warp, infos, frame.crops, frame.regions, location, true) == -1) {
+	if (graph.QRCodeDetect(image, boxes, ratio, zoom, warp, infos, frame.crops, frame.regions, location, true,
+	                       policy.keepsEveryRegion()) == -1) {
 		codeResult->codeFound = 0;
 		KX_LOGE("QRCodeDetect not detect code");
 		return -1;
 	}
 	kx::WriteFound(zoom, codeResult);
 	Classify(frame, codeResult);
-	if (policy.keepsDetectedCrops())
-		for (const ImageResult& region : frame.regions)
-			frame.detected.push_back(region.image);
+	const bool history = policy.keepsHistory();
+	if (history)
+		kx::NoteDetected(frame);
 	if (warp.enabled) {
 		CodeDetectPostprocesCalculator().warpQRProcess(image, boxes, warp, infos, frame.regions);
 		if (warp.hasWarp)
 			codeResult->hasWarp = 1;
 	}
+	if (history)
+		kx::NoteRectified(frame);
+	const std::vector<cv::Size> sizes = history ? kx::ImageSizes(frame) : std::vector<cv::Size>();
 	if (!Enhance(frame, codeResult, location))
 		return 0;
+	if (history)
+		kx::NoteEnhanced(frame, sizes);
 
 	const kx::TimeStamp start = kx::Now();
 	const kx::DecodeRun run = policy.decode(frame);
 	kx::WriteDecoded(frame, run, policy.reportsRead(), start, codeResult, location);
 	outcome.primary = frame.reads.empty() ? kx::RegionRead() : frame.reads[0];
+	outcome.codes = std::move(frame.codes);
+	outcome.regionCount = int32_t(frame.regions.size());
+	outcome.regionsDecoded = frame.regionsDecoded;
 	processPointData(frame.regions, codeResult, location);
 	return 0;
 }

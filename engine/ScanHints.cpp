@@ -39,6 +39,11 @@ ZXing::DecodeHints AnotherKindHints()
 	return hints;
 }
 
+int CodeTypeOfFormat(const std::string& format)
+{
+	return format == "QRCode" || format == "MicroQRCode" ? kCodeTypeQr : kCodeTypeOther;
+}
+
 bool HintsFor(int codeType, const ScanRequest& request, ZXing::DecodeHints& hints, int32_t& step)
 {
 	switch (codeType) {

@@ -7,6 +7,8 @@
 
 #include <ZXing/DecodeHints.h>
 
+#include <string>
+
 namespace kx {
 
 // The hints of the scanning pipeline: every format, many symbols, try harder, rotate and downscale.
@@ -18,6 +20,9 @@ ZXing::DecodeHints QrHints();
 // The last try of a region classified QR or no code: every symbology on the whole crop (fine Aztec
 // modules do not survive scaling), but no rotated retry of linear codes, which costs the most.
 ZXing::DecodeHints AnotherKindHints();
+
+// The code type of a text of this symbology: "qrcode" for the QR formats, "othercode" for the rest.
+int CodeTypeOfFormat(const std::string& format);
 
 // The hints a region of this class is read with under the request, and the step its own image
 // counts as; false for a class the request leaves unread.

@@ -5,8 +5,11 @@
 
 #include "KXScanCode.h"
 
+#include <opencv2/core.hpp>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -14,25 +17,41 @@ namespace kx {
 struct ScanRequest
 {
 	uint32_t flags = 0; // KX_SCAN_*
+	int maxRegions = KX_DEFAULT_MAX_REGIONS;
+	int retryBudgetMs = KX_DEFAULT_RETRY_BUDGET_MS; // negative: no retries after region 0
 
 	bool has(uint32_t flag) const { return (flags & flag) != 0; }
 };
 
-// What decoding gave one region: its text, the symbology and the step that read it.
+// What decoding gave one region: its text, the symbology and the step that read it, and where the
+// symbol lies in the frame.
 struct RegionRead
 {
 	std::string text;
 	std::string format;
 	int32_t step = KX_STEP_NONE;
 	bool fromRegionImage = false; // read in the region image of the fixed steps, not in a retry
+	cv::Point2f corners[4] = {};  // frame pixels: top-left, top-right, bottom-right, bottom-left
 
 	bool found() const { return step != KX_STEP_NONE; }
 };
 
-// The outcome of one scan, as the caller's report describes it: the read of region 0.
+// One code of the frame, as the every-code option reports it.
+struct FrameCode
+{
+	RegionRead read;
+	int32_t codeType = 0;
+	int32_t region = -1; // -1: read in the whole frame
+};
+
+// The outcome of one scan: the read of region 0, which the caller's report describes, and with
+// the every-code option every code of the frame, each once.
 struct ScanOutcome
 {
 	RegionRead primary;
+	std::vector<FrameCode> codes;
+	int32_t regionCount = 0;
+	int32_t regionsDecoded = 0;
 };
 
 } // namespace kx

@@ -114,21 +114,53 @@ KX_STATIC_ASSERT(offsetof(Beta1thInfo, cloudPicture) == 8, "Beta1thInfo layout")
 KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureWidth) == 16, "Beta1thInfo layout");
 KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureHeight) == 20, "Beta1thInfo layout");
 
+/* One code of the frame, with KX_SCAN_EVERY_CODE (options version 2). */
+typedef struct KXFrameCode {
+	int32_t textOffset;  /* where its text starts in KXScanOptions.codeText */
+	int32_t textLength;  /* bytes of its text */
+	int32_t textWritten; /* 1 when the text is at codeText + textOffset; 0 when it did not fit */
+	int32_t codeType;    /* the class of the region it was read in (an index into the code type names) */
+	int32_t step;        /* KX_STEP_* that read it */
+	int32_t region;      /* the region it was read in, 0 the one Process reports; -1 the whole frame */
+	float corners[8];    /* x, y of its four corners in frame pixels: top-left, top-right, bottom-right,
+	                        bottom-left of the symbol as the decoder saw it */
+	char format[24];     /* its symbology as zxing-cpp names it, zero-terminated */
+	uint32_t flags;      /* reserved, 0 */
+	uint8_t padding[4];
+} KXFrameCode;
+
 /* Options of ProcessExtended. Zero it, set size to sizeof(KXScanOptions), then what is wanted;
- * a later version only adds fields at the end, and reads no field beyond size. */
+ * a later version only adds fields at the end, and reads no field beyond size. Version 1 ends at
+ * codes (KX_SCAN_OPTIONS_V1_SIZE bytes). */
 typedef struct KXScanOptions {
 	uint32_t size;
 	uint32_t flags;         /* KX_SCAN_* */
 	char* text;             /* optional: receives the full text of region 0, no terminating zero */
 	int32_t textCapacity;   /* bytes at text */
 	uint8_t padding[4];
+	/* version 2 */
+	KXFrameCode* codes;      /* with KX_SCAN_EVERY_CODE: receives up to codeCapacity codes */
+	int32_t codeCapacity;   /* entries at codes */
+	int32_t codeTextCapacity; /* bytes at codeText */
+	char* codeText;         /* the codes' texts, one after another, no terminating zeros */
+	int32_t maxRegions;     /* regions decoded in a frame; 0: KX_DEFAULT_MAX_REGIONS */
+	int32_t retryBudgetMs;  /* time for the retries of the regions after region 0; 0: the default,
+	                           negative: none */
 } KXScanOptions;
+
+#define KX_SCAN_OPTIONS_V1_SIZE 24
+#define KX_SCAN_REPORT_V1_SIZE 40
+#define KX_DEFAULT_MAX_REGIONS 8
+#define KX_DEFAULT_RETRY_BUDGET_MS 30
 
 enum {
 	KX_SCAN_RECOVER = 1,     /* when region 0 gives no text: cheap retries (KX_STEP_*); noncode regions too */
 	KX_SCAN_OTHER_CODES = 2, /* regions classified othercode: read with every symbology */
 	KX_SCAN_FAST_QR = 4,     /* regions classified qrcode: QR formats only, the first symbol */
-	KX_SCAN_ALL = 7
+	KX_SCAN_ALL = 7,         /* the three above */
+	KX_SCAN_EVERY_CODE = 8,  /* every region the detector keeps, each code once, into options.codes */
+	KX_SCAN_LARGE_CODES = 16 /* codes that fill the frame or run off its edge: a grown crop, then the
+	                            whole frame scaled down */
 };
 
 /* Which step read the text of region 0. */
@@ -141,23 +173,44 @@ enum {
 	KX_STEP_ENLARGED_2X = 4, /* the enlarged crop, twice its size */
 	KX_STEP_ENLARGED_3X = 5, /* the enlarged crop, three times its size */
 	KX_STEP_HALF_SCALE = 6,  /* the enlarged crop at half size */
-	KX_STEP_SMOOTHED = 7     /* the enlarged crop, lightly smoothed */
+	KX_STEP_SMOOTHED = 7,    /* the enlarged crop, lightly smoothed */
+	KX_STEP_GROWN_CROP = 8,  /* a crop of twice the enlarged one's margin, for a code the crop cut */
+	KX_STEP_WHOLE_FRAME = 9  /* the whole frame, scaled down */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size
- * are not written. */
+ * are not written. Version 1 ends at codeCount (KX_SCAN_REPORT_V1_SIZE bytes). */
 typedef struct KXScanReport {
 	uint32_t size;
 	int32_t textLength;  /* bytes of the full text, 0 for none; also when it did not fit */
 	int32_t textWritten; /* 1 when KXScanOptions.text received the text */
 	int32_t step;        /* KX_STEP_* */
 	char format[24];     /* the text's symbology as zxing-cpp names it ("QRCode", "DataMatrix", ...), zero-terminated */
+	/* version 2 */
+	int32_t codeCount;      /* codes read in the frame, also those that did not fit */
+	int32_t codesWritten;   /* entries written into KXScanOptions.codes */
+	int32_t codeTextLength; /* bytes all their texts need */
+	int32_t regionCount;    /* regions the detector kept */
+	int32_t regionsDecoded; /* of those, the regions decoded */
+	uint8_t padding[4];
 } KXScanReport;
-KX_STATIC_ASSERT(sizeof(KXScanOptions) == 24, "KXScanOptions layout");
+KX_STATIC_ASSERT(sizeof(KXFrameCode) == 88, "KXFrameCode layout");
+KX_STATIC_ASSERT(offsetof(KXFrameCode, corners) == 24, "KXFrameCode layout");
+KX_STATIC_ASSERT(offsetof(KXFrameCode, format) == 56, "KXFrameCode layout");
+KX_STATIC_ASSERT(offsetof(KXFrameCode, flags) == 80, "KXFrameCode layout");
+KX_STATIC_ASSERT(sizeof(KXScanOptions) == 56, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, text) == 8, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, textCapacity) == 16, "KXScanOptions layout");
-KX_STATIC_ASSERT(sizeof(KXScanReport) == 40, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, codes) == KX_SCAN_OPTIONS_V1_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, codeCapacity) == 32, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, codeTextCapacity) == 36, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, codeText) == 40, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, maxRegions) == 48, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, retryBudgetMs) == 52, "KXScanOptions layout");
+KX_STATIC_ASSERT(sizeof(KXScanReport) == 64, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, codeCount) == KX_SCAN_REPORT_V1_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport layout");
 
 /* Loads the models; *outHandle receives the engine handle. Returns 0 when all four loaded.
  * Every Init, failed or not, needs its DeInit. */

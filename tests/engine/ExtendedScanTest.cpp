@@ -188,7 +188,7 @@ TEST_F(Extended, BadArgumentsAreRefusedAndTouchNothing)
 	ScriptDetection(s.heads);
 	KXScanOptions good = Options(KX_SCAN_ALL);
 	KXScanOptions small = good;
-	small.size = sizeof small - 1;
+	small.size = KX_SCAN_OPTIONS_V1_SIZE - 1; // below the first version
 	KXScanOptions negative = good;
 	negative.textCapacity = -1;
 	KXScanReport smallReport = Report();
@@ -296,7 +296,8 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 		region.qrInfo.valid = c.rectified;
 		kx::ScanRequest request;
 		request.flags = c.flags;
-		const kx::RegionRead scan = kx::ReadRegion(region, c.crop, request);
+		const kx::RegionHistory history{cv::Mat(), c.crop, kx::Homography::eye(), kx::Homography::eye()};
+		const kx::RegionRead scan = kx::ReadRegion(region, history, request);
 		const bool read = scan.found();
 		EXPECT_EQ(read, c.step != KX_STEP_NONE) << c.name;
 		EXPECT_EQ(scan.step, c.step) << c.name;

@@ -55,22 +55,29 @@ std::vector<std::vector<uint8_t>> NoDetection()
 	return heads;
 }
 
-std::vector<std::vector<uint8_t>> DetectorBytes(cv::Rect frameBox, cv::Size frame)
+std::vector<std::vector<uint8_t>> DetectorBytes(const std::vector<cv::Rect>& frameBoxes, cv::Size frame)
 {
 	auto heads = NoDetection();
 	float ratio = std::min(640.0f / frame.width, 480.0f / frame.height);
-	float x0 = frameBox.x * ratio, y0 = frameBox.y * ratio;
-	float x1 = (frameBox.x + frameBox.width) * ratio, y1 = (frameBox.y + frameBox.height) * ratio;
-	const Head& h = kHeads[1];
-	int c = static_cast<int>((x0 + x1) / 2) / h.stride, r = static_cast<int>((y0 + y1) / 2) / h.stride;
-	float cx = h.stride / 2.0f + c * h.stride, cy = h.stride / 2.0f + r * h.stride;
-	uint8_t* cell = heads[1].data() + (r * h.cols + c) * 6;
-	cell[0] = Quantize(std::log(cx - x0), h);
-	cell[1] = Quantize(std::log(cy - y0), h);
-	cell[2] = Quantize(std::log(x1 - cx), h);
-	cell[3] = Quantize(std::log(y1 - cy), h);
-	cell[4] = 255; // a confident logit
+	for (const cv::Rect& frameBox : frameBoxes) {
+		float x0 = frameBox.x * ratio, y0 = frameBox.y * ratio;
+		float x1 = (frameBox.x + frameBox.width) * ratio, y1 = (frameBox.y + frameBox.height) * ratio;
+		const Head& h = kHeads[1];
+		int c = static_cast<int>((x0 + x1) / 2) / h.stride, r = static_cast<int>((y0 + y1) / 2) / h.stride;
+		float cx = h.stride / 2.0f + c * h.stride, cy = h.stride / 2.0f + r * h.stride;
+		uint8_t* cell = heads[1].data() + (r * h.cols + c) * 6;
+		cell[0] = Quantize(std::log(cx - x0), h);
+		cell[1] = Quantize(std::log(cy - y0), h);
+		cell[2] = Quantize(std::log(x1 - cx), h);
+		cell[3] = Quantize(std::log(y1 - cy), h);
+		cell[4] = 255; // a confident logit
+	}
 	return heads;
+}
+
+std::vector<std::vector<uint8_t>> DetectorBytes(cv::Rect frameBox, cv::Size frame)
+{
+	return DetectorBytes(std::vector<cv::Rect>{frameBox}, frame);
 }
 
 std::vector<uint8_t> ClassBytes(int cls)

@@ -20,6 +20,9 @@ cv::Mat FrameWith(const cv::Mat& code, cv::Size frame, int x, int y, uint8_t bac
 // Detector output bytes (the three heads, cells with six values together) with one confident cell
 // whose box encloses frameBox of a frame of the given size; every other cell scores far below.
 std::vector<std::vector<uint8_t>> DetectorBytes(cv::Rect frameBox, cv::Size frame);
+// The same with one cell for each box (boxes whose centres fall into one cell of the stride-16
+// head overwrite each other).
+std::vector<std::vector<uint8_t>> DetectorBytes(const std::vector<cv::Rect>& frameBoxes, cv::Size frame);
 std::vector<std::vector<uint8_t>> NoDetection();
 // The classifier's six score bytes that make cls the winner.
 std::vector<uint8_t> ClassBytes(int cls);

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "engine/ExtendedRecords.h"
+
+#include "foundation/Log.h"
+#include "platform/SecureCopy.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace kx {
+
+namespace {
+
+constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES;
+
+// Version 2 of the records: room for every code, and its count.
+bool IsVersion2(const KXScanOptions* options)
+{
+	return options && options->size >= sizeof(KXScanOptions);
+}
+
+bool IsVersion2(const KXScanReport* report)
+{
+	return report && report->size >= sizeof(KXScanReport);
+}
+
+int32_t Clamped(size_t n)
+{
+	return n <= size_t(INT32_MAX) ? int32_t(n) : INT32_MAX;
+}
+
+void CopyFormat(const std::string& format, char (&out)[24])
+{
+	memset(out, 0, sizeof out);
+	memcpy(out, format.data(), std::min(format.size(), sizeof out - 1));
+}
+
+void DeliverText(const RegionRead& read, const KXScanOptions* options, KXScanReport* report)
+{
+	const size_t length = read.text.size();
+	bool written = false;
+	if (options && options->text && length > 0 && length <= size_t(options->textCapacity))
+		written = memcpy_s(options->text, size_t(options->textCapacity), read.text.data(), length) == 0;
+	if (!report)
+		return;
+	report->textLength = Clamped(length);
+	report->textWritten = written ? 1 : 0;
+	report->step = read.step;
+	CopyFormat(read.format, report->format);
+}
+
+// One entry, with its text where the text buffer still has room; used grows by what it took.
+void WriteCode(const FrameCode& code, const KXScanOptions& options, KXFrameCode& entry, size_t& used)
+{
+	memset(&entry, 0, sizeof entry);
+	const size_t length = code.read.text.size();
+	const size_t capacity = size_t(options.codeTextCapacity);
+	entry.textLength = Clamped(length);
+	entry.textOffset = -1;
+	if (options.codeText && used + length <= capacity &&
+	    memcpy_s(options.codeText + used, capacity - used, code.read.text.data(), length) == 0) {
+		entry.textOffset = Clamped(used);
+		entry.textWritten = 1;
+		used += length;
+	}
+	entry.codeType = code.codeType;
+	entry.step = code.read.step;
+	entry.region = code.region;
+	for (int i = 0; i < 4; ++i) {
+		entry.corners[2 * i] = code.read.corners[i].x;
+		entry.corners[2 * i + 1] = code.read.corners[i].y;
+	}
+	CopyFormat(code.read.format, entry.format);
+}
+
+void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXScanReport* report)
+{
+	const bool room = IsVersion2(options) && options->codes;
+	int32_t written = 0;
+	size_t used = 0, needed = 0;
+	for (const FrameCode& code : outcome.codes) {
+		needed += code.read.text.size();
+		if (room && written < options->codeCapacity)
+			WriteCode(code, *options, options->codes[written++], used);
+	}
+	if (!IsVersion2(report))
+		return;
+	report->codeCount = Clamped(outcome.codes.size());
+	report->codesWritten = written;
+	report->codeTextLength = Clamped(needed);
+	report->regionCount = outcome.regionCount;
+	report->regionsDecoded = outcome.regionsDecoded;
+}
+
+} // namespace
+
+bool ExtendedRecordsValid(const KXScanOptions* options, const KXScanReport* report)
+{
+	const bool optionsBad = options && (options->size < KX_SCAN_OPTIONS_V1_SIZE || options->textCapacity < 0 ||
+	                                    (IsVersion2(options) &&
+	                                     (options->codeCapacity < 0 || options->codeTextCapacity < 0)));
+	if (optionsBad) {
+		KX_LOGE("ProcessExtended options are Err.");
+		return false;
+	}
+	if (report && report->size < KX_SCAN_REPORT_V1_SIZE) {
+		KX_LOGE("ProcessExtended report is Err.");
+		return false;
+	}
+	return true;
+}
+
+ScanRequest RequestOf(const KXScanOptions* options)
+{
+	ScanRequest request;
+	if (!options)
+		return request;
+	request.flags = options->flags & kKnownFlags;
+	if (IsVersion2(options) && options->maxRegions > 0)
+		request.maxRegions = options->maxRegions;
+	if (IsVersion2(options) && options->retryBudgetMs != 0)
+		request.retryBudgetMs = options->retryBudgetMs;
+	return request;
+}
+
+void Deliver(const ScanOutcome& outcome, const KXScanOptions* options, KXScanReport* report)
+{
+	DeliverText(outcome.primary, options, report);
+	DeliverCodes(outcome, options, report);
+}
+
+} // namespace kx

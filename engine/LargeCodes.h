@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// Codes that fill the frame or run off its edge: a detector box covers only part of such a code,
+// and the enlarged crop cuts its finder patterns off.
+
+#include "decode/RegionDecode.h"
+#include "engine/FrameScan.h"
+
+#include <ZXing/DecodeHints.h>
+
+#include <vector>
+
+namespace kx {
+
+// The enlarged crop's margin on each side, as a share of the box.
+constexpr float kGrownMargin = 0.75f;
+// The whole frame is read with its longer side scaled down to at most this.
+constexpr int kWholeFrameSide = 1280;
+
+// The frame around the region's box with kGrownMargin on every side, read with hints; map
+// receives where its pixels lie in the frame. False when it reads nothing or adds nothing to
+// the enlarged crop.
+bool ReadGrownCrop(const ImageResult& region, const RegionHistory& history, const ZXing::DecodeHints& hints,
+                   DecodedText& text, Homography& map);
+
+// Every code of the whole frame, read once with the library's own binarizer.
+std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& request);
+
+} // namespace kx

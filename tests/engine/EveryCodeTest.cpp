@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: Apache-2.0
+// ProcessExtended with every code: each code of the frame once, with its corners in frame pixels,
+// into the caller's room; region 0's records stay those of the scan without the option.
+#include "EngineFixture.h"
+
+#include "decode/Symbols.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace kxtest;
+
+namespace {
+
+const cv::Size k720p(1280, 720);
+
+// A code placed on the frame, and its true corners (the symbol without its quiet zone).
+struct Placed
+{
+	std::string text;
+	cv::Rect symbol;
+};
+
+// QR codes without a quiet zone of their own (the light frame gives it), each at its rectangle.
+cv::Mat FrameOf(const std::vector<Placed>& codes)
+{
+	cv::Mat frame(k720p, CV_8UC1, cv::Scalar(200));
+	for (const Placed& p : codes) {
+		cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, p.text, 4, 0);
+		cv::resize(symbol, symbol, p.symbol.size(), 0, 0, cv::INTER_NEAREST);
+		symbol.copyTo(frame(p.symbol));
+	}
+	return frame;
+}
+
+KXScanOptions Options(uint32_t flags, KXFrameCode* codes, int32_t capacity, char* text, int32_t textCapacity)
+{
+	KXScanOptions o{};
+	o.size = sizeof o;
+	o.flags = flags;
+	o.codes = codes;
+	o.codeCapacity = capacity;
+	o.codeText = text;
+	o.codeTextCapacity = textCapacity;
+	return o;
+}
+
+KXScanReport Report()
+{
+	KXScanReport r{};
+	r.size = sizeof r;
+	return r;
+}
+
+PointLocationInfo Untimed(PointLocationInfo l)
+{
+	l.detectTime = l.decodeTime = l.decodeTime2 = 0;
+	return l;
+}
+
+// The largest distance of an entry's corners from the true ones, with the decoder's starting
+// corner wherever it is (a symbol read turned shows its top-left elsewhere).
+double CornerError(const KXFrameCode& code, const cv::Point2f truth[4])
+{
+	double best = 1e9;
+	for (int shift = 0; shift < 4; ++shift) {
+		double worst = 0;
+		for (int i = 0; i < 4; ++i) {
+			const cv::Point2f p(code.corners[2 * i], code.corners[2 * i + 1]);
+			worst = std::max(worst, double(cv::norm(p - truth[(i + shift) % 4])));
+		}
+		best = std::min(best, worst);
+	}
+	return best;
+}
+
+void CornersOf(const cv::Rect& r, cv::Point2f out[4])
+{
+	out[0] = cv::Point2f(float(r.x), float(r.y));
+	out[1] = cv::Point2f(float(r.x + r.width), float(r.y));
+	out[2] = cv::Point2f(float(r.x + r.width), float(r.y + r.height));
+	out[3] = cv::Point2f(float(r.x), float(r.y + r.height));
+}
+
+std::string TextOf(const KXFrameCode& code, const std::string& buffer)
+{
+	return code.textWritten ? buffer.substr(size_t(code.textOffset), size_t(code.textLength)) : std::string();
+}
+
+class EveryCode : public Engine
+{
+protected:
+	int32_t ScanExtended(const cv::Mat& frame, CodeInfoResult& result, PointLocationInfo* location,
+	                     const KXScanOptions* options, KXScanReport* report)
+	{
+		return ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, location, options, report);
+	}
+
+	// Three codes: the central one and two others, each with its box.
+	const std::vector<Placed> three = {{"centre code", {560, 280, 168, 168}},
+	                                   {"left code", {120, 80, 168, 168}},
+	                                   {"right code", {980, 460, 168, 168}}};
+	std::vector<cv::Rect> Boxes(const std::vector<Placed>& codes)
+	{
+		std::vector<cv::Rect> boxes;
+		for (const Placed& p : codes)
+			boxes.push_back(p.symbol);
+		return boxes;
+	}
+};
+
+} // namespace
+
+// Every code once, region 0 first, each with its text and corners; the records of region 0 are
+// those of the scan without the option.
+TEST_F(EveryCode, EachCodeOnceWithItsCorners)
+{
+	ASSERT_EQ(initResult, 0);
+	const cv::Mat frame = FrameOf(three);
+	ScriptDetection(DetectorBytes(Boxes(three), k720p));
+
+	KXScanOptions plainOptions{};
+	plainOptions.size = sizeof plainOptions;
+	plainOptions.flags = KX_SCAN_ALL;
+	CodeInfoResult plain{};
+	PointLocationInfo plainAt{};
+	KXScanReport plainReport = Report();
+	ASSERT_EQ(ScanExtended(frame, plain, &plainAt, &plainOptions, &plainReport), 0);
+
+	KXFrameCode codes[8];
+	memset(codes, 0xEE, sizeof codes);
+	std::string text(200, '#');
+	const KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 8, &text[0], 200);
+	CodeInfoResult result{};
+	PointLocationInfo at{};
+	KXScanReport report = Report();
+	ASSERT_EQ(ScanExtended(frame, result, &at, &options, &report), 0);
+
+	EXPECT_EQ(memcmp(&plain, &result, sizeof plain), 0);
+	const PointLocationInfo a = Untimed(plainAt), b = Untimed(at);
+	EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
+	EXPECT_EQ(memcmp(&plainReport, &report, KX_SCAN_REPORT_V1_SIZE), 0);
+	EXPECT_EQ(report.regionCount, 3);
+	EXPECT_EQ(report.regionsDecoded, 3);
+	ASSERT_EQ(report.codeCount, 3);
+	ASSERT_EQ(report.codesWritten, 3);
+	EXPECT_EQ(report.codeTextLength, int32_t(three[0].text.size() + three[1].text.size() + three[2].text.size()));
+	EXPECT_EQ(codes[0].region, 0);
+	EXPECT_EQ(TextOf(codes[0], text), "centre code");
+	for (int i = 0; i < 3; ++i) {
+		EXPECT_STREQ(codes[i].format, "QRCode") << i;
+		EXPECT_EQ(codes[i].codeType, 0) << i;
+		EXPECT_EQ(codes[i].step, KX_STEP_PIPELINE) << i;
+		const std::string t = TextOf(codes[i], text);
+		const auto placed = std::find_if(three.begin(), three.end(), [&](const Placed& p) { return p.text == t; });
+		ASSERT_NE(placed, three.end()) << t;
+		cv::Point2f truth[4];
+		CornersOf(placed->symbol, truth);
+		EXPECT_LT(CornerError(codes[i], truth), 4.0) << t;
+	}
+	KXFrameCode untouched;
+	memset(&untouched, 0xEE, sizeof untouched);
+	EXPECT_EQ(memcmp(&codes[3], &untouched, sizeof untouched), 0) << "nothing beyond the codes";
+	EXPECT_EQ(text.substr(size_t(report.codeTextLength)), std::string(200 - size_t(report.codeTextLength), '#'));
+}
+
+// What does not fit is counted, not written: entries beyond the capacity, texts beyond the buffer.
+TEST_F(EveryCode, WhatDoesNotFitIsCounted)
+{
+	const cv::Mat frame = FrameOf(three);
+	ScriptDetection(DetectorBytes(Boxes(three), k720p));
+	const struct
+	{
+		const char* name;
+		int32_t capacity, textCapacity;
+		bool textBuffer;
+		int written, textsWritten;
+	} cases[] = {
+		{"two entries", 2, 100, true, 2, 2},
+		{"no entries", 0, 100, true, 0, 0},
+		{"room for the first text", 3, 11, true, 3, 1},
+		{"no text buffer", 3, 0, false, 3, 0},
+	};
+	for (const auto& c : cases) {
+		KXFrameCode codes[3];
+		memset(codes, 0xEE, sizeof codes);
+		std::string text(100, '#');
+		const KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, c.capacity ? codes : nullptr,
+		                                      c.capacity, c.textBuffer ? &text[0] : nullptr, c.textCapacity);
+		CodeInfoResult result{};
+		KXScanReport report = Report();
+		ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), 0) << c.name;
+		EXPECT_EQ(report.codeCount, 3) << c.name;
+		EXPECT_EQ(report.codesWritten, c.written) << c.name;
+		EXPECT_EQ(report.codeTextLength, 30) << c.name; // 11 + 9 + 10
+		int texts = 0;
+		for (int i = 0; i < c.written; ++i) {
+			EXPECT_TRUE(codes[i].textLength == 11 || codes[i].textLength == 9 || codes[i].textLength == 10) << c.name;
+			texts += codes[i].textWritten;
+			if (!codes[i].textWritten)
+				EXPECT_EQ(codes[i].textOffset, -1) << c.name;
+		}
+		EXPECT_EQ(texts, c.textsWritten) << c.name;
+		if (c.written < 3) {
+			KXFrameCode untouched;
+			memset(&untouched, 0xEE, sizeof untouched);
+			EXPECT_EQ(memcmp(&codes[c.written], &untouched, sizeof untouched), 0) << c.name;
+		}
+		if (c.textBuffer)
+			EXPECT_EQ(text.substr(size_t(c.textCapacity)), std::string(100 - size_t(c.textCapacity), '#')) << c.name;
+	}
+}
+
+// A code read in its region and again in the whole frame is reported once; a limit of regions
+// decodes no more.
+TEST_F(EveryCode, OneCodeOnceAndTheRegionLimit)
+{
+	const cv::Mat frame = FrameOf(three);
+	ScriptDetection(DetectorBytes({three[0].symbol, three[1].symbol}, k720p)); // the third has no box
+	KXFrameCode codes[4];
+	std::string text(100, '#');
+	KXScanOptions options =
+		Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES, codes, 4, &text[0], 100);
+	CodeInfoResult result{};
+	KXScanReport report = Report();
+	ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), 0);
+	EXPECT_EQ(report.regionCount, 2);
+	ASSERT_EQ(report.codeCount, 3);
+	EXPECT_EQ(codes[0].region, 0);
+	EXPECT_EQ(codes[1].region, 1);
+	EXPECT_EQ(codes[2].region, -1);
+	EXPECT_EQ(codes[2].step, KX_STEP_WHOLE_FRAME);
+	EXPECT_EQ(TextOf(codes[2], text), "right code");
+
+	ScriptDetection(DetectorBytes(Boxes(three), k720p));
+	options.flags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE;
+	options.maxRegions = 2;
+	report = Report();
+	ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), 0);
+	EXPECT_EQ(report.regionCount, 3);
+	EXPECT_EQ(report.regionsDecoded, 2);
+	EXPECT_EQ(report.codeCount, 2);
+}
+
+// Records of the first version see no change: no field beyond their size is read or written.
+TEST_F(EveryCode, FirstVersionRecordsSeeNoChange)
+{
+	const cv::Mat frame = FrameOf(three);
+	ScriptDetection(DetectorBytes(Boxes(three), k720p));
+	struct
+	{
+		KXScanOptions options;
+	} v1;
+	memset(&v1, 0xEE, sizeof v1); // fields beyond the first version hold garbage
+	v1.options.size = KX_SCAN_OPTIONS_V1_SIZE;
+	v1.options.flags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE;
+	v1.options.text = nullptr;
+	v1.options.textCapacity = 0;
+	KXScanReport report;
+	memset(&report, 0xEE, sizeof report);
+	report.size = KX_SCAN_REPORT_V1_SIZE;
+	CodeInfoResult result{};
+	ASSERT_EQ(ScanExtended(frame, result, nullptr, &v1.options, &report), 0);
+	EXPECT_EQ(report.step, KX_STEP_PIPELINE);
+	EXPECT_STREQ(report.format, "QRCode");
+	KXScanReport garbage;
+	memset(&garbage, 0xEE, sizeof garbage);
+	EXPECT_EQ(memcmp(reinterpret_cast<const char*>(&report) + KX_SCAN_REPORT_V1_SIZE,
+	                 reinterpret_cast<const char*>(&garbage) + KX_SCAN_REPORT_V1_SIZE,
+	                 sizeof report - KX_SCAN_REPORT_V1_SIZE),
+	          0);
+	EXPECT_EQ(std::string(result.deCodeResult, size_t(result.deCodeResultLen)), "centre code");
+}
+
+// The corners come back to the frame through every image a region is read in: the crop as cut,
+// a rectified square, a super-resolved enlargement, a crop cut by the frame's edge.
+TEST_F(EveryCode, CornersMapBackToTheFrame)
+{
+	struct Case
+	{
+		const char* name;
+		cv::Rect symbol;
+		cv::Rect box;
+	};
+	const Case cases[] = {
+		{"plain", {520, 260, 200, 200}, {520, 260, 200, 200}},
+		{"super-resolved", {600, 320, 60, 60}, {600, 320, 60, 60}},
+		{"rectified", {500, 280, 280, 180}, {500, 280, 280, 180}},
+		{"near the edge", {1100, 400, 170, 170}, {1100, 400, 170, 170}},
+	};
+	for (const Case& c : cases) {
+		const cv::Mat frame = FrameOf({{c.name, c.symbol}});
+		ScriptDetection(DetectorBytes(c.box, k720p));
+		KXFrameCode codes[2];
+		std::string text(100, '#');
+		const KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 2, &text[0], 100);
+		CodeInfoResult result{};
+		PointLocationInfo at{};
+		KXScanReport report = Report();
+		ASSERT_EQ(ScanExtended(frame, result, &at, &options, &report), 0) << c.name;
+		ASSERT_EQ(report.codeCount, 1) << c.name;
+		EXPECT_EQ(TextOf(codes[0], text), c.name);
+		cv::Point2f truth[4];
+		CornersOf(c.symbol, truth);
+		EXPECT_LT(CornerError(codes[0], truth), 0.03 * std::max(c.symbol.width, c.symbol.height) + 3) << c.name;
+		if (std::string(c.name) == "super-resolved")
+			EXPECT_EQ(result.superResolution, 1) << c.name;
+		if (std::string(c.name) == "rectified")
+			EXPECT_EQ(result.hasWarp, 1) << c.name;
+	}
+}
