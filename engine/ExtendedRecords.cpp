@@ -17,12 +17,12 @@ constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARG
 // Version 2 of the records: room for every code, and its count.
 bool IsVersion2(const KXScanOptions* options)
 {
-	return options && options->size >= sizeof(KXScanOptions);
+	return options && options->size >= KX_SCAN_OPTIONS_V2_SIZE;
 }
 
 bool IsVersion2(const KXScanReport* report)
 {
-	return report && report->size >= sizeof(KXScanReport);
+	return report && report->size >= KX_SCAN_REPORT_V2_SIZE;
 }
 
 int32_t Clamped(size_t n)

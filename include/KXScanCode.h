@@ -149,7 +149,9 @@ typedef struct KXScanOptions {
 } KXScanOptions;
 
 #define KX_SCAN_OPTIONS_V1_SIZE 24
+#define KX_SCAN_OPTIONS_V2_SIZE 56
 #define KX_SCAN_REPORT_V1_SIZE 40
+#define KX_SCAN_REPORT_V2_SIZE 64
 #define KX_DEFAULT_MAX_REGIONS 8
 #define KX_DEFAULT_RETRY_BUDGET_MS 30
 
@@ -198,7 +200,7 @@ KX_STATIC_ASSERT(sizeof(KXFrameCode) == 88, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, corners) == 24, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, format) == 56, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, flags) == 80, "KXFrameCode layout");
-KX_STATIC_ASSERT(sizeof(KXScanOptions) == 56, "KXScanOptions layout");
+KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V2_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, text) == 8, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, textCapacity) == 16, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codes) == KX_SCAN_OPTIONS_V1_SIZE, "KXScanOptions layout");
@@ -207,7 +209,7 @@ KX_STATIC_ASSERT(offsetof(KXScanOptions, codeTextCapacity) == 36, "KXScanOptions
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codeText) == 40, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, maxRegions) == 48, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, retryBudgetMs) == 52, "KXScanOptions layout");
-KX_STATIC_ASSERT(sizeof(KXScanReport) == 64, "KXScanReport layout");
+KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V2_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeCount) == KX_SCAN_REPORT_V1_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport layout");
