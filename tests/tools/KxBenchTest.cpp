@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// kxbench on a tiny set: the sample with its text, the sample with a wrong text, and a picture
-// without a code.
+// kxbench on tiny sets: the sample with its text, the sample with a wrong text, and a picture
+// without a code; and the sample in a located set, beside a text set.
 #include "ToolRun.h"
 #include "support/TempDir.h"
 
@@ -36,18 +36,31 @@ struct TinySet
 	TempDir dir;
 };
 
-// reader -> file -> outcome, from the CSV.
-std::map<std::string, std::map<std::string, std::string>> ReadCsv(const std::string& path, std::string& header)
+std::vector<std::vector<std::string>> ReadRows(const std::string& path)
 {
 	std::ifstream in(path);
-	std::getline(in, header);
-	std::map<std::string, std::map<std::string, std::string>> out;
+	std::vector<std::vector<std::string>> rows;
 	for (std::string line; std::getline(in, line);) {
 		std::vector<std::string> f;
 		std::stringstream cells(line);
 		for (std::string cell; std::getline(cells, cell, ',');)
 			f.push_back(cell);
-		if (f.size() == 6)
+		rows.push_back(f);
+	}
+	return rows;
+}
+
+// reader -> file -> outcome, from the CSV.
+std::map<std::string, std::map<std::string, std::string>> ReadCsv(const std::string& path, std::string& header)
+{
+	std::vector<std::vector<std::string>> rows = ReadRows(path);
+	header.clear();
+	std::map<std::string, std::map<std::string, std::string>> out;
+	for (size_t i = 0; i < rows.size(); ++i) {
+		const std::vector<std::string>& f = rows[i];
+		for (size_t k = 0; i == 0 && k < f.size(); ++k)
+			header += (k ? "," : "") + f[k];
+		if (i > 0 && f.size() == 10)
 			out[f[2]][f[1]] = f[4];
 	}
 	return out;
@@ -61,7 +74,7 @@ TEST(KxBench, JudgesEveryReaderOnTheSamePictures)
 	ASSERT_EQ(run.status, 0) << run.out << run.err;
 	std::string header;
 	const auto results = ReadCsv(csv, header);
-	EXPECT_EQ(header, "set,file,reader,has_code,outcome,ms");
+	EXPECT_EQ(header, "set,file,reader,has_code,outcome,ms,codes,codes_read,false_texts,aborted");
 	for (const char* reader : {"engine", "engine-ext", "zxing", "opencv"})
 		ASSERT_EQ(results.count(reader), 1u) << reader;
 	for (const char* reader : {"engine", "engine-ext", "zxing"}) {
@@ -83,6 +96,77 @@ TEST(KxBench, MarkdownTableCountsTheSet)
 		<< run.out;
 	EXPECT_NE(run.out.find("| tiny | zxing | 3 | 2 | 1 | 1 | 0 |"), std::string::npos) << run.out;
 	EXPECT_EQ(run.out.find("| engine |"), std::string::npos); // only the readers asked for
+}
+
+// The sample's code lies inside the sheet it is printed on (samples/MakeSample.cpp).
+const char* const kSheet = "478 178 832 196 818 552 470.5 534";
+const char* const kInner = "560 280 760 280 760 460 560 460"; // overlaps the sheet, holds the code's centre
+const char* const kNote = "1010 80 1230 80 1230 220 1010 220"; // the note on the desk: no code
+
+struct LocatedSets
+{
+	LocatedSets()
+	{
+		std::filesystem::create_directories(dir.file("located"));
+		std::filesystem::create_directories(dir.file("text"));
+		std::filesystem::copy_file(KX_SAMPLE, dir.file("located/code.png"));
+		dir.write("located/code.txt", std::string("# corners\nSETS\n") + kSheet + "\n" + kInner + "\n" + kNote + "\n");
+		std::filesystem::copy_file(KX_SAMPLE, dir.file("located/elsewhere.png"));
+		dir.write("located/elsewhere.txt", std::string("# corners\r\nSETS\r\n") + kNote + "\r\n");
+		cv::imwrite(dir.file("located/blank.png"), cv::Mat(300, 400, CV_8UC1, cv::Scalar(200)));
+		std::filesystem::copy_file(KX_SAMPLE, dir.file("located/bad.png"));
+		dir.write("located/bad.txt", "# corners\nSETS\n1 2 3\n");
+		std::filesystem::copy_file(KX_SAMPLE, dir.file("text/good.png"));
+		dir.write("text/good.txt", kSampleText);
+	}
+	TempDir dir;
+};
+
+TEST(KxBench, LocatedSetsCountCodesByPlace)
+{
+	LocatedSets sets;
+	const std::string csv = sets.dir.file("out.csv"), codes = sets.dir.file("codes.csv");
+	const kxtest::ToolRun run = RunTool(
+		KXBENCH, {"--markdown", "--readers", "engine,engine-ext,zxing", "--csv", csv, "--codes", codes, sets.dir.path()});
+	ASSERT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_NE(run.err.find("bad.txt: line 3: wants eight numbers"), std::string::npos) << run.err;
+	EXPECT_NE(run.out.find("| set | reader | pictures | codes | codes read | pictures read | false texts | median ms | p95 ms |"),
+	          std::string::npos)
+		<< run.out;
+	for (const char* reader : {"engine", "engine-ext", "zxing"}) {
+		// Both codes round the sample's one are read by one result; the note is not; the code on
+		// elsewhere.png lies where no code is marked.
+		EXPECT_NE(run.out.find(std::string("| located | ") + reader + " | 3 | 4 | 2 | 1 | 1 |"), std::string::npos) << run.out;
+		EXPECT_NE(run.out.find(std::string("| text | ") + reader + " | 1 | 1 | 1 | 0 | 0 |"), std::string::npos) << run.out;
+	}
+
+	std::map<std::string, std::vector<std::string>> zxing; // file -> row
+	for (const auto& row : ReadRows(csv))
+		if (row.size() == 10 && row[2] == "zxing")
+			zxing[row[1]] = row;
+	ASSERT_EQ(zxing.size(), 4u);
+	const struct {
+		const char* file;
+		const char* outcome;
+		const char* counts; // codes, codes read, false texts
+	} cases[] = {{"code.png", "correct", "3 2 0"}, {"elsewhere.png", "wrong", "1 0 1"}, {"blank.png", "none", "0 0 0"},
+	             {"good.png", "correct", "  "}};
+	for (const auto& c : cases) {
+		const std::vector<std::string>& row = zxing[c.file];
+		EXPECT_EQ(row[4], c.outcome) << c.file;
+		EXPECT_EQ(row[6] + " " + row[7] + " " + row[8], c.counts) << c.file;
+		EXPECT_EQ(row[9], "0") << c.file;
+	}
+
+	const std::vector<std::vector<std::string>> perCode = ReadRows(codes);
+	ASSERT_EQ(perCode.size(), 5u);
+	EXPECT_EQ(perCode[0], (std::vector<std::string>{"set", "file", "code", "x", "y", "engine", "engine-ext", "zxing"}));
+	const std::vector<std::string> read[] = {{"1", "1", "1"}, {"1", "1", "1"}, {"0", "0", "0"}, {"0", "0", "0"}};
+	for (size_t i = 1; i < perCode.size(); ++i) {
+		ASSERT_EQ(perCode[i].size(), 8u);
+		EXPECT_EQ(std::vector<std::string>(perCode[i].begin() + 5, perCode[i].end()), read[i - 1]) << i;
+	}
+	EXPECT_EQ(perCode[3][1] + " " + perCode[3][2] + " " + perCode[3][3] + " " + perCode[3][4], "code.png 3 1120.0 150.0");
 }
 
 TEST(KxBench, BadArgumentsExitTwo)

@@ -5,11 +5,19 @@
 #include "tools/common/Framing.h"
 #include "tools/common/Inputs.h"
 #include "tools/common/Json.h"
+#include "tools/kxbench/CornerFile.h"
+#include "tools/kxbench/EngineReaders.h"
+#include "tools/kxbench/PhotoSet.h"
+#include "tools/kxbench/Readers.h"
+#include "tools/kxbench/Score.h"
 #include "tools/kxbench/Tally.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -164,6 +172,213 @@ TEST(ToolsParts, OnlyReadInputsTakeOutputNames)
 	EXPECT_EQ(walked[1].path, nested);
 	EXPECT_EQ(walked[1].label, "sub_a");
 	EXPECT_TRUE(walked[0].fromFolder);
+}
+
+CodeResult At(float x, float y, const std::string& text = "t")
+{
+	CodeResult r{text, "QRCode", BoxCorners(x - 5, y - 5, 10, 10), true};
+	return r;
+}
+
+TEST(ToolsParts, CornerFilesAreToldFromTextsAndBadLinesRefused)
+{
+	for (const char* text : {"hello", "", "# only a comment\n", "SETS are fun\n", "0 0 10 0 10 10 0 10\nSETS\n"})
+		EXPECT_FALSE(IsCornerFile(text)) << text;
+	for (const char* corners : {"SETS", "# corners\nSETS\n", "# a\r\n\r\n  SETS \r\n1 1 9 1 9 9 1 9\r\n"})
+		EXPECT_TRUE(IsCornerFile(corners)) << corners;
+
+	std::vector<Quad> codes;
+	std::string error;
+	ASSERT_TRUE(ParseCornerFile("# c\r\nSETS\r\n0 0 10 0 10 10 0 10\r\n\n# between\n1.5 -2 3e1 0 30 20 1.5 20 \n", codes, error))
+		<< error;
+	ASSERT_EQ(codes.size(), 2u);
+	EXPECT_EQ(codes[0][2], cv::Point2f(10, 10));
+	EXPECT_EQ(codes[1][0], cv::Point2f(1.5f, -2));
+	EXPECT_EQ(codes[1][1], cv::Point2f(30, 0));
+	EXPECT_TRUE(ParseCornerFile("# no code here\nSETS\n", codes, error));
+	EXPECT_TRUE(codes.empty());
+
+	const struct {
+		const char* content;
+		const char* message;
+	} bad[] = {
+		{"# c\nSETS\n0 0 10 0 10 10\n", "line 3: wants eight numbers x1 y1 x2 y2 x3 y3 x4 y4, not \"0 0 10 0 10 10\""},
+		{"SETS\n0 0 10 0 10 10 0 10 4\n", "line 2: wants eight numbers"},
+		{"SETS\n0 0 10 0 10 ten 0 10\n", "line 2: wants eight numbers"},
+		{"SETS\n0 0 10 0 10 10 0 10\n0,0,10,0,10,10,0,10\n", "line 3: wants eight numbers"},
+		{"SETS\n0 0 10 0 20 0 30 0\n", "line 2: the corners enclose no area"},
+		{"# c\n0 0 10 0 10 10 0 10\nSETS\n", "line 2: corners before the SETS line"},
+		{"# c\n", "no SETS line"},
+	};
+	for (const auto& b : bad) {
+		EXPECT_FALSE(ParseCornerFile(b.content, codes, error)) << b.content;
+		EXPECT_EQ(error.rfind(b.message, 0), 0u) << error;
+	}
+}
+
+TEST(ToolsParts, ResultsReadEveryCodeTheirCentreLiesIn)
+{
+	// Two codes that overlap in x 60..110, and one turned 45 degrees.
+	const std::vector<Quad> codes{BoxCorners(10, 10, 100, 80), BoxCorners(60, 20, 120, 60),
+	                              {cv::Point2f(300, 0), cv::Point2f(350, 50), cv::Point2f(300, 100), cv::Point2f(250, 50)}};
+	const struct {
+		std::vector<CodeResult> results;
+		std::vector<bool> read;
+		int falseTexts;
+	} cases[] = {
+		{{}, {false, false, false}, 0},
+		{{At(80, 50)}, {true, true, false}, 0},                 // one result in both
+		{{At(30, 50), At(150, 50)}, {true, true, false}, 0},    // one in each
+		{{At(30, 50), At(30, 60)}, {true, false, false}, 0},    // a code read twice counts once
+		{{At(300, 50)}, {false, false, true}, 0},
+		{{At(260, 10)}, {false, false, false}, 1},              // inside the turned code's box, outside the code
+		{{At(10, 10), At(180, 80)}, {true, true, false}, 0},    // a corner is inside
+		{{At(500, 500), At(80, 50)}, {true, true, false}, 1},   // a false text beside a read
+		{{CodeResult{"no place", "QRCode", Quad{}, false}}, {false, false, false}, 1},
+	};
+	for (size_t i = 0; i < std::size(cases); ++i) {
+		const CodeHits hits = LocateResults(codes, cases[i].results);
+		EXPECT_EQ(hits.read, cases[i].read) << i;
+		EXPECT_EQ(hits.falseTexts, cases[i].falseTexts) << i;
+	}
+}
+
+// A located set of a picture with two overlapping codes and one without a code, a malformed
+// corner file, and a text set beside them.
+struct ScoringFixture
+{
+	ScoringFixture()
+	{
+		const cv::Mat picture(100, 200, CV_8UC1, cv::Scalar(255));
+		for (const char* name : {"located/two.png", "located/none.png", "located/bad.png", "text/t.png"}) {
+			dir.write(name, "");
+			cv::imwrite(dir.file(name), picture);
+		}
+		dir.write("located/two.txt", "# corners\nSETS\n10 10 110 10 110 90 10 90\n60 20 180 20 180 80 60 80\n");
+		dir.write("located/bad.txt", "# corners\nSETS\n10 10 110\n");
+		dir.write("text/t.txt", "hello\n");
+	}
+	kxtest::TempDir dir;
+};
+
+TEST(ToolsParts, LocatedAndTextSetsAreScoredEachTheirWay)
+{
+	ScoringFixture f;
+	const std::vector<Photo> photos = LoadPhotos({f.dir.path()}, {});
+	ASSERT_EQ(photos.size(), 3u); // bad.png is left out
+	const Photo &none = photos[0], &two = photos[1], &text = photos[2];
+	EXPECT_EQ(none.file, "none.png");
+	EXPECT_TRUE(none.located);
+	EXPECT_FALSE(none.hasCode);
+	EXPECT_EQ(two.set, "located");
+	EXPECT_TRUE(two.located && two.hasCode);
+	ASSERT_EQ(two.codes.size(), 2u);
+	EXPECT_FALSE(text.located);
+	EXPECT_EQ(text.expected, "hello\n");
+
+	std::vector<Sample> samples{
+		ScoreReading(two, "a", {At(80, 50), At(195, 95)}, false, 3),
+		ScoreReading(none, "a", {At(80, 50)}, false, 1),
+		ScoreReading(text, "a", {At(0, 0, "hello\n")}, false, 2),
+		ScoreReading(two, "b", {At(150, 50)}, false, 4),
+		ScoreReading(none, "b", {}, false, 1),
+		ScoreReading(text, "b", {}, true, 9),
+	};
+	EXPECT_EQ(samples[0].outcome, Outcome::Correct);
+	EXPECT_EQ(samples[0].codesRead, 2);
+	EXPECT_EQ(samples[0].falseTexts, 1);
+	EXPECT_EQ(samples[1].outcome, Outcome::Wrong);
+	EXPECT_EQ(samples[1].falseTexts, 1);
+	EXPECT_EQ(samples[2].outcome, Outcome::Correct); // a text set judges the text alone
+	EXPECT_FALSE(samples[2].located);
+	EXPECT_EQ(samples[3].codeRead, (std::vector<bool>{false, true}));
+	EXPECT_EQ(samples[4].outcome, Outcome::Clean);
+	EXPECT_EQ(samples[5].outcome, Outcome::Missed);
+
+	const std::vector<Summary> s = Summarise(samples);
+	ASSERT_EQ(s.size(), 4u); // text first, then located; one set of each, so no "all"
+	EXPECT_FALSE(s[0].located);
+	EXPECT_EQ(s[0].set, "text");
+	EXPECT_EQ(s[0].correct, 1);
+	EXPECT_TRUE(s[2].located);
+	EXPECT_EQ(s[2].set, "located");
+	EXPECT_EQ(s[2].reader, "a");
+	EXPECT_EQ(s[2].pictures, 2);
+	EXPECT_EQ(s[2].codes, 2);
+	EXPECT_EQ(s[2].codesRead, 2);
+	EXPECT_EQ(s[2].picturesRead, 1);
+	EXPECT_EQ(s[2].falseTexts, 2);
+	EXPECT_EQ(s[2].medianMs, 2);
+	EXPECT_EQ(s[3].codesRead, 1);
+	EXPECT_EQ(s[3].falseTexts, 0);
+}
+
+TEST(ToolsParts, FramingMovesTheCorners)
+{
+	ScoringFixture f;
+	const std::vector<Photo> framed = LoadPhotos({f.dir.file("located")}, {400, 400});
+	ASSERT_EQ(framed.size(), 2u);
+	ASSERT_EQ(framed[1].codes.size(), 2u);
+	EXPECT_EQ(framed[1].codes[0][0], cv::Point2f(110, 160)); // the picture lands at (100, 150)
+	const std::vector<Photo> shrunk = LoadPhotos({f.dir.file("located")}, {100, 100});
+	ASSERT_EQ(shrunk.size(), 2u);
+	EXPECT_EQ(shrunk[1].codes[1][2], cv::Point2f(90, 65)); // half size at (0, 25)
+	EXPECT_EQ(FramedArea({200, 100}, {100, 100}), cv::Rect(0, 25, 100, 50));
+}
+
+class FakeReader : public Reader
+{
+public:
+	explicit FakeReader(bool aborts) : aborts_(aborts) {}
+	std::string name() const override { return "fake"; }
+	std::vector<CodeResult> read(const cv::Mat&) override
+	{
+		if (aborts_)
+			std::abort();
+		return {At(80, 50)};
+	}
+
+private:
+	bool aborts_;
+};
+
+TEST(ToolsParts, AnAbortingReaderReadsNothing)
+{
+	ScoringFixture f;
+	const std::vector<Photo> photos = LoadPhotos({f.dir.file("located")}, {});
+	ASSERT_EQ(photos.size(), 2u);
+	const std::unique_ptr<Reader> aborting = Guarded(std::make_unique<FakeReader>(true));
+	const std::unique_ptr<Reader> fine = Guarded(std::make_unique<FakeReader>(false));
+	for (int round = 0; round < 2; ++round) { // the guard holds for every read
+		const std::vector<CodeResult> none = aborting->read(photos[1].gray);
+		EXPECT_TRUE(none.empty());
+		EXPECT_TRUE(aborting->aborted());
+		const Sample lost = ScoreReading(photos[1], aborting->name(), none, aborting->aborted(), 1);
+		EXPECT_EQ(lost.outcome, Outcome::Missed);
+		EXPECT_TRUE(lost.aborted);
+		EXPECT_EQ(fine->read(photos[1].gray).size(), 1u);
+		EXPECT_FALSE(fine->aborted());
+	}
+}
+
+TEST(ToolsParts, TheEnginesRegionIsItsResultsPlace)
+{
+	ScanOutcome outcome;
+	EXPECT_TRUE(ProcessResults(outcome).empty());
+	EXPECT_TRUE(ExtendedResults(outcome).empty());
+	outcome.text = "abc";
+	outcome.format = "QRCode";
+	outcome.region = ParseLocation("score:0,coordinatex:10,coordinatey:20,width:30,height:40,superwidth:0,superheight:0,category:0");
+	for (const std::vector<CodeResult>& results : {ProcessResults(outcome), ExtendedResults(outcome)}) {
+		ASSERT_EQ(results.size(), 1u);
+		EXPECT_EQ(results[0].text, "abc");
+		EXPECT_TRUE(results[0].hasCorners);
+		EXPECT_EQ(results[0].corners, BoxCorners(10, 20, 30, 40));
+		EXPECT_EQ(results[0].centre(), cv::Point2f(25, 40));
+	}
+	EXPECT_EQ(ExtendedResults(outcome)[0].format, "QRCode");
+	outcome.region = Region{};
+	EXPECT_FALSE(ProcessResults(outcome)[0].hasCorners); // a text without a place cannot read a located code
 }
 
 } // namespace

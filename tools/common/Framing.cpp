@@ -8,17 +8,25 @@
 
 namespace kxtools {
 
+cv::Rect FramedArea(cv::Size picture, cv::Size frame)
+{
+	cv::Size fit = picture;
+	if (picture.width > frame.width || picture.height > frame.height) {
+		const double s = std::min(static_cast<double>(frame.width) / picture.width, static_cast<double>(frame.height) / picture.height);
+		fit = cv::Size(std::clamp(static_cast<int>(picture.width * s), 1, frame.width),
+		               std::clamp(static_cast<int>(picture.height * s), 1, frame.height));
+	}
+	return {(frame.width - fit.width) / 2, (frame.height - fit.height) / 2, fit.width, fit.height};
+}
+
 cv::Mat PlaceInFrame(const cv::Mat& gray, cv::Size frame)
 {
+	const cv::Rect area = FramedArea(gray.size(), frame);
 	cv::Mat picture = gray;
-	if (picture.cols > frame.width || picture.rows > frame.height) {
-		const double s = std::min(static_cast<double>(frame.width) / picture.cols, static_cast<double>(frame.height) / picture.rows);
-		const cv::Size fit(std::clamp(static_cast<int>(picture.cols * s), 1, frame.width),
-		                   std::clamp(static_cast<int>(picture.rows * s), 1, frame.height));
-		cv::resize(picture, picture, fit, 0, 0, cv::INTER_AREA);
-	}
+	if (area.size() != gray.size())
+		cv::resize(picture, picture, area.size(), 0, 0, cv::INTER_AREA);
 	cv::Mat out(frame, CV_8UC1, cv::Scalar(kFrameBackground));
-	picture.copyTo(out(cv::Rect((frame.width - picture.cols) / 2, (frame.height - picture.rows) / 2, picture.cols, picture.rows)));
+	picture.copyTo(out(area));
 	return out;
 }
 

@@ -14,22 +14,31 @@ const char* const kBenchUsage =
 Reads the same pictures with several readers in one run, single-threaded, and compares them:
   engine      the KXScanCode engine through Process() (CPU adapter and models)
   engine-ext  the engine through ProcessExtended() with every option on
-  zxing       zxing-cpp's ReadBarcodes() on the full picture, default settings
-  opencv      OpenCV's QRCodeDetector::detectAndDecode()
+              (both give one code a picture, placed on the crop box of its location record)
+  zxing       zxing-cpp's ReadBarcodes() on the full picture, default settings, every result
+  opencv      OpenCV's QRCodeDetector::detectAndDecodeMulti()
   zbar        ZBar (only when the program was built with libzbar-dev)
 
-A FOLDER holds pictures with the expected text beside each (NAME.png and NAME.txt, compared
-byte for byte); a picture without a .txt holds no code, and any text read from it is wrong.
-Every folder below FOLDER that holds pictures is a set of its own.
+A FOLDER holds pictures with what each holds in NAME.txt beside it, in one of two forms:
+  a text set    NAME.txt is the expected text, compared byte for byte
+  a located set NAME.txt is a corner file: a comment line, a line "SETS", then one line per
+                code with its four corners "x1 y1 x2 y2 x3 y3 x4 y4" in picture pixels
+A picture without a .txt holds no code. Every folder below FOLDER that holds pictures is a set
+of its own.
 
-For each set and reader: pictures read correctly, wrong texts, missed codes, the median and the
-95th-percentile time per picture; then the engine's ratios to each peer. Every reader reads
-each picture once untimed before the timed run.
+For each text set and reader: pictures read correctly, wrong texts, missed codes, the median
+and the 95th-percentile time per picture; then the engine's ratios to each peer. For each
+located set and reader: codes read (a result's centre lies inside the code's corners; where
+codes overlap, one result may read several), pictures with at least one code read, false texts
+(results whose centre lies in no code), and the times. Every reader reads the first picture
+once untimed before the timed run. The peers read under an abort guard: a read that aborts
+counts as reading nothing, and is named under the tables.
 
 Options:
   --frame WxH       place every picture at the centre of a W x H frame of plain gray first
                     (scaled down to fit when larger), the same for every reader
   --csv FILE        write one line per picture and reader to FILE
+  --codes FILE      write one line per code of the located sets to FILE, 1 or 0 per reader
   --markdown        print the tables as Markdown
   --readers LIST    only these readers, comma-separated (e.g. engine,zxing)
   --verbose         show the engine's log
@@ -57,6 +66,8 @@ BenchOptions ParseBenchOptions(int argc, char** argv)
 			}
 		} else if (!std::strcmp(a, "--csv") && hasValue)
 			o.csv = argv[++i];
+		else if (!std::strcmp(a, "--codes") && hasValue)
+			o.codes = argv[++i];
 		else if (!std::strcmp(a, "--readers") && hasValue) {
 			std::stringstream list(argv[++i]);
 			for (std::string name; std::getline(list, name, ',');)

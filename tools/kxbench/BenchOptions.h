@@ -13,6 +13,7 @@ struct BenchOptions
 	std::vector<std::string> folders;
 	cv::Size frame;           // empty: pictures as they are
 	std::string csv;          // per-picture results, when set
+	std::string codes;        // per-code results of the located sets, when set
 	bool markdown = false;
 	std::vector<std::string> readers; // empty: every reader built in
 	bool verbose = false;

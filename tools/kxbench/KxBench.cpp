@@ -7,6 +7,7 @@
 #include "tools/kxbench/BenchReport.h"
 #include "tools/kxbench/PhotoSet.h"
 #include "tools/kxbench/Readers.h"
+#include "tools/kxbench/Score.h"
 #include "tools/kxbench/Tally.h"
 
 #include <opencv2/core/utility.hpp>
@@ -27,10 +28,11 @@ std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& e
 	std::vector<std::unique_ptr<Reader>> all;
 	all.push_back(MakeEngineReader(engine));
 	all.push_back(MakeExtendedEngineReader(engine));
-	all.push_back(MakeZXingReader());
-	all.push_back(MakeOpenCVReader());
+	// Peers run guarded: Debian's zxing-cpp aborts on a few pictures.
+	all.push_back(Guarded(MakeZXingReader()));
+	all.push_back(Guarded(MakeOpenCVReader()));
 #ifdef KX_HAVE_ZBAR
-	all.push_back(MakeZBarReader());
+	all.push_back(Guarded(MakeZBarReader()));
 #endif
 	if (wanted.empty())
 		return all;
@@ -46,10 +48,10 @@ std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& e
 	return chosen;
 }
 
-double TimedRead(Reader& reader, const Photo& photo, std::vector<std::string>& texts)
+double TimedRead(Reader& reader, const Photo& photo, std::vector<kxtools::CodeResult>& results)
 {
 	const auto start = std::chrono::steady_clock::now();
-	texts = reader.read(photo.gray);
+	results = reader.read(photo.gray);
 	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -57,18 +59,24 @@ double TimedRead(Reader& reader, const Photo& photo, std::vector<std::string>& t
 std::vector<Sample> ReadAll(const std::vector<std::unique_ptr<Reader>>& readers, const std::vector<Photo>& photos)
 {
 	std::vector<Sample> samples;
-	std::vector<std::string> texts;
+	std::vector<kxtools::CodeResult> results;
 	kxtools::Progress progress(true);
 	for (const auto& reader : readers) {
-		TimedRead(*reader, photos.front(), texts); // warm-up, not counted
+		TimedRead(*reader, photos.front(), results); // warm-up, not counted
 		for (size_t i = 0; i < photos.size(); ++i) {
 			const Photo& p = photos[i];
 			progress.show(static_cast<int>(i), static_cast<int>(photos.size()), reader->name() + " " + p.set + "/" + p.file);
-			const double ms = TimedRead(*reader, p, texts);
-			samples.push_back({p.set, p.file, reader->name(), p.hasCode, Judge(p.hasCode, p.expected, texts), ms});
+			const double ms = TimedRead(*reader, p, results);
+			samples.push_back(ScoreReading(p, reader->name(), results, reader->aborted(), ms));
 		}
 	}
 	return samples;
+}
+
+int CannotWrite(const std::string& path)
+{
+	std::fprintf(stderr, "kxbench: cannot write %s\n", path.c_str());
+	return 2;
 }
 
 } // namespace
@@ -110,11 +118,12 @@ int main(int argc, char** argv)
 	const std::string frame = options.frame.empty() ? "" : std::to_string(options.frame.width) + "x" + std::to_string(options.frame.height);
 	WriteSummary(std::cout, Summarise(samples), frame, options.markdown);
 	for (const auto& reader : readers)
-		if (!reader->note().empty())
-			std::cout << "\n" << reader->note() << "\n";
-	if (!options.csv.empty() && !WriteCsv(options.csv, samples)) {
-		std::fprintf(stderr, "kxbench: cannot write %s\n", options.csv.c_str());
-		return 2;
-	}
+		for (const std::string& note : {reader->note(), AbortNote(samples, reader->name())})
+			if (!note.empty())
+				std::cout << "\n" << note << "\n";
+	if (!options.csv.empty() && !WriteCsv(options.csv, samples))
+		return CannotWrite(options.csv);
+	if (!options.codes.empty() && !WriteCodesCsv(options.codes, photos, samples))
+		return CannotWrite(options.codes);
 	return 0;
 }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The pictures of a benchmark run with their expected texts, grouped in sets by folder.
+// The pictures of a benchmark run with what each holds, grouped in sets by folder. A set is a
+// text set (NAME.txt holds the expected text) or a located set (NAME.txt is a corner file); in
+// either, a picture without a NAME.txt holds no code.
+
+#include "tools/common/CodeResult.h"
 
 #include <opencv2/core.hpp>
 
@@ -16,11 +20,14 @@ struct Photo
 	std::string file; // file name inside the set
 	cv::Mat gray;
 	bool hasCode = false;
-	std::string expected; // bytes of NAME.txt
+	std::string expected;             // text sets: bytes of NAME.txt
+	bool located = false;             // scored by where the codes lie
+	std::vector<kxtools::Quad> codes; // located sets: every code's corners, in pixels of gray
 };
 
-// Loads every picture under the folders, framed when frame is not empty. Pictures that cannot be
-// read are named on standard error and left out.
+// Loads every picture under the folders, framed when frame is not empty (corners are moved
+// with the picture). Pictures that cannot be read, whose corner file is malformed, or that have
+// a text in a located set are named on standard error and left out.
 std::vector<Photo> LoadPhotos(const std::vector<std::string>& folders, cv::Size frame);
 
 } // namespace kxbench

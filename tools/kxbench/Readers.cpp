@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/kxbench/Readers.h"
 
-#include "tools/common/EngineSession.h"
-
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
@@ -12,57 +10,68 @@ namespace kxbench {
 
 namespace {
 
-class EngineReader : public Reader
-{
-public:
-	EngineReader(const kxtools::EngineSession& engine, bool extended) : engine_(engine), extended_(extended) {}
-	std::string name() const override { return extended_ ? "engine-ext" : "engine"; }
-	std::string note() const override
-	{
-		return engine_.initResult() == 0 ? std::string()
-		                                 : "engine: Init returned " + std::to_string(engine_.initResult()) +
-		                                       ": not every model loaded, and the engine ran with those that did.";
-	}
-	std::vector<std::string> read(const cv::Mat& gray) override
-	{
-		const kxtools::ScanOutcome outcome = engine_.Scan(gray, extended_);
-		return outcome.decoded() ? std::vector<std::string>{outcome.text} : std::vector<std::string>{};
-	}
-
-private:
-	const kxtools::EngineSession& engine_;
-	bool extended_;
-};
-
 class ZXingReader : public Reader
 {
 public:
 	std::string name() const override { return "zxing"; }
-	std::vector<std::string> read(const cv::Mat& gray) override
+	std::vector<kxtools::CodeResult> read(const cv::Mat& gray) override
 	{
 		const ZXing::ImageView view(gray.data, gray.cols, gray.rows, ZXing::ImageFormat::Lum, static_cast<int>(gray.step));
-		std::vector<std::string> texts;
-		for (const ZXing::Result& r : ZXing::ReadBarcodes(view))
-			if (r.isValid())
-				texts.push_back(r.text());
-		return texts;
+		std::vector<kxtools::CodeResult> results;
+		for (const ZXing::Result& r : ZXing::ReadBarcodes(view)) {
+			if (!r.isValid())
+				continue;
+			kxtools::CodeResult code{r.text(), ZXing::ToString(r.format())};
+			for (size_t i = 0; i < code.corners.size(); ++i)
+				code.corners[i] = cv::Point2f(static_cast<float>(r.position()[i].x), static_cast<float>(r.position()[i].y));
+			code.hasCorners = true;
+			results.push_back(std::move(code));
+		}
+		return results;
 	}
 };
 
+// What detectAndDecodeMulti returned: a text per code, and its four corners in a row of points.
+std::vector<kxtools::CodeResult> OpenCVResults(const std::vector<std::string>& texts, const cv::Mat& points)
+{
+	std::vector<kxtools::CodeResult> results;
+	const bool placed = points.type() == CV_32FC2 && points.isContinuous() && points.total() == 4 * texts.size();
+	for (size_t i = 0; i < texts.size(); ++i) {
+		if (texts[i].empty()) // located but not decoded
+			continue;
+		kxtools::CodeResult code{texts[i], "QRCode"};
+		code.hasCorners = placed;
+		for (size_t k = 0; placed && k < 4; ++k)
+			code.corners[k] = points.ptr<cv::Point2f>()[4 * i + k];
+		results.push_back(std::move(code));
+	}
+	return results;
+}
+
+std::vector<kxtools::CodeResult> OpenCVRead(const cv::QRCodeDetector& detector, const cv::Mat& gray)
+{
+	std::vector<std::string> texts;
+	cv::Mat points;
+	try {
+		if (!detector.detectAndDecodeMulti(gray, texts, points))
+			return {};
+	} catch (const cv::Exception&) {
+		return {};
+	}
+	return OpenCVResults(texts, points);
+}
+
 // OpenCV decodes QR codes only when it was built with quirc; Debian's is not, and then every
-// detectAndDecode returns an empty text (after a notice on standard output).
-bool OpenCVDecodes(cv::QRCodeDetector& detector)
+// decode returns an empty text (after a notice on standard output).
+bool OpenCVDecodes(const cv::QRCodeDetector& detector)
 {
 	const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode("probe", 200, 200);
 	cv::Mat code(bits.height(), bits.width(), CV_8UC1);
 	for (int y = 0; y < bits.height(); ++y)
 		for (int x = 0; x < bits.width(); ++x)
 			code.at<uint8_t>(y, x) = bits.get(x, y) ? 0 : 255;
-	try {
-		return detector.detectAndDecode(code) == "probe";
-	} catch (const cv::Exception&) {
-		return false;
-	}
+	const std::vector<kxtools::CodeResult> read = OpenCVRead(detector, code);
+	return !read.empty() && read.front().text == "probe";
 }
 
 class OpenCVReader : public Reader
@@ -74,17 +83,9 @@ public:
 	{
 		return decodes_ ? std::string()
 		                : "opencv: this OpenCV " CV_VERSION " was built without its QR decoder (quirc), so "
-		                  "detectAndDecode locates codes but returns no text; its times are detection plus a failed decode.";
+		                  "detectAndDecodeMulti locates codes but returns no text; its times are detection plus a failed decode.";
 	}
-	std::vector<std::string> read(const cv::Mat& gray) override
-	{
-		try {
-			std::string text = detector_.detectAndDecode(gray);
-			return text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text};
-		} catch (const cv::Exception&) {
-			return {};
-		}
-	}
+	std::vector<kxtools::CodeResult> read(const cv::Mat& gray) override { return OpenCVRead(detector_, gray); }
 
 private:
 	cv::QRCodeDetector detector_;
@@ -92,16 +93,6 @@ private:
 };
 
 } // namespace
-
-std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine)
-{
-	return std::make_unique<EngineReader>(engine, false);
-}
-
-std::unique_ptr<Reader> MakeExtendedEngineReader(const kxtools::EngineSession& engine)
-{
-	return std::make_unique<EngineReader>(engine, true);
-}
 
 std::unique_ptr<Reader> MakeZXingReader()
 {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The readers kxbench compares; each reads one gray picture and returns every text it found.
+// The readers kxbench compares; each reads one gray picture and returns every code it found.
+
+#include "tools/common/CodeResult.h"
 
 #include <opencv2/core.hpp>
 
@@ -20,14 +22,21 @@ class Reader
 public:
 	virtual ~Reader() = default;
 	virtual std::string name() const = 0;
-	virtual std::vector<std::string> read(const cv::Mat& gray) = 0;
+	virtual std::vector<kxtools::CodeResult> read(const cv::Mat& gray) = 0;
 	// What a reader of the results should know about this reader (empty when nothing).
 	virtual std::string note() const { return {}; }
+	// Whether the last read ended in an abort (only a guarded reader survives one).
+	virtual bool aborted() const { return false; }
 };
 
 std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine);
 // The engine through ProcessExtended with every option on.
 std::unique_ptr<Reader> MakeExtendedEngineReader(const kxtools::EngineSession& engine);
+
+// The reader with every read run under an abort guard: a read that aborts (Debian's zxing-cpp
+// has its assertions on) returns nothing, and the process goes on.
+std::unique_ptr<Reader> Guarded(std::unique_ptr<Reader> reader);
+
 std::unique_ptr<Reader> MakeZXingReader();
 std::unique_ptr<Reader> MakeOpenCVReader();
 #ifdef KX_HAVE_ZBAR

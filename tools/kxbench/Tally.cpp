@@ -46,18 +46,23 @@ double Percentile(std::vector<double> v, double p)
 
 namespace {
 
-Summary Summarise(const std::vector<Sample>& samples, const std::string& set, const std::string& reader)
+Summary Summarise(const std::vector<Sample>& samples, const std::string& set, const std::string& reader, bool located)
 {
 	Summary s{set, reader};
+	s.located = located;
 	std::vector<double> ms;
 	for (const Sample& x : samples) {
-		if ((set != "all" && x.set != set) || x.reader != reader)
+		if ((set != "all" && x.set != set) || x.reader != reader || x.located != located)
 			continue;
 		++s.pictures;
 		s.withCode += x.hasCode;
 		s.correct += x.outcome == Outcome::Correct;
 		s.wrong += x.outcome == Outcome::Wrong;
 		s.missed += x.outcome == Outcome::Missed;
+		s.codes += x.codes;
+		s.codesRead += x.codesRead;
+		s.picturesRead += x.codesRead > 0;
+		s.falseTexts += x.falseTexts;
 		ms.push_back(x.ms);
 	}
 	s.medianMs = Median(ms);
@@ -76,17 +81,21 @@ void AddOnce(std::vector<T>& list, const T& value)
 
 std::vector<Summary> Summarise(const std::vector<Sample>& samples)
 {
-	std::vector<std::string> sets, readers;
+	std::vector<std::string> readers;
+	std::vector<std::string> sets[2]; // text, located
 	for (const Sample& x : samples) {
-		AddOnce(sets, x.set);
+		AddOnce(sets[x.located], x.set);
 		AddOnce(readers, x.reader);
 	}
-	if (sets.size() > 1)
-		sets.push_back("all");
 	std::vector<Summary> out;
-	for (const std::string& set : sets)
-		for (const std::string& reader : readers)
-			out.push_back(Summarise(samples, set, reader));
+	for (bool located : {false, true}) {
+		std::vector<std::string>& kind = sets[located];
+		if (kind.size() > 1)
+			kind.push_back("all");
+		for (const std::string& set : kind)
+			for (const std::string& reader : readers)
+				out.push_back(Summarise(samples, set, reader, located));
+	}
 	return out;
 }
 
