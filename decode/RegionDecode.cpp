@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "decode/RegionDecode.h"
 
+#include "decode/LibraryReader.h"
 #include "decode/ReadBarcodes.h"
 
 #include <ZXing/BarcodeFormat.h>
@@ -25,13 +26,13 @@ bool RegionView(const cv::Mat& image, ZXing::ImageView& view)
 	return true;
 }
 
-ZXing::Results Read(const cv::Mat& image, const ZXing::DecodeHints& hints)
+ZXing::Results Read(const cv::Mat& image, const ZXing::DecodeHints& hints, bool libraryOnly = false)
 {
 	const cv::Mat pixels = image.isContinuous() ? image : image.clone();
 	ZXing::ImageView view(nullptr, 0, 0, ZXing::ImageFormat::None);
 	if (!RegionView(pixels, view))
 		return {};
-	return ZXing::ReadBarcodes(view, hints);
+	return libraryOnly ? ZXing::LibraryReadBarcodes(view, hints) : ZXing::ReadBarcodes(view, hints);
 }
 
 DecodedText TextOf(const ZXing::Result& result)
@@ -62,6 +63,15 @@ std::vector<DecodedText> DecodeRegionSymbols(const cv::Mat& image, const ZXing::
 	std::vector<DecodedText> out;
 	for (const ZXing::Result& r : Read(image, hints))
 		out.push_back(TextOf(r));
+	return out;
+}
+
+std::vector<DecodedText> DecodeWholeImage(const cv::Mat& image, const ZXing::DecodeHints& hints)
+{
+	std::vector<DecodedText> out;
+	for (const ZXing::Result& r : Read(image, hints, true))
+		if (r.isValid())
+			out.push_back(TextOf(r));
 	return out;
 }
 

@@ -26,4 +26,8 @@ bool DecodeRegionImage(const cv::Mat& image, const ZXing::DecodeHints& hints, De
 // Every symbol the decode driver reads in such an image, in the driver's order.
 std::vector<DecodedText> DecodeRegionSymbols(const cv::Mat& image, const ZXing::DecodeHints& hints);
 
+// Every symbol of one read with the library's own binarizer and pyramid, without the driver's
+// further strategies: the cheap read of a whole frame.
+std::vector<DecodedText> DecodeWholeImage(const cv::Mat& image, const ZXing::DecodeHints& hints);
+
 } // namespace kx
