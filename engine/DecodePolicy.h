@@ -28,6 +28,8 @@ public:
 	virtual bool keepsHistory() const = 0;
 	// Whether detection keeps every box after the central one.
 	virtual bool keepsEveryRegion() const = 0;
+	// Whether a frame in which detection found nothing is still decoded (as a region of its own).
+	virtual bool readsWithoutRegions() const { return false; }
 	// Decodes the regions: fills frame.reads, one per region, and the text of each region read.
 	virtual DecodeRun decode(FrameScan& frame) const = 0;
 	// Whether the records describe what was read (its class, and whether the super-resolved image

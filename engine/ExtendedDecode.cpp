@@ -92,7 +92,7 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 {
 	if (frame.regions.empty())
-		return {};
+		return request_.has(KX_SCAN_LARGE_CODES) ? decodeWithoutRegions(frame) : DecodeRun{};
 	frame.reads.assign(frame.regions.size(), RegionRead());
 	frame.reads[0] = ReadRegion(frame.regions[0], frame.history[0], request_);
 	frame.regionsDecoded = 1;
@@ -121,6 +121,29 @@ void ExtendedDecode::decodeOthers(FrameScan& frame) const
 			AddCode(frame.codes, FrameCode{frame.reads[i], frame.regions[i].codeType, i});
 		frame.regionsDecoded = i + 1;
 	}
+}
+
+DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
+{
+	// A code that fills the frame may give the detector nothing to box: the whole frame, as region 0.
+	const std::vector<FrameCode> codes = WholeFrameCodes(frame.frame, request_);
+	if (codes.empty())
+		return {};
+	ImageResult whole;
+	whole.image = frame.frame;
+	whole.cropWidth = whole.boxWidth = frame.frame.cols;
+	whole.cropHeight = whole.boxHeight = frame.frame.rows;
+	whole.decodeWidth = frame.frame.cols;
+	whole.decodeHeight = frame.frame.rows;
+	whole.codeType = codes[0].codeType;
+	whole.text = codes[0].read.text;
+	whole.format = codes[0].read.format;
+	frame.regions.assign(1, whole);
+	frame.reads.assign(1, codes[0].read);
+	if (request_.has(KX_SCAN_EVERY_CODE))
+		for (const FrameCode& code : codes)
+			AddCode(frame.codes, code);
+	return {true, true};
 }
 
 void ExtendedDecode::readWholeFrame(FrameScan& frame) const

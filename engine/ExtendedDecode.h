@@ -23,11 +23,13 @@ public:
 
 	bool keepsHistory() const override { return true; }
 	bool keepsEveryRegion() const override { return request_.has(KX_SCAN_EVERY_CODE); }
+	bool readsWithoutRegions() const override { return request_.has(KX_SCAN_LARGE_CODES); }
 	DecodeRun decode(FrameScan& frame) const override;
 	bool reportsRead() const override { return true; }
 
 private:
 	void decodeOthers(FrameScan& frame) const;
+	DecodeRun decodeWithoutRegions(FrameScan& frame) const;
 	void readWholeFrame(FrameScan& frame) const;
 
 	ScanRequest request_;

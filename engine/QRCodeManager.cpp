@@ -153,7 +153,7 @@ int32_t QRCodeManager::RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, con
 	                       policy.keepsEveryRegion()) == -1) {
 		codeResult->codeFound = 0;
 		KX_LOGE("QRCodeDetect not detect code");
-		return -1;
+		return ScanWithoutRegions(frame, zoom, policy, codeResult, location, outcome);
 	}
 	kx::WriteFound(zoom, codeResult);
 	Classify(frame, codeResult);
@@ -180,6 +180,26 @@ int32_t QRCodeManager::RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, con
 	outcome.codes = std::move(frame.codes);
 	outcome.regionCount = int32_t(frame.regions.size());
 	outcome.regionsDecoded = frame.regionsDecoded;
+	processPointData(frame.regions, codeResult, location);
+	return 0;
+}
+
+int32_t QRCodeManager::ScanWithoutRegions(kx::FrameScan& frame, const ZoomInfoResult& zoom,
+                                          const kx::DecodePolicy& policy, CodeInfoResult* codeResult,
+                                          CodePointLocationInfo& location, kx::ScanOutcome& outcome)
+{
+	// A cancelled frame stays abandoned.
+	if (!policy.readsWithoutRegions() || g_cancelRun.load())
+		return -1;
+	frame.regions.clear();
+	const kx::TimeStamp start = kx::Now();
+	const kx::DecodeRun run = policy.decode(frame);
+	if (!run.delivers)
+		return -1;
+	kx::WriteFound(zoom, codeResult);
+	kx::WriteDecoded(frame, run, policy.reportsRead(), start, codeResult, location);
+	outcome.primary = frame.reads[0];
+	outcome.codes = std::move(frame.codes);
 	processPointData(frame.regions, codeResult, location);
 	return 0;
 }

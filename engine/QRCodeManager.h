@@ -52,6 +52,9 @@ public:
 	std::shared_ptr<pm::LibWrapper> adapterLibrary;
 
 private:
+	// A frame in which detection found nothing, for a policy that reads such frames: 0 when it read a code.
+	int32_t ScanWithoutRegions(kx::FrameScan& frame, const ZoomInfoResult& zoom, const kx::DecodePolicy& policy,
+	                           CodeInfoResult* codeResult, CodePointLocationInfo& location, kx::ScanOutcome& outcome);
 	void Classify(kx::FrameScan& frame, CodeInfoResult* codeResult);
 	// Super-resolution of the small regions; false when it left no region.
 	bool Enhance(kx::FrameScan& frame, CodeInfoResult* codeResult, CodePointLocationInfo& location);

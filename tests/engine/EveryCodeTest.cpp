@@ -313,3 +313,43 @@ TEST_F(EveryCode, CornersMapBackToTheFrame)
 			EXPECT_EQ(result.hasWarp, 1) << c.name;
 	}
 }
+
+// A code that fills the frame may give the detector nothing: with the large-code option the whole
+// frame is read as region 0; without it, or while frames are cancelled, the frame has no code.
+TEST_F(EveryCode, WholeFrameWhenNothingIsDetected)
+{
+	const cv::Mat frame = FrameOf({{"fills the frame", {280, 20, 680, 680}}});
+	ScriptDetection(NoDetection());
+	const struct
+	{
+		const char* name;
+		uint32_t flags;
+		bool cancelled;
+		int32_t ret;
+	} cases[] = {
+		{"large codes", KX_SCAN_ALL | KX_SCAN_LARGE_CODES, false, 0},
+		{"every code too", KX_SCAN_ALL | KX_SCAN_LARGE_CODES | KX_SCAN_EVERY_CODE, false, 0},
+		{"without the option", KX_SCAN_ALL | KX_SCAN_EVERY_CODE, false, -1},
+		{"cancelled", KX_SCAN_ALL | KX_SCAN_LARGE_CODES, true, -1},
+	};
+	for (const auto& c : cases) {
+		KXFrameCode codes[2];
+		std::string text(100, '#');
+		const KXScanOptions options = Options(c.flags, codes, 2, &text[0], 100);
+		CodeInfoResult result{};
+		PointLocationInfo at{};
+		KXScanReport report = Report();
+		g_cancelRun.store(c.cancelled);
+		EXPECT_EQ(ScanExtended(frame, result, &at, &options, &report), c.ret) << c.name;
+		g_cancelRun.store(false);
+		EXPECT_EQ(result.codeFound, c.ret == 0 ? 1 : 0) << c.name;
+		EXPECT_EQ(std::string(result.deCodeResult, size_t(result.deCodeResultLen)), c.ret == 0 ? "fills the frame" : "")
+			<< c.name;
+		EXPECT_EQ(report.step, c.ret == 0 ? KX_STEP_WHOLE_FRAME : KX_STEP_NONE) << c.name;
+		EXPECT_EQ(report.codeCount, (c.flags & KX_SCAN_EVERY_CODE) && c.ret == 0 ? 1 : 0) << c.name;
+		if (c.ret == 0) {
+			EXPECT_EQ(at.decodeSuccess, 1) << c.name;
+			EXPECT_EQ(result.codeType, 0) << c.name;
+		}
+	}
+}

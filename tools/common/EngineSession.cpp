@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/common/EngineSession.h"
+
 #include "tools/common/Base64Text.h"
 #include "tools/common/StdoutDiverted.h"
 
 #include "KXHostPlatform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -46,17 +48,52 @@ EngineSession::~EngineSession()
 	DeInit(handle_);
 }
 
-ScanOutcome EngineSession::Scan(const cv::Mat& gray, bool extended) const
+namespace {
+
+constexpr int kCodeCapacity = 64;
+
+std::vector<FrameCodeOut> CodesOf(const std::vector<KXFrameCode>& entries, int written, const std::vector<char>& text)
+{
+	std::vector<FrameCodeOut> codes;
+	for (int i = 0; i < written; ++i) {
+		const KXFrameCode& e = entries[size_t(i)];
+		FrameCodeOut c;
+		if (e.textWritten)
+			c.text.assign(text.data() + e.textOffset, size_t(e.textLength));
+		c.format = FieldText(e.format, sizeof e.format);
+		c.codeType = e.codeType;
+		c.step = e.step;
+		c.region = e.region;
+		std::copy(e.corners, e.corners + 8, c.corners);
+		codes.push_back(c);
+	}
+	return codes;
+}
+
+uint32_t FlagsOf(ScanMode mode)
+{
+	return mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES : KX_SCAN_ALL;
+}
+
+} // namespace
+
+ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode) const
 {
 	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
 		return out;
-	std::vector<char> text(extended ? kFullTextCapacity : 0);
+	const bool extended = mode != ScanMode::Process;
+	std::vector<char> text(extended ? kFullTextCapacity : 0), codeText(extended ? kFullTextCapacity : 0);
+	std::vector<KXFrameCode> entries(extended ? kCodeCapacity : 0);
 	KXScanOptions options{};
 	options.size = sizeof options;
-	options.flags = KX_SCAN_ALL;
+	options.flags = FlagsOf(mode);
 	options.text = text.data();
 	options.textCapacity = static_cast<int32_t>(text.size());
+	options.codes = entries.data();
+	options.codeCapacity = static_cast<int32_t>(entries.size());
+	options.codeText = codeText.data();
+	options.codeTextCapacity = static_cast<int32_t>(codeText.size());
 	KXScanReport report{};
 	report.size = sizeof report;
 	{
@@ -72,6 +109,8 @@ ScanOutcome EngineSession::Scan(const cv::Mat& gray, bool extended) const
 		out.format = FieldText(report.format, sizeof report.format);
 		if (report.textWritten)
 			out.text.assign(text.data(), static_cast<size_t>(report.textLength));
+		out.codes = CodesOf(entries, report.codesWritten, codeText);
+		out.codeCount = report.codeCount;
 	} else if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
 		out.text.assign(out.code.deCodeResult, static_cast<size_t>(len));
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
@@ -116,8 +155,8 @@ std::string FieldText(const char* field, size_t capacity)
 
 std::string StepName(int32_t step)
 {
-	static const char* const names[] = {"pipeline", "othercode", "noncode", "unrectified", "enlarged-2x",
-	                                    "enlarged-3x", "half-scale", "smoothed"};
+	static const char* const names[] = {"pipeline",   "othercode", "noncode",    "unrectified", "enlarged-2x",
+	                                    "enlarged-3x", "half-scale", "smoothed", "grown-crop",  "whole-frame"};
 	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
 		return names[step];
 	return "none";

@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include <string>
+#include <vector>
 
 namespace kxtools {
 
@@ -18,6 +19,26 @@ struct Region
 	int x = 0, y = 0, width = 0, height = 0;
 	int superWidth = 0, superHeight = 0;
 	int category = 4;
+};
+
+// One code of an every-code scan (frame pixels).
+struct FrameCodeOut
+{
+	std::string text;
+	std::string format;
+	int32_t codeType = 0;
+	int32_t step = KX_STEP_NONE;
+	int32_t region = -1;
+	float corners[8] = {};
+};
+
+// How a frame is scanned: Process; ProcessExtended with the three first options (one code);
+// ProcessExtended with every option, every code of the frame included.
+enum class ScanMode
+{
+	Process,
+	Extended,
+	EveryCode
 };
 
 struct ScanOutcome
@@ -31,6 +52,9 @@ struct ScanOutcome
 	bool extended = false;
 	std::string format;
 	int32_t step = KX_STEP_NONE;
+	// Every-code scans only: each code of the frame, region 0's first when it was read.
+	std::vector<FrameCodeOut> codes;
+	int32_t codeCount = 0; // also those that did not fit
 	bool found() const { return code.codeFound != 0; }
 	bool decoded() const { return !text.empty(); }
 };
@@ -53,8 +77,7 @@ public:
 	EngineSession& operator=(const EngineSession&) = delete;
 
 	int32_t initResult() const { return initResult_; }
-	// Process, or with extended ProcessExtended with every option on.
-	ScanOutcome Scan(const cv::Mat& gray, bool extended = false) const;
+	ScanOutcome Scan(const cv::Mat& gray, ScanMode mode = ScanMode::Process) const;
 	ClassOutcome Classify(const cv::Mat& gray, bool wantPicture) const;
 
 private:

@@ -13,8 +13,10 @@ const char* const kBenchUsage =
 
 Reads the same pictures with several readers in one run, single-threaded, and compares them:
   engine      the KXScanCode engine through Process() (CPU adapter and models)
-  engine-ext  the engine through ProcessExtended() with every option on
-              (both give one code a picture, placed on the crop box of its location record)
+  engine-ext  the engine through ProcessExtended() with every option on, every code of the
+              frame with its corners
+  engine-one  the engine through ProcessExtended() with KX_SCAN_ALL (the three first options)
+              (this and engine give one code a picture, placed on the crop box of its location record)
   zxing       zxing-cpp's ReadBarcodes() on the full picture, default settings, every result
   opencv      OpenCV's QRCodeDetector::detectAndDecodeMulti()
   zbar        ZBar (only when the program was built with libzbar-dev)

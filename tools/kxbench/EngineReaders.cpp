@@ -21,8 +21,15 @@ kxtools::CodeResult RegionResult(const kxtools::ScanOutcome& outcome, const std:
 class EngineReader : public Reader
 {
 public:
-	EngineReader(const kxtools::EngineSession& engine, bool extended) : engine_(engine), extended_(extended) {}
-	std::string name() const override { return extended_ ? "engine-ext" : "engine"; }
+	EngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode) : engine_(engine), mode_(mode) {}
+	std::string name() const override
+	{
+		switch (mode_) {
+		case kxtools::ScanMode::Process: return "engine";
+		case kxtools::ScanMode::Extended: return "engine-one";
+		default: return "engine-ext";
+		}
+	}
 	std::string note() const override
 	{
 		return engine_.initResult() == 0 ? std::string()
@@ -31,13 +38,17 @@ public:
 	}
 	std::vector<kxtools::CodeResult> read(const cv::Mat& gray) override
 	{
-		const kxtools::ScanOutcome outcome = engine_.Scan(gray, extended_);
-		return extended_ ? ExtendedResults(outcome) : ProcessResults(outcome);
+		const kxtools::ScanOutcome outcome = engine_.Scan(gray, mode_);
+		switch (mode_) {
+		case kxtools::ScanMode::Process: return ProcessResults(outcome);
+		case kxtools::ScanMode::Extended: return ExtendedResults(outcome);
+		default: return EveryCodeResults(outcome);
+		}
 	}
 
 private:
 	const kxtools::EngineSession& engine_;
-	bool extended_;
+	kxtools::ScanMode mode_;
 };
 
 } // namespace
@@ -56,14 +67,22 @@ std::vector<kxtools::CodeResult> ExtendedResults(const kxtools::ScanOutcome& out
 	return {RegionResult(outcome, outcome.format)};
 }
 
-std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine)
+std::vector<kxtools::CodeResult> EveryCodeResults(const kxtools::ScanOutcome& outcome)
 {
-	return std::make_unique<EngineReader>(engine, false);
+	std::vector<kxtools::CodeResult> results;
+	for (const kxtools::FrameCodeOut& c : outcome.codes) {
+		kxtools::CodeResult r{c.text, c.format};
+		r.hasCorners = true;
+		for (int i = 0; i < 4; ++i)
+			r.corners[size_t(i)] = cv::Point2f(c.corners[2 * i], c.corners[2 * i + 1]);
+		results.push_back(r);
+	}
+	return results;
 }
 
-std::unique_ptr<Reader> MakeExtendedEngineReader(const kxtools::EngineSession& engine)
+std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode)
 {
-	return std::make_unique<EngineReader>(engine, true);
+	return std::make_unique<EngineReader>(engine, mode);
 }
 
 } // namespace kxbench

@@ -16,4 +16,7 @@ std::vector<kxtools::CodeResult> ProcessResults(const kxtools::ScanOutcome& outc
 // ProcessExtended: region 0's full text and symbology, placed as for Process.
 std::vector<kxtools::CodeResult> ExtendedResults(const kxtools::ScanOutcome& outcome);
 
+// ProcessExtended with every code: each code at its corners.
+std::vector<kxtools::CodeResult> EveryCodeResults(const kxtools::ScanOutcome& outcome);
+
 } // namespace kxbench

@@ -26,8 +26,9 @@ std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& e
                                                  std::string& error)
 {
 	std::vector<std::unique_ptr<Reader>> all;
-	all.push_back(MakeEngineReader(engine));
-	all.push_back(MakeExtendedEngineReader(engine));
+	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::Process));
+	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::EveryCode));
+	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::Extended));
 	// Peers run guarded: Debian's zxing-cpp aborts on a few pictures.
 	all.push_back(Guarded(MakeZXingReader()));
 	all.push_back(Guarded(MakeOpenCVReader()));

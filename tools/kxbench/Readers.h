@@ -4,16 +4,13 @@
 // The readers kxbench compares; each reads one gray picture and returns every code it found.
 
 #include "tools/common/CodeResult.h"
+#include "tools/common/EngineSession.h"
 
 #include <opencv2/core.hpp>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace kxtools {
-class EngineSession;
-}
 
 namespace kxbench {
 
@@ -29,9 +26,9 @@ public:
 	virtual bool aborted() const { return false; }
 };
 
-std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine);
-// The engine through ProcessExtended with every option on.
-std::unique_ptr<Reader> MakeExtendedEngineReader(const kxtools::EngineSession& engine);
+// The engine through Process ("engine"), through ProcessExtended with its three first options,
+// one code a frame ("engine-one"), or with every option, every code of the frame ("engine-ext").
+std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode);
 
 // The reader with every read run under an abort guard: a read that aborts (Debian's zxing-cpp
 // has its assertions on) returns nothing, and the process goes on.

@@ -55,7 +55,7 @@ private:
 	{
 		if (annotator_)
 			annotator_->begin();
-		const ScanOutcome outcome = engine_.Scan(gray, options_.extended);
+		const ScanOutcome outcome = engine_.Scan(gray, options_.extended ? ScanMode::Extended : ScanMode::Process);
 		print(options_.json ? ScanJson(name, frame, gray.cols, gray.rows, outcome) : ScanLine(Framed(name, frame), outcome));
 		if (annotator_)
 			annotator_->write(Framed(label, frame, "-f"), gray, outcome);
