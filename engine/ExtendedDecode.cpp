@@ -148,8 +148,12 @@ DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
 
 void ExtendedDecode::readWholeFrame(FrameScan& frame) const
 {
+	// Only where the regions leave something unread: a region that gave no text, or regions
+	// beyond the limit. Most frames with codes never pay for it.
 	const bool every = request_.has(KX_SCAN_EVERY_CODE);
-	if (!every && frame.reads[0].found())
+	const bool allRead = frame.regionsDecoded == int32_t(frame.regions.size()) &&
+	                     std::all_of(frame.reads.begin(), frame.reads.end(), [](const RegionRead& r) { return r.found(); });
+	if (allRead || (!every && frame.reads[0].found()))
 		return;
 	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_)) {
 		if (every) {

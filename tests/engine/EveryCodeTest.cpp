@@ -215,12 +215,14 @@ TEST_F(EveryCode, WhatDoesNotFitIsCounted)
 	}
 }
 
-// A code read in its region and again in the whole frame is reported once; a limit of regions
-// decodes no more.
+// A code read in its region and again in the whole frame is reported once; the whole frame is read
+// only while a region is left without a text; a limit of regions decodes no more.
 TEST_F(EveryCode, OneCodeOnceAndTheRegionLimit)
 {
 	const cv::Mat frame = FrameOf(three);
-	ScriptDetection(DetectorBytes({three[0].symbol, three[1].symbol}, k720p)); // the third has no box
+	// The third code has no box; a box on plain background gives no text.
+	const cv::Rect blank(900, 60, 150, 150);
+	ScriptDetection(DetectorBytes({three[0].symbol, three[1].symbol}, k720p));
 	KXFrameCode codes[4];
 	std::string text(100, '#');
 	KXScanOptions options =
@@ -229,9 +231,15 @@ TEST_F(EveryCode, OneCodeOnceAndTheRegionLimit)
 	KXScanReport report = Report();
 	ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), 0);
 	EXPECT_EQ(report.regionCount, 2);
+	EXPECT_EQ(report.codeCount, 2) << "every region read: no whole-frame read";
+
+	ScriptDetection(DetectorBytes({three[0].symbol, three[1].symbol, blank}, k720p));
+	report = Report();
+	ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), 0);
+	EXPECT_EQ(report.regionCount, 3);
 	ASSERT_EQ(report.codeCount, 3);
 	EXPECT_EQ(codes[0].region, 0);
-	EXPECT_EQ(codes[1].region, 1);
+	EXPECT_GE(codes[1].region, 1); // the others follow in score order, equal here
 	EXPECT_EQ(codes[2].region, -1);
 	EXPECT_EQ(codes[2].step, KX_STEP_WHOLE_FRAME);
 	EXPECT_EQ(TextOf(codes[2], text), "right code");
