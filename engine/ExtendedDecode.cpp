@@ -23,23 +23,19 @@ void ReadFromRetryImage(ImageResult& region, const cv::Mat& image)
 	region.superResolved = false;
 }
 
-// The region image of the fixed steps, then, with recovery, the retry images of the detected crop
-// (scaled down only once the region image has failed: most frames never need it). map receives
-// where the pixels of the image read lie in the frame.
-bool ReadWith(ImageResult& region, const RegionHistory& history, const ZXing::DecodeHints& hints, bool recover,
-              DecodedText& text, RegionRead& read, Homography& map)
+// The retry images of the steps, made from the detected crop (scaled down first: most frames never
+// get here); map receives where the pixels of the image read lie in the frame.
+bool ReadSteps(ImageResult& region, const RegionHistory& history, const ZXing::DecodeHints& hints,
+               const cv::Mat& retried, const std::vector<int>& steps, DecodedText& text, RegionRead& read,
+               Homography& map)
 {
-	read.fromRegionImage = DecodeRegionImage(region.image, hints, text);
-	map = history.imageToFrame;
-	if (read.fromRegionImage || !recover)
-		return read.fromRegionImage;
-	const cv::Mat retried = RetryCrop(history.detected);
-	for (int s : RetrySteps(retried, region.qrInfo.valid)) {
+	for (int s : steps) {
 		const cv::Mat image = RetryImage(s, retried);
 		if (!DecodeRegionImage(image, hints, text))
 			continue;
 		KX_LOGD("recovery step %d read the region", s);
 		read.step = s;
+		read.fromRegionImage = false;
 		ReadFromRetryImage(region, image);
 		map = history.detectedToFrame * Resized(history.detected.size(), image.size());
 		return true;
@@ -63,15 +59,19 @@ RegionRead Found(ImageResult& region, const DecodedText& text, RegionRead read, 
 RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const ScanRequest& request)
 {
 	ZXing::DecodeHints hints;
-	RegionRead read;
 	int32_t step = KX_STEP_NONE;
 	if (!HintsFor(region.codeType, request, hints, step))
-		return read;
+		return RegionRead();
+	RegionRead read;
 	read.step = step;
-	const bool recover = request.has(KX_SCAN_RECOVER);
 	DecodedText text;
+	read.fromRegionImage = DecodeRegionImage(region.image, hints, text);
+	if (read.fromRegionImage)
+		return Found(region, text, read, history.imageToFrame);
+	const bool recover = request.has(KX_SCAN_RECOVER);
+	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
 	Homography map;
-	if (ReadWith(region, history, hints, recover, text, read, map))
+	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid), text, read, map))
 		return Found(region, text, read, map);
 	// A QR or no-code verdict may be a code of another kind: the crop once more with every symbology.
 	if (recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
@@ -80,12 +80,14 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 		ReadFromRetryImage(region, history.detected);
 		return Found(region, text, read, history.detectedToFrame);
 	}
-	if (request.has(KX_SCAN_LARGE_CODES) && region.codeType != kCodeTypeOther &&
-	    ReadGrownCrop(region, history, hints, text, map)) {
+	if (region.codeType == kCodeTypeOther)
+		return RegionRead();
+	if (request.has(KX_SCAN_LARGE_CODES) && ReadGrownCrop(region, history, hints, text, map)) {
 		read.step = KX_STEP_GROWN_CROP;
-		read.fromRegionImage = false;
 		return Found(region, text, read, map);
 	}
+	if (request.has(KX_SCAN_HARD_CASES) && ReadSteps(region, history, hints, retried, HardCaseSteps(retried), text, read, map))
+		return Found(region, text, read, map);
 	return RegionRead();
 }
 
@@ -115,7 +117,7 @@ void ExtendedDecode::decodeOthers(FrameScan& frame) const
 		// The retries of the later regions only while their time lasts.
 		ScanRequest request = request_;
 		if (request_.retryBudgetMs < 0 || ElapsedMs(start, Now()) >= double(request_.retryBudgetMs))
-			request.flags &= ~uint32_t(KX_SCAN_RECOVER | KX_SCAN_LARGE_CODES);
+			request.flags &= ~uint32_t(KX_SCAN_RECOVER | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
 		frame.reads[i] = ReadRegion(frame.regions[i], frame.history[i], request);
 		if (frame.reads[i].found())
 			AddCode(frame.codes, FrameCode{frame.reads[i], frame.regions[i].codeType, i});
@@ -148,11 +150,13 @@ DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
 
 void ExtendedDecode::readWholeFrame(FrameScan& frame) const
 {
-	// Only where the regions leave something unread: a region that gave no text, or regions
-	// beyond the limit. Most frames with codes never pay for it.
+	// Only where the regions leave doubt: a region that gave no text or needed a retry (a hard
+	// frame, where the detector may have missed others too), or regions beyond the limit. Most
+	// frames with codes never pay for it.
 	const bool every = request_.has(KX_SCAN_EVERY_CODE);
 	const bool allRead = frame.regionsDecoded == int32_t(frame.regions.size()) &&
-	                     std::all_of(frame.reads.begin(), frame.reads.end(), [](const RegionRead& r) { return r.found(); });
+	                     std::all_of(frame.reads.begin(), frame.reads.end(),
+	                                 [](const RegionRead& r) { return r.found() && r.fromRegionImage; });
 	if (allRead || (!every && frame.reads[0].found()))
 		return;
 	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_)) {

@@ -12,7 +12,7 @@ namespace kx {
 
 namespace {
 
-constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES;
+constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES;
 
 // Version 2 of the records: room for every code, and its count.
 bool IsVersion2(const KXScanOptions* options)

@@ -37,6 +37,26 @@ std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified)
 	return steps;
 }
 
+std::vector<int> HardCaseSteps(const cv::Mat& crop)
+{
+	if (crop.empty() || crop.type() != CV_8UC1)
+		return {};
+	return {KX_STEP_CONTRAST, KX_STEP_CONTRAST_2X};
+}
+
+namespace {
+
+// Local contrast evened out over tiles of the crop, so that glare and bright spots leave the
+// modules they cover their own black and white.
+cv::Mat EvenContrast(const cv::Mat& crop)
+{
+	cv::Mat out;
+	cv::createCLAHE(2.0, cv::Size(8, 8))->apply(crop, out);
+	return out;
+}
+
+} // namespace
+
 cv::Mat RetryImage(int step, const cv::Mat& crop)
 {
 	cv::Mat out;
@@ -51,6 +71,8 @@ cv::Mat RetryImage(int step, const cv::Mat& crop)
 			cv::resize(crop, out, cv::Size(crop.cols / 2, crop.rows / 2), 0, 0, cv::INTER_AREA);
 		break;
 	case KX_STEP_SMOOTHED: cv::GaussianBlur(crop, out, cv::Size(3, 3), 0.8); break;
+	case KX_STEP_CONTRAST: out = EvenContrast(crop); break;
+	case KX_STEP_CONTRAST_2X: cv::resize(EvenContrast(crop), out, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC); break;
 	default: break;
 	}
 	return out;

@@ -23,7 +23,10 @@ cv::Mat RetryCrop(const cv::Mat& crop);
 // fixed steps rectified it.
 std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified);
 
-// The image of one recovery step; empty for a step that is not one or a crop that is empty.
+// The KX_STEP_* values of the hard cases for a crop, cheapest first.
+std::vector<int> HardCaseSteps(const cv::Mat& crop);
+
+// The image of one retry step; empty for a step that is not one or a crop that is empty.
 cv::Mat RetryImage(int step, const cv::Mat& crop);
 
 } // namespace kx

@@ -161,8 +161,10 @@ enum {
 	KX_SCAN_FAST_QR = 4,     /* regions classified qrcode: QR formats only, the first symbol */
 	KX_SCAN_ALL = 7,         /* the three above */
 	KX_SCAN_EVERY_CODE = 8,  /* every region the detector keeps, each code once, into options.codes */
-	KX_SCAN_LARGE_CODES = 16 /* codes that fill the frame or run off its edge: a grown crop, then the
-	                            whole frame scaled down */
+	KX_SCAN_LARGE_CODES = 16, /* codes that fill the frame or run off its edge: a grown crop, then the
+	                             whole frame scaled down */
+	KX_SCAN_HARD_CASES = 32   /* a region that gives no text: its local contrast evened out (glare,
+	                             bright spots), then that enlarged twice (dense codes) */
 };
 
 /* Which step read the text of region 0. */
@@ -177,7 +179,9 @@ enum {
 	KX_STEP_HALF_SCALE = 6,  /* the enlarged crop at half size */
 	KX_STEP_SMOOTHED = 7,    /* the enlarged crop, lightly smoothed */
 	KX_STEP_GROWN_CROP = 8,  /* a crop of twice the enlarged one's margin, for a code the crop cut */
-	KX_STEP_WHOLE_FRAME = 9  /* the whole frame, scaled down */
+	KX_STEP_WHOLE_FRAME = 9,  /* the whole frame, scaled down */
+	KX_STEP_CONTRAST = 10,    /* the enlarged crop with its local contrast evened out */
+	KX_STEP_CONTRAST_2X = 11  /* that, twice its size */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size

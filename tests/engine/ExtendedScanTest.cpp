@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -243,6 +244,24 @@ cv::Mat Degraded(const std::string& text, double module, double noise)
 	return noise > 0 ? Noisy(s, noise, 7) : s;
 }
 
+// A QR code with modules of the given size under a bright spot that washes its centre out toward
+// white (strength 1 at the spot's peak), slightly blurred.
+cv::Mat Spotted(const std::string& text, int module, double strength, double sigma)
+{
+	cv::Mat f;
+	RenderSymbol(ZXing::BarcodeFormat::QRCode, text, module, 4).convertTo(f, CV_32F);
+	for (int y = 0; y < f.rows; ++y)
+		for (int x = 0; x < f.cols; ++x) {
+			const double dx = x - f.cols * 0.4, dy = y - f.rows * 0.45;
+			const double a = std::min(0.92, strength * std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma)));
+			float& v = f.at<float>(y, x);
+			v = float(v + (255 - v) * a);
+		}
+	cv::Mat out;
+	f.convertTo(out, CV_8U);
+	return Blurred(out, 0.8);
+}
+
 } // namespace
 
 // Each retry reads a crop that the region image and every earlier retry cannot: the step named
@@ -288,6 +307,12 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 		{"qrcode verdict, QR formats alone", kx::kCodeTypeQr, false, blank, matrix, KX_SCAN_RECOVER | KX_SCAN_FAST_QR,
 		 KX_STEP_NONE, 0, ""},
 		{"round code", 1, false, clean, clean, KX_SCAN_ALL, KX_STEP_NONE, 1, ""},
+		{"contrast", kx::kCodeTypeQr, false, blank, Spotted(text, 3, 1.5, 30), KX_SCAN_RECOVER | KX_SCAN_HARD_CASES,
+		 KX_STEP_CONTRAST, 0, "QRCode"},
+		{"contrast, twice the size", kx::kCodeTypeQr, false, blank, Spotted(text, 2, 1.5, 30),
+		 KX_SCAN_RECOVER | KX_SCAN_HARD_CASES, KX_STEP_CONTRAST_2X, 0, "QRCode"},
+		{"no contrast step without the option", kx::kCodeTypeQr, false, blank, Spotted(text, 3, 1.5, 30),
+		 KX_SCAN_ALL, KX_STEP_NONE, 0, ""},
 	};
 	for (const auto& c : cases) {
 		ImageResult region;

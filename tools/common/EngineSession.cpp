@@ -72,7 +72,7 @@ std::vector<FrameCodeOut> CodesOf(const std::vector<KXFrameCode>& entries, int w
 
 uint32_t FlagsOf(ScanMode mode)
 {
-	return mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES : KX_SCAN_ALL;
+	return mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES : KX_SCAN_ALL;
 }
 
 } // namespace
@@ -156,7 +156,8 @@ std::string FieldText(const char* field, size_t capacity)
 std::string StepName(int32_t step)
 {
 	static const char* const names[] = {"pipeline",   "othercode", "noncode",    "unrectified", "enlarged-2x",
-	                                    "enlarged-3x", "half-scale", "smoothed", "grown-crop",  "whole-frame"};
+	                                    "enlarged-3x", "half-scale", "smoothed", "grown-crop",  "whole-frame",
+	                                    "contrast",    "contrast-2x"};
 	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
 		return names[step];
 	return "none";
