@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: Apache-2.0
 """Synthetic scenes: natural photos and procedural textures, text and clutter as backgrounds,
-symbols composited with random scale, rotation, perspective and print contrast, then camera
-effects (uneven light, glare, blur, noise, low contrast, JPEG). Everything comes from one
-numpy Generator, so a seed fixes a scene."""
+symbols composited with random scale, rotation, perspective and print contrast, then seen either
+through the scene generator's camera effects (uneven light, glare, blur, noise, low contrast,
+JPEG) or through the camera model (linear light, exposure, sensor noise, defocus, symbols tilted
+in 3-D). `scene` makes a frame; its parts (background, place_symbol, photograph) also make the
+benchmarks' frames. Everything comes from one numpy Generator, so a seed fixes a scene."""
 import glob
 import os
 
