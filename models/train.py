@@ -195,7 +195,7 @@ def train(plan, run, refine_only=False):
 def finetune(plan, run, tag="camera", **given):
 	"""The plan's fine-tuning from the shipped file (given: epochs, lr or camera instead of the
 	plan's); weights in run.work/KEY-TAG.pt, packed into run.work/TAG/."""
-	torch.set_num_threads(run.threads)
+	deterministic(run.threads)
 	ft = replace(plan.finetune, **{k: v for k, v in given.items() if v is not None})
 	torch.manual_seed(ft.torch_seed)
 	rng = np.random.default_rng(ft.batch_seed)
