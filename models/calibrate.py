@@ -1,14 +1,12 @@
 # SPDX-License-Identifier: Apache-2.0
 """Moves the detector's objectness logits by one constant so that the engine's fixed score
 threshold sits where recall and false boxes balance best on a validation set of our own
-(training generator, its own seed; never the evaluation seeds)."""
+(training generator, its own seed; never the evaluation seeds: the detector's plan in plans.py)."""
 import numpy as np
 import torch
 
 import detect_targets
 
-VALIDATION_SEED = 105
-VALIDATION_FRAMES = 3000  # about 900 code-free: 1,500 frames judged a 2 % share of false boxes too coarsely
 WANT_RECALL, WANT_FREE = 0.98, 0.02
 SHIFTS = np.round(np.arange(-2.0, 3.001, 0.05), 2)  # fine steps: false boxes jump between 0.25 steps
 

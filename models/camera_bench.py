@@ -16,7 +16,6 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 
 import cv2
 import numpy as np
@@ -51,17 +50,8 @@ def candidates(rng, n):
 	for _ in range(n):
 		k = int(np.exp(rng.uniform(np.log(3), np.log(400))))
 		texts.append("".join(rng.choice(list(symbols.ALPHABET), k)).strip() or "X")
-	exe = symbols.renderer_path()
-	with tempfile.TemporaryDirectory() as tmp:
-		paths = [os.path.join(tmp, "%d.pgm" % i) for i in range(n)]
-		lines = "".join("QRCode\t%s\t%s\n" % (t, p) for t, p in zip(texts, paths))
-		subprocess.run([exe], input=lines, capture_output=True, text=True, check=True)
-		out = []
-		for t, p in zip(texts, paths):
-			m = cv2.imread(p, cv2.IMREAD_GRAYSCALE) if os.path.exists(p) else None
-			if m is not None:
-				out.append((t, (m > 127).astype(np.float32)))
-	return out
+	matrices = symbols.render([("QRCode", t) for t in texts])
+	return [(t, m) for t, m in zip(texts, matrices) if m is not None]
 
 
 def make_subset(out, name, cfg, n):
@@ -93,10 +83,7 @@ def make_subset(out, name, cfg, n):
 			pitch = side / mods
 			quiet = int(rng.integers(2, 5))
 			k = int(np.ceil(pitch)) + 1  # drawn at most twice as large as seen
-			sym = np.pad(cv2.resize(modules, None, fx=k, fy=k, interpolation=cv2.INTER_NEAREST), quiet * k,
-			             constant_values=1.0)
-			e = sym.shape[1] - quiet * k
-			outline = np.float32([[quiet * k, quiet * k], [e, quiet * k], [e, e], [quiet * k, e]])
+			sym, outline = symbols.blown_up(modules, k, quiet)
 			centre = (w / 2 + rng.uniform(-0.12, 0.12) * w, h / 2 + rng.uniform(-0.12, 0.12) * h)
 			tilt = u("tilt") * DEG
 			pts, _ = synth.place_symbol(rng, img, sym, outline, centre, side, persp=0.0, tilt=tilt,

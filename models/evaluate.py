@@ -18,10 +18,11 @@ import numpy as np
 import datasets
 import detect_targets
 import kxnn
+import plans
 import registry
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-EVAL_SEED = {"detect": 201, "region": 202, "graph": 203, "resolution": 204}
+WORKERS = 4
 CODE_SETS = ("qrcode-2", "datamatrix-1", "aztec-1", "pdf417-1", "ean13-1")
 
 
@@ -78,13 +79,19 @@ def engine_central_box(boxes, scale, cols, rows):
 	return chosen
 
 
+def held_out(key, n):
+	"""The held-out set of a model (its own seed, never trained on), cached in models/cache."""
+	plan = plans.PLANS[key]
+	return datasets.generate(plan.items, plan.eval_seed, n, WORKERS)
+
+
 def eval_detect(det, n):
-	data = datasets.generate("detect", EVAL_SEED["detect"], n)
+	data = held_out("detect", n)
 	return detect_targets.detection_figures(map(det, data["frames"]), data["boxes"])
 
 
 def eval_classes(cls, n):
-	data = datasets.generate("region", EVAL_SEED["region"], n)
+	data = held_out("codeclass", n)
 	pred = np.array([int(np.argmax(cls(x)[0].ravel())) for x in data["x"]])
 	y = data["y"]
 	return {"accuracy_5_classes": float((pred == y).mean()),
@@ -93,7 +100,7 @@ def eval_classes(cls, n):
 
 
 def eval_graph(graph, n):
-	data = datasets.generate("graph", EVAL_SEED["graph"], n)
+	data = held_out("graphclass", n)
 	pred = np.array([int(g[0].ravel()[1] > g[0].ravel()[0]) for g in map(graph, data["x"])])
 	return {"accuracy": float((pred == data["y"]).mean()), "items": int(len(pred))}
 
@@ -104,7 +111,7 @@ def psnr(a, b):
 
 
 def eval_resolution(sr, n):
-	data = datasets.generate("resolution", EVAL_SEED["resolution"], n)
+	data = held_out("resolution", n)
 	p_net, p_bic = [], []
 	for x, y in zip(data["x"], data["y"]):
 		out = sr(x)[0][..., 0]

@@ -8,14 +8,15 @@ import torch
 import kxnn
 import nets
 import onnxexport
+import plans
 import registry
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def build(key):
-	return {"detect": nets.CodeDetectNet, "resolution": nets.SuperResolutionNet,
-	        "codeclass": nets.code_classify_net, "graphclass": nets.graph_classify_net}[key]()
+	"""The untrained network of a model (its constructor is named in its plan)."""
+	return getattr(nets, plans.PLANS[key].net)()
 
 
 def pack_model(key, net, out_dir=HERE):

@@ -11,7 +11,6 @@ import argparse
 import os
 import shutil
 import subprocess
-import tempfile
 
 import cv2
 import numpy as np
@@ -70,16 +69,6 @@ def pack_bicubic(path):
 	return float(np.abs(np.clip(y, 0, 255) - ref)[4:-4, 4:-4].max())
 
 
-def qr_modules(texts):
-	exe = symbols.renderer_path()
-	with tempfile.TemporaryDirectory() as tmp:
-		paths = [os.path.join(tmp, "%d.pgm" % i) for i in range(len(texts))]
-		lines = "".join("QRCode\t%s\t%s\n" % (t, p) for t, p in zip(texts, paths))
-		subprocess.run([exe], input=lines, capture_output=True, text=True, check=True)
-		return [(cv2.imread(p, cv2.IMREAD_GRAYSCALE) > 127).astype(np.float32) if os.path.exists(p) else None
-		        for p in paths]
-
-
 def make_frames(out, n, seed=SEED):
 	os.makedirs(out, exist_ok=True)
 	rng = np.random.default_rng(seed)
@@ -87,16 +76,13 @@ def make_frames(out, n, seed=SEED):
 	         for _ in range(n)]
 	with open(os.path.join(out, "..", "frames.csv"), "w") as manifest:
 		manifest.write("file,side,modules\n")
-		for i, (text, modules) in enumerate(zip(texts, qr_modules(texts))):
+		for i, (text, modules) in enumerate(zip(texts, symbols.render([("QRCode", t) for t in texts]))):
 			if modules is None:
 				continue
 			side = float(rng.uniform(*SIDES))
 			quiet = int(rng.integers(2, 5))
 			k = int(np.ceil(4 * side / modules.shape[1]))  # drawn large, the warp scales it down
-			sym = np.pad(cv2.resize(modules, None, fx=k, fy=k, interpolation=cv2.INTER_NEAREST), quiet * k,
-			             constant_values=1.0)
-			outline = np.float32([[quiet * k, quiet * k], [sym.shape[1] - quiet * k, quiet * k],
-			                      [sym.shape[1] - quiet * k, sym.shape[0] - quiet * k], [quiet * k, sym.shape[0] - quiet * k]])
+			sym, outline = symbols.blown_up(modules, k, quiet)
 			img = synth.background(rng, *FRAME)
 			centre = (FRAME[1] / 2 + rng.uniform(-80, 80), FRAME[0] / 2 + rng.uniform(-60, 60))
 			synth.place_symbol(rng, img, sym, outline, centre, side, angle=rng.uniform(-0.4, 0.4),

@@ -45,25 +45,36 @@ def _dense_text(rng, fmt):
 	return "".join(rng.choice(list(ALPHABET), int(rng.integers(150, 900)))).strip() or "X"
 
 
+def render(jobs):
+	"""Module matrices (uint8, 1 = light) of (format, text) jobs from zxing-cpp's writer, one run
+	of kx_code_renderer for all; None for a job the writer refused."""
+	exe = renderer_path()
+	with tempfile.TemporaryDirectory() as tmp:
+		paths = [os.path.join(tmp, "%d.pgm" % i) for i in range(len(jobs))]
+		lines = "".join("%s\t%s\t%s\n" % (fmt, text, path) for (fmt, text), path in zip(jobs, paths))
+		out = subprocess.run([exe], input=lines, capture_output=True, text=True, check=True).stdout
+		ok = {line.split(" ", 2)[1] for line in out.splitlines() if line.startswith("ok ")}
+		matrices = [cv2.imread(path, cv2.IMREAD_GRAYSCALE) if path in ok else None for path in paths]
+	return [None if m is None else (m > 127).astype(np.uint8) for m in matrices]
+
+
 def render_pool(rng, per_format, formats=RENDERED, text=_random_text):
 	"""Renders per_format symbols of every zxing-written format; returns {format: [module matrix]}."""
-	exe = renderer_path()
+	jobs = [(fmt, text(rng, fmt)) for fmt in formats for _ in range(per_format)]
 	pool = {f: [] for f in formats}
-	with tempfile.TemporaryDirectory() as tmp:
-		lines, targets = [], []
-		for fmt in formats:
-			for i in range(per_format):
-				path = os.path.join(tmp, "%s_%d.pgm" % (fmt, i))
-				lines.append("%s\t%s\t%s" % (fmt, text(rng, fmt), path))
-				targets.append((fmt, path))
-		out = subprocess.run([exe], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True).stdout
-		ok = {l.split(" ", 2)[1] for l in out.splitlines() if l.startswith("ok ")}
-		for fmt, path in targets:
-			if path in ok:
-				m = cv2.imread(path, cv2.IMREAD_GRAYSCALE)
-				if m is not None:
-					pool[fmt].append((m > 127).astype(np.uint8))
+	for (fmt, _), m in zip(jobs, render(jobs)):
+		if m is not None:
+			pool[fmt].append(m)
 	return pool
+
+
+def blown_up(modules, k, quiet):
+	"""A module matrix drawn at k px a module with `quiet` light modules around it, as float32,
+	and its outline (corners without the quiet zone)."""
+	img = cv2.resize(modules.astype(np.float32), None, fx=k, fy=k, interpolation=cv2.INTER_NEAREST)
+	q = quiet * k
+	h, w = img.shape
+	return np.pad(img, q, constant_values=1.0), np.float32([[q, q], [q + w, q], [q + w, q + h], [q, q + h]])
 
 
 def micro_qr_modules(rng):
@@ -235,8 +246,5 @@ class SymbolSource:
 		near = np.flatnonzero(np.abs(sizes - modules) <= max(2, abs(sizes - modules).min()))
 		m = self.by_size[int(rng.choice(near))]
 		k = int(rng.integers(2, 4))
-		img = cv2.resize(m.astype(np.float32), None, fx=k, fy=k, interpolation=cv2.INTER_NEAREST)
-		q = k * int(rng.integers(1, 5))
-		out = np.pad(img, q, constant_values=1.0)
-		h, w = img.shape
-		return out, np.float32([[q, q], [q + w, q], [q + w, q + h], [q, q + h]]), m.shape[1]
+		out, outline = blown_up(m, k, int(rng.integers(1, 5)))
+		return out, outline, m.shape[1]

@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: Apache-2.0
 """Synthetic scenes: natural photos and procedural textures, text and clutter as backgrounds,
-symbols composited with random scale, rotation, perspective and print contrast, then camera
-effects (uneven light, glare, blur, noise, low contrast, JPEG). Everything comes from one
-numpy Generator, so a seed fixes a scene."""
+symbols composited with random scale, rotation, perspective and print contrast, then seen either
+through the scene generator's camera effects (uneven light, glare, blur, noise, low contrast,
+JPEG) or through the camera model (linear light, exposure, sensor noise, defocus, symbols tilted
+in 3-D). `scene` makes a frame; its parts (background, place_symbol, photograph) also make the
+benchmarks' frames. Everything comes from one numpy Generator, so a seed fixes a scene."""
 import glob
 import os
 
@@ -37,7 +39,7 @@ def photos():
 	return _PHOTOS
 
 
-def _smooth_noise(rng, h, w, cells):
+def smooth_noise(rng, h, w, cells):
 	small = rng.random((max(2, h // cells), max(2, w // cells))).astype(np.float32)
 	return cv2.resize(small, (w, h), interpolation=cv2.INTER_CUBIC)
 
@@ -64,7 +66,7 @@ def _procedural_background(rng, h, w):
 		g = a * xx / w + b * yy / h
 		img = rng.uniform(0.2, 0.8) + 0.4 * (g - g.mean())
 	elif kind == 1:  # multi-scale noise
-		img = sum(_smooth_noise(rng, h, w, c) * wgt for c, wgt in ((64, 0.6), (16, 0.3), (4, 0.1)))
+		img = sum(smooth_noise(rng, h, w, c) * wgt for c, wgt in ((64, 0.6), (16, 0.3), (4, 0.1)))
 	elif kind == 2:  # stripes or grids, hard for a code detector
 		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
 		ang = rng.uniform(0, np.pi)
@@ -78,7 +80,7 @@ def _procedural_background(rng, h, w):
 	else:  # wood-like rings
 		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
 		cx, cy = rng.uniform(-w, 2 * w), rng.uniform(-h, 2 * h)
-		r = np.hypot(xx - cx, yy - cy) + 20 * _smooth_noise(rng, h, w, 32)
+		r = np.hypot(xx - cx, yy - cy) + 20 * smooth_noise(rng, h, w, 32)
 		img = 0.5 + 0.2 * np.sin(r / rng.uniform(3, 15))
 	return np.clip(img, 0, 1).astype(np.float32)
 
@@ -179,7 +181,7 @@ def place_symbol(rng, img, sym, outline, center, side, angle=None, persp=None, t
 def camera_effects(rng, img):
 	h, w = img.shape
 	if rng.random() < 0.6:  # uneven light
-		light = 0.5 + _smooth_noise(rng, h, w, max(8, min(h, w) // 3)) * rng.uniform(0.3, 1.0)
+		light = 0.5 + smooth_noise(rng, h, w, max(8, min(h, w) // 3)) * rng.uniform(0.3, 1.0)
 		img = img * light
 	if rng.random() < 0.15:  # glare
 		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
@@ -212,36 +214,6 @@ def box_of(pts):
 	x0, y0 = pts.min(0)
 	x1, y1 = pts.max(0)
 	return np.float32([x0, y0, x1, y1])
-
-
-def scene(rng, source, h, w, codes, side_range, cls=None):
-	"""A gray frame h x w with `codes` symbols; returns (uint8 image, boxes x0 y0 x1 y1, classes)."""
-	img = background(rng, h, w)
-	boxes, classes = [], []
-	for _ in range(codes):
-		c = source.draw_class(rng) if cls is None else cls
-		side = float(np.exp(rng.uniform(np.log(side_range[0]), np.log(side_range[1]))))
-		side = min(side, 0.9 * min(h, w) if c != symbols.OTHER else 0.95 * w)
-		for attempt in range(12):
-			if attempt:  # a symbol that did not fit is tried smaller
-				side = max(side_range[0] * 0.8, side * 0.9)
-			center = (rng.uniform(0.1, 0.9) * w, rng.uniform(0.1, 0.9) * h)
-			sym, outline = source.symbol(rng, c, side)
-			trial = img.copy()
-			pts, _ = place_symbol(rng, trial, sym, outline, center, side)
-			box = box_of(pts)
-			bw, bh = box[2] - box[0], box[3] - box[1]
-			# Keep the symbol inside the frame, and clear of other symbols.
-			if box[0] < 0 or box[1] < 0 or box[2] > w or box[3] > h:
-				continue
-			if any(not (box[2] < b[0] - 0.2 * bw or box[0] > b[2] + 0.2 * bw or box[3] < b[1] - 0.2 * bh
-			            or box[1] > b[3] + 0.2 * bh) for b in boxes):
-				continue
-			img = trial
-			boxes.append(box)
-			classes.append(c)
-			break
-	return camera_effects(rng, img), np.array(boxes, np.float32).reshape(-1, 4), np.array(classes, np.int64)
 
 
 # The camera model: a scene of reflectances seen by a small sensor, in linear light. Frames of
@@ -312,42 +284,83 @@ def camera_model(rng, img, pitch=None, gain=None, defocus=None, read_noise=None,
 	return out
 
 
-def camera_scene(rng, source, h, w, codes, side_range, cls=None, tilt_max=np.radians(55), small=0.25):
-	"""As scene, seen through camera_model: symbols tilted in 3-D, small QR codes drawn with
-	modules of 1.2 to 3 px. Returns (uint8 image, boxes, classes)."""
+# Camera scenes: symbols turned in 3-D up to this tilt (60 % of them; the others up to 17
+# degrees), seen by a pinhole 1.5 to 5 sides away, and this share of QR codes drawn with modules
+# of 1.2 to 3 px.
+CAMERA_TILT_MAX = np.radians(55)
+CAMERA_SMALL_QR = 0.25
+
+
+def photograph(rng, img, camera=False, pitch=None):
+	"""The scene img (reflectances 0..1) as uint8 frame: through camera_effects, or with camera
+	through camera_model (pitch: the module size of its smallest code, None without one)."""
+	return camera_model(rng, img, pitch) if camera else camera_effects(rng, img)
+
+
+def scene(rng, source, h, w, codes, side_range, cls=None, camera=False):
+	"""A gray frame h x w with up to `codes` symbols of sides log-uniform in side_range (of class
+	cls, else drawn); returns (uint8 image, boxes x0 y0 x1 y1, classes). With camera the symbols
+	are tilted in 3-D, small QR codes get fine modules and the frame goes through camera_model."""
 	img = background(rng, h, w)
 	boxes, classes, pitches = [], [], []
 	for _ in range(codes):
 		c = source.draw_class(rng) if cls is None else cls
 		side = float(np.exp(rng.uniform(np.log(side_range[0]), np.log(side_range[1]))))
 		side = min(side, 0.9 * min(h, w) if c != symbols.OTHER else 0.95 * w)
-		fine = c == symbols.QR and rng.random() < small
-		tilt = rng.uniform(0, tilt_max) if rng.random() < 0.6 else rng.uniform(0, 0.3)
-		for attempt in range(12):
-			if attempt:
-				side = max(side_range[0] * 0.8, side * 0.9)
-			center = np.float32([rng.uniform(0.1, 0.9) * w, rng.uniform(0.1, 0.9) * h])
-			if fine:
-				pitch = rng.uniform(1.2, 3.0)
-				sym, outline, modules = source.qr_with_modules(rng, max(21, int(side / pitch)))
-				side = modules * pitch
-			else:
-				sym, outline = source.symbol(rng, c, side)
-				modules = getattr(source, "last_modules", 30)
-			trial = img.copy()
-			pts, _ = place_symbol(rng, trial, sym, outline, center, side, persp=0.0, tilt=tilt,
-			                      distance=rng.uniform(1.5, 5.0) * side)
-			box = box_of(pts)
-			bw, bh = box[2] - box[0], box[3] - box[1]
-			if box[0] < 0 or box[1] < 0 or box[2] > w or box[3] > h:
-				continue
-			if any(not (box[2] < b[0] - 0.2 * bw or box[0] > b[2] + 0.2 * bw or box[3] < b[1] - 0.2 * bh
-			            or box[1] > b[3] + 0.2 * bh) for b in boxes):
-				continue
-			img = trial
+		pose = _camera_pose(rng, c) if camera else None
+		placed = _place(rng, source, img, c, side, side_range[0], boxes, pose)
+		if placed is not None:
+			img, box, pitch = placed
 			boxes.append(box)
 			classes.append(c)
-			pitches.append(side / max(modules, 1))
-			break
-	frame = camera_model(rng, img, min(pitches) if pitches else None)
+			pitches.append(pitch)
+	frame = photograph(rng, img, camera, min(pitches) if pitches else None)
 	return frame, np.array(boxes, np.float32).reshape(-1, 4), np.array(classes, np.int64)
+
+
+def _camera_pose(rng, cls):
+	"""(fine modules?, tilt in radians) of a camera scene's symbol."""
+	fine = cls == symbols.QR and rng.random() < CAMERA_SMALL_QR
+	tilt = rng.uniform(0, CAMERA_TILT_MAX) if rng.random() < 0.6 else rng.uniform(0, 0.3)
+	return fine, tilt
+
+
+def _place(rng, source, img, cls, side, smallest, boxes, pose):
+	"""Draws a symbol of class cls and places it on a copy of img, inside the frame and clear of
+	`boxes`; a symbol that does not fit is tried again smaller, 12 times in all. pose: None, or
+	a camera scene's (fine, tilt). Returns (new image, box, module pitch) or None."""
+	h, w = img.shape
+	for attempt in range(12):
+		if attempt:
+			side = max(smallest * 0.8, side * 0.9)
+		center = (rng.uniform(0.1, 0.9) * w, rng.uniform(0.1, 0.9) * h)
+		sym, outline, side, modules = _draw_symbol(rng, source, cls, side, pose)
+		trial = img.copy()
+		if pose is None:
+			pts, _ = place_symbol(rng, trial, sym, outline, center, side)
+		else:
+			pts, _ = place_symbol(rng, trial, sym, outline, center, side, persp=0.0, tilt=pose[1],
+			                      distance=rng.uniform(1.5, 5.0) * side)
+		box = box_of(pts)
+		if _fits(box, w, h, boxes):
+			return trial, box, side / max(modules, 1)
+	return None
+
+
+def _draw_symbol(rng, source, cls, side, pose):
+	"""(symbol, outline, side, modules across): a fine QR code sets its side from its modules."""
+	if pose is not None and pose[0]:
+		pitch = rng.uniform(1.2, 3.0)
+		sym, outline, modules = source.qr_with_modules(rng, max(21, int(side / pitch)))
+		return sym, outline, modules * pitch, modules
+	sym, outline = source.symbol(rng, cls, side)
+	return sym, outline, side, getattr(source, "last_modules", 30)
+
+
+def _fits(box, w, h, boxes):
+	"""Inside the frame, and clear of the other symbols by a fifth of its size."""
+	bw, bh = box[2] - box[0], box[3] - box[1]
+	if box[0] < 0 or box[1] < 0 or box[2] > w or box[3] > h:
+		return False
+	return all(box[2] < b[0] - 0.2 * bw or box[0] > b[2] + 0.2 * bw or box[3] < b[1] - 0.2 * bh
+	           or box[1] > b[3] + 0.2 * bh for b in boxes)

@@ -1,15 +1,28 @@
 # SPDX-License-Identifier: Apache-2.0
-"""Checks of the camera model and of loading shipped containers back into torch:
-python3 -m unittest models/test_camera.py (CTest runs it when python3 has torch, onnx and cv2)."""
+"""Checks of the training side: the camera model, the plans, the generated sets and scenes, and
+loading shipped containers back into torch: python3 -m unittest models/test_camera.py (CTest runs
+it when python3 has torch, onnx and cv2; the sets and scenes need the built kx_code_renderer)."""
 import os
 import sys
+import tempfile
 import unittest
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import datasets  # noqa: E402
+import plans  # noqa: E402
+import registry  # noqa: E402
+import symbols  # noqa: E402
 import synth  # noqa: E402
+
+
+def have_renderer():
+	try:
+		return bool(symbols.renderer_path())
+	except RuntimeError:
+		return False
 
 
 def chart():
@@ -74,6 +87,98 @@ class Tilt(unittest.TestCase):
 		q = synth.tilt_corners(np.random.default_rng(1), self.square, np.zeros(2), np.radians(50), 200.0)
 		sides = [np.linalg.norm(q[i] - q[(i + 1) % 4]) for i in range(4)]
 		self.assertGreater(max(sides[0], sides[2]) / min(sides[0], sides[2]) + max(sides[1], sides[3]) / min(sides[1], sides[3]), 2.3)
+
+
+class Plans(unittest.TestCase):
+	def test_every_model_has_one_plan_and_its_network_has_the_engines_shapes(self):
+		import torch
+
+		import pack
+		self.assertEqual(sorted(plans.PLANS), sorted(registry.MODELS))
+		for key, entry in registry.MODELS.items():
+			with self.subTest(key=key):
+				self.assertIn(plans.PLANS[key].items.kind, datasets.MAKERS)
+				with torch.no_grad():
+					out = pack.build(key).eval()(torch.zeros(*entry["shape"]))
+				out = out if isinstance(out, (tuple, list)) else (out,)
+				# Outputs are (N, C, H, W), or (N, C) after the fully connected layer; records are (N, H, W, C).
+				got = [tuple(o.shape) if o.dim() == 4 else (o.shape[0], o.shape[1], 1, 1) for o in out]
+				want = [(t.dims[0], t.dims[3], t.dims[1], t.dims[2]) for t in entry["outputs"]]
+				self.assertEqual(got, want)
+
+	def test_no_cycle_sees_the_items_of_another_nor_fine_tuning_those_of_the_schedule(self):
+		for key, plan in plans.PLANS.items():
+			for quick in (0, 1):
+				with self.subTest(key=key, quick=quick):
+					seen = set()
+					for cycle, first in zip(plan.cycles, plan.first_epochs(quick)):
+						epochs = set(range(first, first + (cycle.epochs[quick] if cycle.new_items else 1)))
+						self.assertFalse(seen & epochs)
+						seen |= epochs
+					if plan.finetune and not quick:  # item indices: its sets hold ft.n items, the schedule's n
+						ft = plan.finetune
+						self.assertLessEqual((max(seen) + 1) * plan.n[0], ft.first * ft.n)
+
+
+@unittest.skipUnless(have_renderer(), "needs the built kx_code_renderer")
+class Sets(unittest.TestCase):
+	items = plans.Items("region", dense_qr=0.3, logo_qr=0.25, camera=0.5)  # both looks, every symbol style
+
+	def made(self, items, seed, start, stop):
+		maker = datasets.Maker(items, seed)
+		return datasets.collate(items.kind, [maker(i) for i in range(start, stop)])
+
+	def assertSameSet(self, a, b):
+		self.assertEqual(sorted(a), sorted(b))
+		for k in a:
+			np.testing.assert_array_equal(a[k], b[k], err_msg=k)
+
+	def test_item_i_is_the_same_however_the_set_is_made(self):
+		want = self.made(self.items, 7, 0, 12)
+		for workers in (1, 3):
+			with self.subTest(workers=workers):
+				self.assertSameSet(datasets.generate(self.items, 7, 12, workers, cache=None), want)
+				self.assertSameSet(next(datasets.stream(self.items, 7, 12, 1, workers)), want)
+		later = list(datasets.stream(self.items, 7, 4, 2, 2, first=2))  # epochs 2 and 3: items 8 to 15
+		self.assertSameSet(later[0], self.made(self.items, 7, 8, 12))
+		self.assertSameSet(later[1], self.made(self.items, 7, 12, 16))
+
+	def test_a_camera_set_leaves_the_next_set_alone(self):
+		plain = plans.Items("region", dense_qr=0.3, logo_qr=0.25)
+		first = datasets.generate(plain, 8, 10, 2, cache=None)
+		camera = datasets.generate(self.items, 8, 10, 2, cache=None)
+		self.assertFalse(np.array_equal(first["x"], camera["x"]))
+		self.assertSameSet(datasets.generate(plain, 8, 10, 2, cache=None), first)
+
+	def test_the_cache_keeps_sets_of_other_items_apart(self):
+		plain = plans.Items("region", dense_qr=0.3, logo_qr=0.25)
+		with tempfile.TemporaryDirectory() as cache:
+			a = datasets.generate(plain, 9, 6, 1, cache)
+			b = datasets.generate(self.items, 9, 6, 1, cache)
+			self.assertEqual(len(os.listdir(cache)), 2)
+			self.assertSameSet(datasets.generate(plain, 9, 6, 1, cache), a)
+			self.assertSameSet(datasets.generate(self.items, 9, 6, 1, cache), b)
+
+
+@unittest.skipUnless(have_renderer(), "needs the built kx_code_renderer")
+class Scenes(unittest.TestCase):
+	def test_symbols_lie_inside_the_frame_and_clear_of_each_other(self):
+		source = symbols.SymbolSource(3)
+		for camera in (False, True):
+			placed = 0
+			for seed in range(12):
+				with self.subTest(camera=camera, seed=seed):
+					img, boxes, classes = synth.scene(np.random.default_rng(seed), source, 360, 480, 3, (40, 200),
+					                                  camera=camera)
+					self.assertEqual((img.shape, img.dtype), ((360, 480), np.uint8))
+					self.assertEqual(len(boxes), len(classes))
+					placed += len(boxes)
+					self.assertTrue(np.all(boxes[:, :2] >= 0) and np.all(boxes[:, 2] <= 480) and np.all(boxes[:, 3] <= 360))
+					for i in range(len(boxes)):
+						for j in range(i):
+							a, b = boxes[i], boxes[j]
+							self.assertTrue(a[2] < b[0] or a[0] > b[2] or a[3] < b[1] or a[1] > b[3], (a, b))
+			self.assertGreater(placed, 12)  # not a test of nothing
 
 
 class FromPacked(unittest.TestCase):

@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: Apache-2.0
 """Trains one of the four networks from scratch and packs it: python3 train.py KEY [--quick]
-[--refine-only] [--out DIR] [--work DIR] [--cache DIR].
-KEY: detect, codeclass, graphclass, resolution. Seeds are fixed; sets come from datasets.py.
-KX_TRAIN_THREADS (torch's threads) and KX_GEN_WORKERS (generation processes) set the pace; the
-same command with the same thread count gives the same file."""
+[--refine-only] [--out DIR] [--work DIR] [--cache DIR]; or fine-tunes the shipped file with
+--finetune. KEY: detect, codeclass, graphclass, resolution; what each is trained on, its seeds and
+its cycles are its record in plans.py. KX_TRAIN_THREADS (torch's threads) and KX_GEN_WORKERS
+(generation processes) set the pace; the same command with the same thread count gives the same
+file."""
 import argparse
 import math
 import os
 import sys
 import time
+from dataclasses import dataclass, replace
 
 import numpy as np
 import torch
@@ -19,25 +21,22 @@ import datasets
 import detect_targets
 import frompacked
 import pack
+import plans
+import registry
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WORK = os.path.join(HERE, "work")
-TRAIN_SEED = {"detect": 101, "codeclass": 102, "graphclass": 103, "resolution": 104}
 
-# Set sizes and epochs: (full, quick). With fresh=True every epoch trains on a new set of n items
-# (the detector learned a fixed set by heart); refine adds a second cosine cycle at a lower rate,
-# later adds further long cycles (each from its own first epoch of new items and its own seed).
-PLAN = {
-	"detect": dict(n=(12000, 4000), epochs=(24, 6), batch=16, lr=3e-3, fresh=True,
-	               refine=dict(epochs=(8, 2), lr=1e-3),
-	               later=(dict(epochs=(18, 2), lr=1e-3, first=60, seed=104),
-	                      dict(epochs=(16, 2), lr=5e-4, first=80, seed=105),
-	                      dict(epochs=(18, 2), lr=5e-4, first=96, seed=106))),
-	"codeclass": dict(n=(60000, 12000), epochs=(14, 8), batch=64, lr=3e-3),
-	"graphclass": dict(n=(32000, 6000), epochs=(16, 8), batch=32, lr=3e-3,
-	                   refine=dict(epochs=(16, 2), lr=1e-3)),
-	"resolution": dict(n=(30000, 8000), epochs=(12, 6), batch=32, lr=2e-3),
-}
+
+@dataclass(frozen=True)
+class Run:
+	"""Where a run keeps its files and how fast it goes. Of these only `threads` changes the result:
+	item i of a set comes from its own seed and the pool returns items in order."""
+	out: str  # the packed file
+	work: str  # weights after every epoch
+	cache: str  # fixed sets
+	threads: int
+	workers: int
+	quick: bool = False
 
 
 def log(msg):
@@ -91,30 +90,31 @@ def detect_loss(outputs, targets):
 	return obj_loss / npos, reg_loss / (4 * npos)
 
 
-def run_cycle(key, net, sets, n, epochs, batch, lr, rng, save_as, t0):
-	"""One cosine cycle of AdamW over the epochs' sets, saving the weights after every epoch."""
+def run_cycle(plan, net, sets, n, epochs, lr, rng, weights, t0, frozen_batchnorm=False):
+	"""One cosine cycle of AdamW over the epochs' sets, saving the weights after every epoch (pack.py
+	can pack any epoch's). frozen_batchnorm: the BatchNorms keep their statistics (fine-tuning)."""
 	opt = torch.optim.AdamW(net.parameters(), lr=lr, weight_decay=1e-4)
-	steps = epochs * (n // batch)
+	steps = epochs * (n // plan.batch)
 	sched = torch.optim.lr_scheduler.LambdaLR(
 		opt, lambda s: min(1.0, (s + 1) / 200) * 0.5 * (1 + math.cos(math.pi * min(1.0, s / steps))))
 	for epoch, data in enumerate(sets):
 		if epoch == 0:
-			log("%s: first %d training items after %.0f s" % (key, n, time.time() - t0))
+			log("%s: first %d training items after %.0f s" % (plan.key, n, time.time() - t0))
 		net.train()
-		if getattr(net, "frozen_batchnorm", False):
+		if frozen_batchnorm:
 			frompacked.freeze_batchnorm(net)
 		total, count, t1 = 0.0, 0, time.time()
-		for idx in batches(n, batch, rng):
-			loss = batch_loss(key, net, data, idx, rng)
+		for idx in batches(n, plan.batch, rng):
+			loss = batch_loss(plan.key, net, data, idx, rng)
 			opt.zero_grad()
 			loss.backward()
 			opt.step()
 			sched.step()
 			total += float(loss)
 			count += 1
-		log("%s epoch %d/%d loss %.4f (%.0f s)" % (key, epoch + 1, epochs, total / max(count, 1), time.time() - t1))
-		os.makedirs(WORK, exist_ok=True)
-		torch.save(net.state_dict(), os.path.join(WORK, save_as))  # pack.py can pack any epoch's weights
+		log("%s epoch %d/%d loss %.4f (%.0f s)" % (plan.key, epoch + 1, epochs, total / max(count, 1), time.time() - t1))
+		os.makedirs(os.path.dirname(weights), exist_ok=True)
+		torch.save(net.state_dict(), weights)
 
 
 def batch_loss(key, net, data, idx, rng):
@@ -124,7 +124,7 @@ def batch_loss(key, net, data, idx, rng):
 		return lo + lr_
 	if key == "resolution":
 		x = torch.from_numpy(data["x"][idx]).float().unsqueeze(1) / 255.0
-		y = torch.from_numpy(data["y"][idx]).float().unsqueeze(1) * 0.003909265156835318
+		y = torch.from_numpy(data["y"][idx]).float().unsqueeze(1) * registry.SR_Q[1]  # as the engine reads it
 		return F.l1_loss(net(x), y)
 	xs = data["x"][idx]
 	if rng.random() < 0.5:
@@ -142,111 +142,87 @@ def deterministic(threads):
 	torch.set_num_interop_threads(1)  # before any parallel work, or torch refuses
 
 
-def train(key, quick, refine_only=False, out_dir=HERE):
-	threads = int(os.environ.get("KX_TRAIN_THREADS", "6"))
-	deterministic(threads)
-	torch.manual_seed(TRAIN_SEED[key])
-	rng = np.random.default_rng(TRAIN_SEED[key])
-	plan = PLAN[key]
-	q = 1 if quick else 0
-	n, epochs, batch = plan["n"][q], plan["epochs"][q], plan["batch"]
-	kind = {"detect": "detect", "codeclass": "region", "graphclass": "graph", "resolution": "resolution"}[key]
+def cycle_sets(plan, cycle, first, run):
+	"""The sets of a cycle's epochs: a new one each epoch from item epoch `first`, or one fixed set."""
+	q = int(run.quick)
+	n, epochs = plan.n[q], cycle.epochs[q]
+	if cycle.new_items:
+		return datasets.stream(plan.items, plan.seed, n, epochs, run.workers, first=first)
+	if first != 0:
+		raise ValueError("%s: a fixed set holds the items of epoch 0 only" % plan.key)
+	fixed = datasets.generate(plan.items, plan.seed, n, run.workers, run.cache)
+	return (fixed for _ in range(epochs))
+
+
+def calibrate_detector(plan, net, frames, run):
+	"""Moves the objectness logits so that the fixed score threshold sits where recall and false
+	boxes balance on the plan's calibration frames (the generator's, never camera ones)."""
+	val = datasets.generate(plan.items, plan.calibration.seed, frames, run.workers, run.cache)
+	shift, table = calibrate.choose_shift(net, val)
+	for s, r, f in table:
+		log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))
+	calibrate.apply_shift(net, shift)
+	log("detect objectness moved by %+.2f" % shift)
+
+
+def train(plan, run, refine_only=False):
+	"""Every cycle of the plan (with refine_only those after the first, from its saved weights),
+	the calibration where the plan has one, then the packed file in run.out."""
+	deterministic(run.threads)
+	q = int(run.quick)
 	t0 = time.time()
-	# Item i of a set is drawn from its own seed and the pool returns items in order, so the
-	# worker count changes only the speed.
-	workers = int(os.environ.get("KX_GEN_WORKERS", "4"))
 	log("%s: torch %s, %d threads (interop 1), %d generation workers%s" % (
-		key, torch.__version__, threads, workers, ", quick" if quick else ""))
-	refine = plan.get("refine")
-	net = pack.build(key)
-	cycle1_weights = key + ("-cycle1.pt" if refine else ".pt")
-	if refine_only:
-		net.load_state_dict(torch.load(os.path.join(WORK, cycle1_weights), map_location="cpu"))
-		log("%s: first cycle's weights from %s" % (key, cycle1_weights))
-	else:
-		if plan.get("fresh"):
-			sets = datasets.stream(kind, TRAIN_SEED[key], n, epochs, workers)
-		else:
-			fixed = datasets.generate(kind, TRAIN_SEED[key], n, workers)
-			sets = (fixed for _ in range(epochs))
-		run_cycle(key, net, sets, n, epochs, batch, plan["lr"], rng, cycle1_weights, t0)
-
-	def new_items_cycle(torch_seed, rng_key, count, lr, first, save_as):
-		"""A further cycle on a new set every epoch, from item epoch `first` of the training seed."""
-		torch.manual_seed(torch_seed)
-		rng = np.random.default_rng((TRAIN_SEED[key], rng_key))
-		sets = datasets.stream(kind, TRAIN_SEED[key], n, count, workers, first=first)
-		run_cycle(key, net, sets, n, count, batch, lr, rng, save_as, t0)
-
-	if refine:
-		# A second, gentler cycle of items the first cycle never saw (a fixed first set holds the
-		# items of one epoch).
-		later = plan.get("later", ())
-		new_items_cycle(TRAIN_SEED[key] + 1, 1, refine["epochs"][q], refine["lr"], epochs if plan.get("fresh") else 1,
-		                key + ("-cycle2.pt" if later else ".pt"))
-		for c in later:
-			# The detector still gained at the same share of false boxes from long cycles on new frames.
-			new_items_cycle(c["seed"], 3, c["epochs"][q], c["lr"], c["first"], key + ".pt")
-	if key == "detect":
-		val = datasets.generate("detect", calibrate.VALIDATION_SEED, calibrate.VALIDATION_FRAMES if not quick else 500,
-		                        workers)
-		shift, table = calibrate.choose_shift(net, val)
-		for s, r, f in table:
-			log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))
-		calibrate.apply_shift(net, shift)
-		log("detect objectness moved by %+.2f" % shift)
-	path, size, err = pack.pack_model(key, net, out_dir)
-	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (key, path, size, err, time.time() - t0))
+		plan.key, torch.__version__, run.threads, run.workers, ", quick" if run.quick else ""))
+	firsts = plan.first_epochs(q)
+	net = None
+	for i, cycle in enumerate(plan.cycles):
+		torch.manual_seed(cycle.torch_seed)
+		if net is None:
+			net = pack.build(plan.key)  # the first cycle's seed draws the initial weights
+		if i == 0 and refine_only:
+			net.load_state_dict(torch.load(os.path.join(run.work, plan.weights(0)), map_location="cpu"))
+			log("%s: first cycle's weights from %s" % (plan.key, plan.weights(0)))
+			continue
+		rng = np.random.default_rng(cycle.batch_seed)
+		run_cycle(plan, net, cycle_sets(plan, cycle, firsts[i], run), plan.n[q], cycle.epochs[q], cycle.lr, rng,
+		          os.path.join(run.work, plan.weights(i)), t0)
+	if plan.calibration:
+		calibrate_detector(plan, net, plan.calibration.frames[q], run)
+	path, size, err = pack.pack_model(plan.key, net, run.out)
+	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (plan.key, path, size, err, time.time() - t0))
 
 
-# Fine-tuning from the shipped container on a mix of the scene generator's frames and camera
-# frames (synth.camera_model): items from epoch `first` of the training seed, which the full
-# schedule never reaches (detector: epochs 0 to 113; code classifier: one fixed set).
-# The shipped detector and code classifier are these plans (12 epochs: 6 found the same codes
-# with more false boxes; the classifier at 1e-3 and half camera crops lost more on the held-out set).
-FINETUNE = {"detect": dict(n=8000, epochs=12, lr=5e-4, first=200, camera=0.5),
-            "codeclass": dict(n=20000, epochs=3, lr=5e-4, first=10, camera=0.35),
-            "graphclass": dict(n=16000, epochs=3, lr=3e-4, first=40, camera=0.3)}
-
-
-def finetune(key, epochs=None, lr=None, camera=None, tag="camera"):
-	torch.set_num_threads(int(os.environ.get("KX_TRAIN_THREADS", "6")))
-	given = dict(epochs=epochs, lr=lr, camera=camera)
-	plan = dict(FINETUNE[key], **{k: v for k, v in given.items() if v is not None})
-	torch.manual_seed(TRAIN_SEED[key] + 50)
-	rng = np.random.default_rng((TRAIN_SEED[key], 50))
-	kind = {"detect": "detect", "codeclass": "region", "graphclass": "graph"}[key]
-	datasets.CAMERA[kind] = plan["camera"]
-	workers = int(os.environ.get("KX_GEN_WORKERS", "4"))
+def finetune(plan, run, tag="camera", **given):
+	"""The plan's fine-tuning from the shipped file (given: epochs, lr or camera instead of the
+	plan's); weights in run.work/KEY-TAG.pt, packed into run.work/TAG/."""
+	deterministic(run.threads)
+	ft = replace(plan.finetune, **{k: v for k, v in given.items() if v is not None})
+	torch.manual_seed(ft.torch_seed)
+	rng = np.random.default_rng(ft.batch_seed)
 	t0 = time.time()
-	net = frompacked.load(key)
-	net.frozen_batchnorm = True  # the shipped file holds folded BatchNorms, not their statistics
-	log("%s: fine-tuning from the shipped file, %s" % (key, plan))
-	sets = datasets.stream(kind, TRAIN_SEED[key], plan["n"], plan["epochs"], workers, first=plan["first"])
-	run_cycle(key, net, sets, plan["n"], plan["epochs"], PLAN[key]["batch"], plan["lr"], rng, key + "-%s.pt" % tag, t0)
-	datasets.CAMERA.clear()  # the calibration frames are the generator's as before
-	if key == "detect":
-		val = datasets.generate("detect", calibrate.VALIDATION_SEED, calibrate.VALIDATION_FRAMES, workers)
-		shift, table = calibrate.choose_shift(net, val)
-		for s, r, f in table:
-			log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))
-		calibrate.apply_shift(net, shift)
-		log("detect objectness moved by %+.2f" % shift)
-	torch.save(net.state_dict(), os.path.join(WORK, key + "-%s-final.pt" % tag))
-	os.makedirs(os.path.join(WORK, tag), exist_ok=True)
-	path, size, err = pack.pack_model(key, net, os.path.join(WORK, tag))
-	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (key, path, size, err, time.time() - t0))
+	net = frompacked.load(plan.key)  # the shipped file holds folded BatchNorms, not their statistics
+	log("%s: fine-tuning from the shipped file, %s" % (plan.key, ft))
+	sets = datasets.stream(plan.with_camera(ft.camera), plan.seed, ft.n, ft.epochs, run.workers, first=ft.first)
+	run_cycle(plan, net, sets, ft.n, ft.epochs, ft.lr, rng, os.path.join(run.work, "%s-%s.pt" % (plan.key, tag)), t0,
+	          frozen_batchnorm=True)
+	if plan.calibration:
+		calibrate_detector(plan, net, plan.calibration.frames[0], run)
+	torch.save(net.state_dict(), os.path.join(run.work, "%s-%s-final.pt" % (plan.key, tag)))
+	out = os.path.join(run.work, tag)
+	os.makedirs(out, exist_ok=True)
+	path, size, err = pack.pack_model(plan.key, net, out)
+	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (plan.key, path, size, err, time.time() - t0))
 
 
-if __name__ == "__main__":
+def main():
 	ap = argparse.ArgumentParser()
-	ap.add_argument("key", choices=sorted(PLAN))
+	ap.add_argument("key", choices=sorted(plans.PLANS))
 	ap.add_argument("--quick", action="store_true", help="smaller sets and fewer epochs")
 	ap.add_argument("--refine-only", action="store_true",
 	                help="start from work/KEY-cycle1.pt and run only the later cycles (networks with them)")
 	ap.add_argument("--out", default=HERE, help="folder of the packed file (default: beside this script)")
-	ap.add_argument("--work", default=WORK, help="folder of weights (default: models/work)")
-	ap.add_argument("--cache", default=datasets.CACHE, help="folder of cached fixed sets (default: models/cache)")
+	ap.add_argument("--work", default=os.path.join(HERE, "work"), help="folder of weights (default: models/work)")
+	ap.add_argument("--cache", default=datasets.DEFAULT_CACHE, help="folder of cached fixed sets (default: models/cache)")
 	ap.add_argument("--finetune", action="store_true",
 	                help="fine-tune the shipped file on camera frames too (detect, codeclass, graphclass); packs into work/TAG/")
 	ap.add_argument("--epochs", type=int, help="with --finetune: epochs instead of the plan's")
@@ -254,13 +230,19 @@ if __name__ == "__main__":
 	ap.add_argument("--camera", type=float, help="with --finetune: share of camera frames instead of the plan's")
 	ap.add_argument("--tag", default="camera", help="with --finetune: weights work/KEY-TAG.pt, packed into work/TAG/")
 	a = ap.parse_args()
-	WORK = os.path.abspath(a.work)
-	datasets.CACHE = os.path.abspath(a.cache)
+	plan = plans.PLANS[a.key]
+	run = Run(out=os.path.abspath(a.out), work=os.path.abspath(a.work), cache=os.path.abspath(a.cache),
+	          threads=int(os.environ.get("KX_TRAIN_THREADS", "6")), workers=int(os.environ.get("KX_GEN_WORKERS", "4")),
+	          quick=a.quick)
 	if a.finetune:
-		if a.key not in FINETUNE:
+		if plan.finetune is None:
 			ap.error("%s has no fine-tuning plan" % a.key)
-		sys.exit(finetune(a.key, a.epochs, a.lr, a.camera, a.tag))
-	if a.refine_only and "refine" not in PLAN[a.key]:
+		return finetune(plan, run, a.tag, epochs=a.epochs, lr=a.lr, camera=a.camera)
+	if a.refine_only and len(plan.cycles) < 2:
 		ap.error("%s has no second cycle" % a.key)
-	os.makedirs(a.out, exist_ok=True)
-	train(a.key, a.quick, a.refine_only, os.path.abspath(a.out))
+	os.makedirs(run.out, exist_ok=True)
+	return train(plan, run, a.refine_only)
+
+
+if __name__ == "__main__":
+	sys.exit(main())
