@@ -53,10 +53,11 @@ void LogException(const char* function, const char* what)
 	KX_LOGE("%s() failed with an exception: %s", function, what);
 }
 
-// The scan behind Process and ProcessExtended, decoding as the policy says; the engine lock is held.
+// The scan behind Process and ProcessExtended, decoding as the policy says (a stream's frame as the
+// stream option says); the engine lock is held.
 int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* frameData, int32_t width,
                   int32_t height, CodeInfoResult* codeResult, PointLocationInfo* locationInfo,
-                  const kx::DecodePolicy& policy, kx::ScanOutcome& outcome)
+                  const kx::DecodePolicy& policy, const kx::ScanRequest* stream, kx::ScanOutcome& outcome)
 {
 	try {
 		cv::Mat image = CopyFrame(frameData, width, height);
@@ -83,7 +84,9 @@ int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* 
 			location.cloudPicture = locationInfo->cloudPicture;
 		}
 
-		int32_t ret = engine->RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, policy, outcome);
+		int32_t ret = stream ? engine->RunStreamScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, *stream,
+		                                             outcome)
+		                     : engine->RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, policy, outcome);
 		kx::LogStepTime("RunQRCode cost Time", start);
 		if (locationInfo)
 			processPointData2String(location, locationInfo);
@@ -135,7 +138,8 @@ extern "C" int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, in
 		return -1;
 	}
 	kx::ScanOutcome outcome;
-	return ScanFrame("Process", handle, frameData, width, height, codeResult, locationInfo, kx::FixedDecode(), outcome);
+	return ScanFrame("Process", handle, frameData, width, height, codeResult, locationInfo, kx::FixedDecode(), nullptr,
+	                 outcome);
 }
 
 extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
@@ -154,10 +158,11 @@ extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frame
 		KX_LOGE("input handle is null or size invalid.");
 		return -1;
 	}
-	const std::unique_ptr<kx::DecodePolicy> policy = kx::PolicyFor(kx::RequestOf(options));
+	const kx::ScanRequest request = kx::RequestOf(options);
+	const std::unique_ptr<kx::DecodePolicy> policy = kx::PolicyFor(request);
 	kx::ScanOutcome outcome;
 	const int32_t ret = ScanFrame("ProcessExtended", handle, frameData, width, height, codeResult, locationInfo,
-	                              *policy, outcome);
+	                              *policy, request.has(KX_SCAN_STREAM) ? &request : nullptr, outcome);
 	kx::Deliver(outcome, options, report);
 	return ret;
 }

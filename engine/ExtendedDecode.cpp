@@ -3,6 +3,7 @@
 
 #include "decode/RegionDecode.h"
 #include "engine/FrameCodes.h"
+#include "engine/FrameStack.h"
 #include "engine/LargeCodes.h"
 #include "engine/RetrySteps.h"
 #include "engine/ScanHints.h"
@@ -98,6 +99,8 @@ DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 	frame.reads.assign(frame.regions.size(), RegionRead());
 	frame.reads[0] = ReadRegion(frame.regions[0], frame.history[0], request_);
 	frame.regionsDecoded = 1;
+	if (!frame.reads[0].found() && views_)
+		readCombined(frame);
 	if (request_.has(KX_SCAN_EVERY_CODE)) {
 		if (frame.reads[0].found())
 			AddCode(frame.codes, FrameCode{frame.reads[0], frame.regions[0].codeType, 0});
@@ -123,6 +126,24 @@ void ExtendedDecode::decodeOthers(FrameScan& frame) const
 			AddCode(frame.codes, FrameCode{frame.reads[i], frame.regions[i].codeType, i});
 		frame.regionsDecoded = i + 1;
 	}
+}
+
+void ExtendedDecode::readCombined(FrameScan& frame) const
+{
+	ImageResult& region = frame.regions[0];
+	ZXing::DecodeHints hints;
+	int32_t step = KX_STEP_NONE;
+	if (!HintsFor(region.codeType, request_, hints, step) && region.codeType != kCodeTypeNone)
+		return;
+	cv::Rect rect;
+	const cv::Mat combined = CombinedView(frame.frame, *views_, rect);
+	DecodedText text;
+	if (combined.empty() || !DecodeRegionImage(combined, region.codeType == kCodeTypeQr ? hints : QrHints(), text))
+		return;
+	RegionRead read;
+	read.step = KX_STEP_COMBINED;
+	ReadFromRetryImage(region, combined);
+	frame.reads[0] = Found(region, text, read, Translation(rect.x, rect.y));
 }
 
 DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const

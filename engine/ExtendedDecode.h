@@ -6,7 +6,10 @@
 // region, each code once.
 
 #include "engine/DecodePolicy.h"
+#include "engine/StreamState.h"
 #include "foundation/records.h"
+
+#include <deque>
 
 namespace kx {
 
@@ -19,7 +22,10 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 class ExtendedDecode : public DecodePolicy
 {
 public:
-	explicit ExtendedDecode(const ScanRequest& request) : request_(request) {}
+	// views: a stream's earlier views of region 0, combined when region 0 is not read alone.
+	explicit ExtendedDecode(const ScanRequest& request, const std::deque<View>* views = nullptr)
+		: request_(request), views_(views)
+	{}
 
 	bool keepsHistory() const override { return true; }
 	bool keepsEveryRegion() const override { return request_.has(KX_SCAN_EVERY_CODE); }
@@ -29,10 +35,12 @@ public:
 
 private:
 	void decodeOthers(FrameScan& frame) const;
+	void readCombined(FrameScan& frame) const;
 	DecodeRun decodeWithoutRegions(FrameScan& frame) const;
 	void readWholeFrame(FrameScan& frame) const;
 
 	ScanRequest request_;
+	const std::deque<View>* views_;
 };
 
 } // namespace kx

@@ -12,7 +12,11 @@ namespace kx {
 
 namespace {
 
-constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES;
+// A tracked crop wider than this many boxes on every side is no longer a look where the code was.
+constexpr float kMaxTrackMargin = 4.0f;
+
+constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES |
+                                 KX_SCAN_STREAM | KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED;
 
 // Version 2 of the records: room for every code, and its count.
 bool IsVersion2(const KXScanOptions* options)
@@ -23,6 +27,25 @@ bool IsVersion2(const KXScanOptions* options)
 bool IsVersion2(const KXScanReport* report)
 {
 	return report && report->size >= KX_SCAN_REPORT_V2_SIZE;
+}
+
+bool IsVersion3(const KXScanOptions* options)
+{
+	return options && options->size >= KX_SCAN_OPTIONS_V3_SIZE;
+}
+
+bool IsVersion3(const KXScanReport* report)
+{
+	return report && report->size >= KX_SCAN_REPORT_V3_SIZE;
+}
+
+// The stream's flags without the stream, or settings no stream can have.
+bool StreamOptionsBad(const KXScanOptions* options)
+{
+	if (!(options->flags & KX_SCAN_STREAM) && (options->flags & (KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED)))
+		return true;
+	return IsVersion3(options) && (options->redetectFrames < 0 || !(options->trackMargin >= 0.0f) ||
+	                               options->trackMargin > kMaxTrackMargin);
 }
 
 int32_t Clamped(size_t n)
@@ -67,6 +90,7 @@ void WriteCode(const FrameCode& code, const KXScanOptions& options, KXFrameCode&
 	entry.codeType = code.codeType;
 	entry.step = code.read.step;
 	entry.region = code.region;
+	entry.flags = code.flags;
 	for (int i = 0; i < 4; ++i) {
 		entry.corners[2 * i] = code.read.corners[i].x;
 		entry.corners[2 * i + 1] = code.read.corners[i].y;
@@ -91,6 +115,12 @@ void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXSc
 	report->codeTextLength = Clamped(needed);
 	report->regionCount = outcome.regionCount;
 	report->regionsDecoded = outcome.regionsDecoded;
+	if (!IsVersion3(report))
+		return;
+	report->tracked = outcome.stream.tracked ? 1 : 0;
+	report->repeat = outcome.stream.repeat ? 1 : 0;
+	report->streamFrames = outcome.stream.frames <= INT32_MAX ? int32_t(outcome.stream.frames) : INT32_MAX;
+	report->framesSinceDetection = outcome.stream.framesSinceDetection;
 }
 
 } // namespace
@@ -99,7 +129,8 @@ bool ExtendedRecordsValid(const KXScanOptions* options, const KXScanReport* repo
 {
 	const bool optionsBad = options && (options->size < KX_SCAN_OPTIONS_V1_SIZE || options->textCapacity < 0 ||
 	                                    (IsVersion2(options) &&
-	                                     (options->codeCapacity < 0 || options->codeTextCapacity < 0)));
+	                                     (options->codeCapacity < 0 || options->codeTextCapacity < 0)) ||
+	                                    StreamOptionsBad(options));
 	if (optionsBad) {
 		KX_LOGE("ProcessExtended options are Err.");
 		return false;
@@ -121,6 +152,13 @@ ScanRequest RequestOf(const KXScanOptions* options)
 		request.maxRegions = options->maxRegions;
 	if (IsVersion2(options) && options->retryBudgetMs != 0)
 		request.retryBudgetMs = options->retryBudgetMs;
+	if (IsVersion3(options)) {
+		request.streamId = options->streamId;
+		if (options->redetectFrames > 0)
+			request.redetectFrames = options->redetectFrames;
+		if (options->trackMargin > 0.0f)
+			request.trackMargin = options->trackMargin;
+	}
 	return request;
 }
 

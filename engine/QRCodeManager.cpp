@@ -11,6 +11,7 @@
 #include "engine/FrameRecords.h"
 #include "engine/RegionHistory.h"
 #include "engine/RegionHook.h"
+#include "engine/StreamState.h"
 #include "foundation/Timing.h"
 #include "inference/ClassityUnit.h"
 #include "inference/CodeDetectbase.h"
@@ -127,6 +128,7 @@ int32_t QRCodeManager::UnloadModels()
 	if (graphClassityUnit)
 		sum += graphClassityUnit->UnloadModel();
 	adapterLibrary.reset();
+	kx::Streams().Clear(); // the last user leaves: no stream outlives it
 	resizedFrame.release();
 	paddedFrame.release();
 	detectorInput.release();
@@ -156,12 +158,19 @@ int32_t QRCodeManager::RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, con
 		return ScanWithoutRegions(frame, zoom, policy, codeResult, location, outcome);
 	}
 	kx::WriteFound(zoom, codeResult);
+	return RunStages(frame, boxes, warp, infos, policy, codeResult, location, outcome);
+}
+
+int32_t QRCodeManager::RunStages(kx::FrameScan& frame, std::vector<cv::Rect>& boxes, WarpInfo& warp,
+                                 std::vector<QRInformation>& infos, const kx::DecodePolicy& policy,
+                                 CodeInfoResult* codeResult, CodePointLocationInfo& location, kx::ScanOutcome& outcome)
+{
 	Classify(frame, codeResult);
 	const bool history = policy.keepsHistory();
 	if (history)
 		kx::NoteDetected(frame);
 	if (warp.enabled) {
-		CodeDetectPostprocesCalculator().warpQRProcess(image, boxes, warp, infos, frame.regions);
+		CodeDetectPostprocesCalculator().warpQRProcess(frame.frame, boxes, warp, infos, frame.regions);
 		if (warp.hasWarp)
 			codeResult->hasWarp = 1;
 	}
@@ -180,6 +189,9 @@ int32_t QRCodeManager::RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, con
 	outcome.codes = std::move(frame.codes);
 	outcome.regionCount = int32_t(frame.regions.size());
 	outcome.regionsDecoded = frame.regionsDecoded;
+	const ImageResult& first = frame.regions[0];
+	outcome.primaryBox = cv::Rect(first.boxX, first.boxY, first.boxWidth, first.boxHeight);
+	outcome.primaryType = first.codeType;
 	processPointData(frame.regions, codeResult, location);
 	return 0;
 }

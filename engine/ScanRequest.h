@@ -19,6 +19,10 @@ struct ScanRequest
 	uint32_t flags = 0; // KX_SCAN_*
 	int maxRegions = KX_DEFAULT_MAX_REGIONS;
 	int retryBudgetMs = KX_DEFAULT_RETRY_BUDGET_MS; // negative: no retries after region 0
+	// The stream option.
+	uint32_t streamId = 0;
+	int redetectFrames = KX_DEFAULT_REDETECT_FRAMES;
+	float trackMargin = KX_DEFAULT_TRACK_MARGIN;
 
 	bool has(uint32_t flag) const { return (flags & flag) != 0; }
 };
@@ -42,6 +46,16 @@ struct FrameCode
 	RegionRead read;
 	int32_t codeType = 0;
 	int32_t region = -1; // -1: read in the whole frame
+	uint32_t flags = 0;  // KX_CODE_*
+};
+
+// What a stream frame did, for the report.
+struct StreamOutcome
+{
+	bool tracked = false;
+	bool repeat = false;
+	int64_t frames = 0;
+	int framesSinceDetection = 0;
 };
 
 // The outcome of one scan: the read of region 0, which the caller's report describes, and with
@@ -52,6 +66,10 @@ struct ScanOutcome
 	std::vector<FrameCode> codes;
 	int32_t regionCount = 0;
 	int32_t regionsDecoded = 0;
+	// Region 0 as the scan left it: its box in the frame and its class (none without a region).
+	cv::Rect primaryBox;
+	int32_t primaryType = -1;
+	StreamOutcome stream;
 };
 
 } // namespace kx

@@ -125,13 +125,13 @@ typedef struct KXFrameCode {
 	float corners[8];    /* x, y of its four corners in frame pixels: top-left, top-right, bottom-right,
 	                        bottom-left of the symbol as the decoder saw it */
 	char format[24];     /* its symbology as zxing-cpp names it, zero-terminated */
-	uint32_t flags;      /* reserved, 0 */
+	uint32_t flags;      /* KX_CODE_* */
 	uint8_t padding[4];
 } KXFrameCode;
 
 /* Options of ProcessExtended. Zero it, set size to sizeof(KXScanOptions), then what is wanted;
  * a later version only adds fields at the end, and reads no field beyond size. Version 1 ends at
- * codes (KX_SCAN_OPTIONS_V1_SIZE bytes). */
+ * codes (KX_SCAN_OPTIONS_V1_SIZE bytes), version 2 at streamId (KX_SCAN_OPTIONS_V2_SIZE). */
 typedef struct KXScanOptions {
 	uint32_t size;
 	uint32_t flags;         /* KX_SCAN_* */
@@ -146,14 +146,26 @@ typedef struct KXScanOptions {
 	int32_t maxRegions;     /* regions decoded in a frame; 0: KX_DEFAULT_MAX_REGIONS */
 	int32_t retryBudgetMs;  /* time for the retries of the regions after region 0; 0: the default,
 	                           negative: none */
+	/* version 3 */
+	uint32_t streamId;      /* with KX_SCAN_STREAM: the caller's name of its stream of frames */
+	int32_t redetectFrames; /* with KX_SCAN_STREAM: the detector runs at least every this many frames;
+	                           0: KX_DEFAULT_REDETECT_FRAMES */
+	float trackMargin;      /* with KX_SCAN_STREAM: the share of a tracked code's box added on every side
+	                           of the crop it is looked for in; 0: KX_DEFAULT_TRACK_MARGIN */
+	uint8_t padding2[4];
 } KXScanOptions;
 
 #define KX_SCAN_OPTIONS_V1_SIZE 24
 #define KX_SCAN_OPTIONS_V2_SIZE 56
+#define KX_SCAN_OPTIONS_V3_SIZE 72
 #define KX_SCAN_REPORT_V1_SIZE 40
 #define KX_SCAN_REPORT_V2_SIZE 64
+#define KX_SCAN_REPORT_V3_SIZE 80
 #define KX_DEFAULT_MAX_REGIONS 8
 #define KX_DEFAULT_RETRY_BUDGET_MS 30
+#define KX_DEFAULT_REDETECT_FRAMES 10
+#define KX_DEFAULT_TRACK_MARGIN 0.5f
+#define KX_MAX_STREAMS 8
 
 enum {
 	KX_SCAN_RECOVER = 1,     /* when region 0 gives no text: cheap retries (KX_STEP_*); noncode regions too */
@@ -163,8 +175,18 @@ enum {
 	KX_SCAN_EVERY_CODE = 8,  /* every region the detector keeps, each code once, into options.codes */
 	KX_SCAN_LARGE_CODES = 16, /* codes that fill the frame or run off its edge: a grown crop, then the
 	                             whole frame scaled down */
-	KX_SCAN_HARD_CASES = 32   /* a region that gives no text: its local contrast evened out (glare,
+	KX_SCAN_HARD_CASES = 32,  /* a region that gives no text: its local contrast evened out (glare,
 	                             bright spots), then that enlarged twice (dense codes) */
+	KX_SCAN_STREAM = 64,        /* the frame is the next of stream streamId (options version 3; the
+	                               default stream 0 with older records): the engine first looks where
+	                               the stream's codes were, without the detector */
+	KX_SCAN_STREAM_RESET = 128, /* with KX_SCAN_STREAM: forget the stream's state before this frame */
+	KX_SCAN_SCENE_CHANGED = 256 /* with KX_SCAN_STREAM: the scene changed, so the detector runs */
+};
+
+/* KXFrameCode.flags */
+enum {
+	KX_CODE_REPEAT = 1 /* with KX_SCAN_STREAM: the same code was read in the stream's previous frames */
 };
 
 /* Which step read the text of region 0. */
@@ -181,11 +203,13 @@ enum {
 	KX_STEP_GROWN_CROP = 8,  /* a crop of twice the enlarged one's margin, for a code the crop cut */
 	KX_STEP_WHOLE_FRAME = 9,  /* the whole frame, scaled down */
 	KX_STEP_CONTRAST = 10,    /* the enlarged crop with its local contrast evened out */
-	KX_STEP_CONTRAST_2X = 11  /* that, twice its size */
+	KX_STEP_CONTRAST_2X = 11, /* that, twice its size */
+	KX_STEP_COMBINED = 12     /* with KX_SCAN_STREAM: the crops of the last frames aligned and averaged */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size
- * are not written. Version 1 ends at codeCount (KX_SCAN_REPORT_V1_SIZE bytes). */
+ * are not written. Version 1 ends at codeCount (KX_SCAN_REPORT_V1_SIZE bytes), version 2 at tracked
+ * (KX_SCAN_REPORT_V2_SIZE). */
 typedef struct KXScanReport {
 	uint32_t size;
 	int32_t textLength;  /* bytes of the full text, 0 for none; also when it did not fit */
@@ -199,12 +223,20 @@ typedef struct KXScanReport {
 	int32_t regionCount;    /* regions the detector kept */
 	int32_t regionsDecoded; /* of those, the regions decoded */
 	uint8_t padding[4];
+	/* version 3 */
+	int32_t tracked;        /* with KX_SCAN_STREAM: 1 when the frame was read where the stream's codes
+	                           were, without the detector */
+	int32_t repeat;         /* with KX_SCAN_STREAM: 1 when region 0's text was read in the stream's
+	                           previous frames */
+	int32_t streamFrames;   /* with KX_SCAN_STREAM: the frames of the stream so far, this one included */
+	int32_t framesSinceDetection; /* with KX_SCAN_STREAM: 0 when the detector ran on this frame */
 } KXScanReport;
 KX_STATIC_ASSERT(sizeof(KXFrameCode) == 88, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, corners) == 24, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, format) == 56, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, flags) == 80, "KXFrameCode layout");
-KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V2_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, streamId) == KX_SCAN_OPTIONS_V2_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V3_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, text) == 8, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, textCapacity) == 16, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codes) == KX_SCAN_OPTIONS_V1_SIZE, "KXScanOptions layout");
@@ -213,7 +245,8 @@ KX_STATIC_ASSERT(offsetof(KXScanOptions, codeTextCapacity) == 36, "KXScanOptions
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codeText) == 40, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, maxRegions) == 48, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, retryBudgetMs) == 52, "KXScanOptions layout");
-KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V2_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, tracked) == KX_SCAN_REPORT_V2_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V3_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeCount) == KX_SCAN_REPORT_V1_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport layout");

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "engine/FrameStack.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+// Below this the correlation peak is noise, not the code's pattern.
+constexpr double kMinResponse = 0.05;
+
+// An earlier view in the coordinates of rect: its pixels where it overlaps rect, and a mask of them.
+bool Placed(const View& view, const cv::Rect& rect, cv::Mat& pixels, cv::Mat& mask)
+{
+	const cv::Rect overlap = view.rect & rect;
+	if (overlap.area() < rect.area() / 2)
+		return false;
+	pixels = cv::Mat::zeros(rect.size(), CV_32F);
+	mask = cv::Mat::zeros(rect.size(), CV_32F);
+	const cv::Rect inView = overlap - view.rect.tl(), inRect = overlap - rect.tl();
+	view.pixels(inView).convertTo(pixels(inRect), CV_32F);
+	mask(inRect).setTo(1.0f);
+	return true;
+}
+
+} // namespace
+
+cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect)
+{
+	if (views.empty() || frame.empty())
+		return {};
+	rect = views.front().rect & cv::Rect(0, 0, frame.cols, frame.rows);
+	if (rect.width < 16 || rect.height < 16)
+		return {};
+	cv::Mat current;
+	frame(rect).convertTo(current, CV_32F);
+	cv::Mat window;
+	cv::createHanningWindow(window, rect.size(), CV_32F);
+	cv::Mat sum = current.clone(), count = cv::Mat::ones(rect.size(), CV_32F);
+	int used = 0;
+	for (const View& view : views) {
+		cv::Mat pixels, mask;
+		if (!Placed(view, rect, pixels, mask))
+			continue;
+		double response = 0;
+		const cv::Point2d shift = cv::phaseCorrelate(current, pixels, window, &response);
+		if (response < kMinResponse || std::abs(shift.x) > rect.width / 4.0 || std::abs(shift.y) > rect.height / 4.0)
+			continue;
+		// The earlier view moved back by the shift it shows against the current frame.
+		const cv::Mat back = (cv::Mat_<double>(2, 3) << 1, 0, -shift.x, 0, 1, -shift.y);
+		cv::warpAffine(pixels, pixels, back, rect.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+		cv::warpAffine(mask, mask, back, rect.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+		sum += pixels.mul(mask);
+		count += mask;
+		++used;
+	}
+	if (used == 0)
+		return {};
+	cv::Mat mean, out;
+	cv::divide(sum, count, mean);
+	mean.convertTo(out, CV_8U);
+	return out;
+}
+
+} // namespace kx

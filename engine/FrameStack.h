@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// Several frames against noise: region 0's views of the last frames, aligned to the current frame
+// and averaged, for a code that is found in every frame but too noisy to read in any.
+
+#include "engine/StreamState.h"
+
+#include <opencv2/core.hpp>
+
+#include <deque>
+
+namespace kx {
+
+// The current frame's pixels at the newest view's place, averaged with the earlier views each
+// moved onto it (by the shift phase correlation finds); empty when there is no earlier view or
+// none lines up. rect receives the frame pixels of the result.
+cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect);
+
+} // namespace kx

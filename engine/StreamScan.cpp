@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: Apache-2.0
+// The stream option: a frame of a stream first looks where the stream's codes were, without the
+// detector; the detector runs when that reads nothing, every few frames, or when the scene changed.
+#include "engine/QRCodeManager.h"
+
+#include "detection/CodeDetectPostprocesCalculator.h"
+#include "engine/ExtendedDecode.h"
+#include "engine/FrameRecords.h"
+#include "engine/Tracking.h"
+#include "foundation/Log.h"
+
+namespace {
+
+// A look where the codes were reads what the request reads, but never the whole frame: that is
+// the detector's frame to pay for.
+kx::ScanRequest TrackedRequest(const kx::ScanRequest& request)
+{
+	kx::ScanRequest tracked = request;
+	tracked.flags &= ~uint32_t(KX_SCAN_LARGE_CODES);
+	return tracked;
+}
+
+} // namespace
+
+bool QRCodeManager::RunTracked(cv::Mat& image, const QRRatioInfo& ratio, const kx::ScanRequest& request,
+                               kx::StreamState& stream, CodeInfoResult* codeResult, CodePointLocationInfo& location,
+                               kx::ScanOutcome& outcome)
+{
+	kx::FrameScan frame;
+	frame.frame = image;
+	std::vector<cv::Rect> boxes;
+	kx::TrackedRegions(image, stream, request.trackMargin, frame, boxes);
+	if (frame.regions.empty())
+		return false;
+	// Scratch records: a look that reads nothing leaves the caller's as they were.
+	CodeInfoResult result = *codeResult;
+	CodePointLocationInfo where = location;
+	where.detectTime = 0;
+	ZoomInfoResult zoom;
+	std::vector<cv::Rect> zoomBoxes{boxes[0]};
+	bool flag = false;
+	CodeDetectPostprocesCalculator().zoomCalculate(image.cols, image.rows, zoomBoxes, ratio, zoom, flag);
+	kx::WriteFound(zoom, &result);
+	WarpInfo warp{true, false};
+	std::vector<QRInformation> infos;
+	kx::ScanOutcome look;
+	const kx::ExtendedDecode policy(TrackedRequest(request), &stream.views);
+	RunStages(frame, boxes, warp, infos, policy, &result, where, look);
+	if (!look.primary.found() && look.codes.empty())
+		return false;
+	*codeResult = result;
+	location = where;
+	outcome = std::move(look);
+	outcome.stream.tracked = true;
+	return true;
+}
+
+int32_t QRCodeManager::RunStreamScan(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio,
+                                     ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
+                                     CodeInfoResult* codeResult, CodePointLocationInfo& location,
+                                     const kx::ScanRequest& request, kx::ScanOutcome& outcome)
+{
+	kx::StreamState& stream = kx::Streams().Use(request.streamId, image.size(), request.has(KX_SCAN_STREAM_RESET));
+	int32_t ret = 0;
+	if (kx::ShouldTrack(stream, request) && RunTracked(image, ratio, request, stream, codeResult, location, outcome)) {
+		++stream.framesSinceDetection;
+		KX_LOGD("stream %u: read where its codes were", request.streamId);
+	} else {
+		stream.framesSinceDetection = 0;
+		const kx::ExtendedDecode policy(request, &stream.views);
+		ret = RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, policy, outcome);
+	}
+	kx::NoteFrame(stream, image, outcome, request.has(KX_SCAN_EVERY_CODE));
+	return ret;
+}

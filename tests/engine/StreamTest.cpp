@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: Apache-2.0
+// The stream option: a stream's frames first look where its codes were, without the detector; the
+// detector runs when that reads nothing, every few frames, and after a cut; repeats are marked;
+// the state follows the stream's id and size and goes with the last DeInit.
+#include "EngineFixture.h"
+
+#include "decode/RegionDecode.h"
+#include "decode/Symbols.h"
+#include "engine/FrameStack.h"
+#include "engine/ScanHints.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+using namespace kxtest;
+
+namespace {
+
+const cv::Size k720p(1280, 720);
+
+cv::Mat FrameWithCode(const std::string& text, cv::Rect where, cv::Size size = k720p)
+{
+	cv::Mat frame(size, CV_8UC1, cv::Scalar(200));
+	if (!text.empty()) {
+		cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, text, 4, 0);
+		cv::resize(symbol, symbol, where.size(), 0, 0, cv::INTER_NEAREST);
+		symbol.copyTo(frame(where));
+	}
+	return frame;
+}
+
+struct Frame
+{
+	int32_t ret = -1;
+	std::string text;
+	KXScanReport report{};
+	float zoom = 0;
+};
+
+class Stream : public Engine
+{
+protected:
+	Frame Next(const cv::Mat& frame, uint32_t id, uint32_t extraFlags = 0, int32_t redetect = 0,
+	           PointLocationInfo* location = nullptr)
+	{
+		std::string text(200, '#');
+		KXScanOptions o{};
+		o.size = sizeof o;
+		o.flags = KX_SCAN_ALL | KX_SCAN_STREAM | extraFlags;
+		o.text = &text[0];
+		o.textCapacity = 200;
+		o.streamId = id;
+		o.redetectFrames = redetect;
+		Frame f;
+		f.report.size = sizeof f.report;
+		CodeInfoResult result{};
+		f.ret = ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, location, &o, &f.report);
+		f.zoom = result.zoomRatio;
+		if (f.report.textWritten)
+			f.text = text.substr(0, size_t(f.report.textLength));
+		return f;
+	}
+};
+
+const cv::Rect kAt(560, 280, 168, 168);
+
+} // namespace
+
+// A code that stays: read by the detector once, then where it was without it (the detector's output
+// says nothing from then on), a repeat from the second frame; the detector runs again every
+// redetectFrames frames, and with nothing to find there the stream loses the code.
+TEST_F(Stream, StaysIsTrackedUntilTheDetectorRunsAgain)
+{
+	ASSERT_EQ(initResult, 0);
+	const cv::Mat frame = FrameWithCode("stays", kAt);
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	Frame f = Next(frame, 1, 0, 4);
+	EXPECT_EQ(f.text, "stays");
+	EXPECT_EQ(f.report.tracked, 0);
+	EXPECT_EQ(f.report.repeat, 0);
+	EXPECT_EQ(f.report.streamFrames, 1);
+	EXPECT_EQ(f.report.framesSinceDetection, 0);
+	ScriptDetection(NoDetection());
+	for (int i = 2; i <= 4; ++i) {
+		PointLocationInfo at{};
+		f = Next(frame, 1, 0, 4, &at);
+		EXPECT_EQ(at.detectTime, 0) << "no detection on a tracked frame";
+		EXPECT_EQ(at.decodeSuccess, 1) << i;
+		EXPECT_GT(f.zoom, 1.0f) << "a zoom toward the tracked code";
+		EXPECT_EQ(f.ret, 0) << i;
+		EXPECT_EQ(f.text, "stays") << i;
+		EXPECT_EQ(f.report.tracked, 1) << i;
+		EXPECT_EQ(f.report.repeat, 1) << i;
+		EXPECT_EQ(f.report.streamFrames, i) << i;
+		EXPECT_EQ(f.report.framesSinceDetection, i - 1) << i;
+	}
+	f = Next(frame, 1, 0, 4); // the fourth frame since the detector: it runs, and finds nothing
+	EXPECT_EQ(f.ret, -1);
+	EXPECT_EQ(f.report.tracked, 0);
+	EXPECT_EQ(f.report.framesSinceDetection, 0);
+	f = Next(frame, 1, 0, 4);
+	EXPECT_EQ(f.text, "") << "nothing left to track";
+}
+
+// A code that moves within the margin is followed; one that leaves is lost and, back, read again by
+// the detector as a repeat; one that changes its text in place is new.
+TEST_F(Stream, MovesLeavesComesBackChanges)
+{
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	EXPECT_EQ(Next(FrameWithCode("moving", kAt), 2).text, "moving");
+	ScriptDetection(NoDetection());
+	cv::Rect at = kAt;
+	for (int i = 0; i < 3; ++i) {
+		at += cv::Point(30, 12);
+		const Frame f = Next(FrameWithCode("moving", at), 2);
+		EXPECT_EQ(f.text, "moving") << i;
+		EXPECT_EQ(f.report.tracked, 1) << i;
+	}
+	Frame f = Next(FrameWithCode("", at), 2); // it left: the look fails, the detector finds nothing
+	EXPECT_EQ(f.ret, -1);
+	EXPECT_EQ(f.report.tracked, 0);
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	f = Next(FrameWithCode("moving", kAt), 2);
+	EXPECT_EQ(f.text, "moving");
+	EXPECT_EQ(f.report.tracked, 0);
+	EXPECT_EQ(f.report.repeat, 1) << "read a few frames ago";
+	ScriptDetection(NoDetection());
+	f = Next(FrameWithCode("changed", kAt), 2);
+	EXPECT_EQ(f.text, "changed");
+	EXPECT_EQ(f.report.tracked, 1);
+	EXPECT_EQ(f.report.repeat, 0);
+}
+
+// A cut: the caller says the scene changed, and the detector runs (and here sees nothing).
+TEST_F(Stream, SceneChangeRunsTheDetector)
+{
+	const cv::Mat frame = FrameWithCode("cut", kAt);
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	EXPECT_EQ(Next(frame, 3).text, "cut");
+	ScriptDetection(NoDetection());
+	EXPECT_EQ(Next(frame, 3).report.tracked, 1);
+	const Frame f = Next(frame, 3, KX_SCAN_SCENE_CHANGED);
+	EXPECT_EQ(f.ret, -1);
+	EXPECT_EQ(f.report.tracked, 0);
+	EXPECT_EQ(f.report.framesSinceDetection, 0);
+}
+
+// Frames of another size, or a reset, start the stream again; streams of different ids are apart;
+// the oldest stream makes room for a new one past the limit.
+TEST_F(Stream, SizeResetIdsAndTheLimit)
+{
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	const cv::Mat frame = FrameWithCode("state", kAt);
+	EXPECT_EQ(Next(frame, 4).report.streamFrames, 1);
+	EXPECT_EQ(Next(frame, 4).report.streamFrames, 2);
+	EXPECT_EQ(Next(frame, 5).report.streamFrames, 1) << "another id";
+	EXPECT_EQ(Next(frame, 4).report.streamFrames, 3);
+	const cv::Mat other = FrameWithCode("state", kAt, cv::Size(1280, 960));
+	EXPECT_EQ(Next(other, 4).report.streamFrames, 1) << "another size";
+	EXPECT_EQ(Next(other, 4, KX_SCAN_STREAM_RESET).report.streamFrames, 1) << "reset";
+	EXPECT_EQ(Next(other, 4).report.streamFrames, 2);
+	for (uint32_t id = 100; id < 100 + KX_MAX_STREAMS; ++id)
+		Next(frame, id);
+	EXPECT_EQ(Next(other, 4).report.streamFrames, 1) << "the oldest stream was dropped";
+}
+
+// The streams go with the last DeInit, not before; a stream id after it starts afresh.
+TEST_F(Stream, TheLastDeInitDropsTheStreams)
+{
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	const cv::Mat frame = FrameWithCode("deinit", kAt);
+	Next(frame, 6);
+	KXScanCodeHandle second = nullptr;
+	Init(&second);
+	EXPECT_EQ(Next(frame, 6).report.streamFrames, 2);
+	EXPECT_EQ(DeInit(second), 0);
+	EXPECT_EQ(Next(frame, 6).report.streamFrames, 3) << "another user remains";
+	DeInit(handle);
+	handle = nullptr;
+	const Frame gone = Next(frame, 6);
+	EXPECT_EQ(gone.ret, -1) << "no engine";
+	Init(&handle);
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	EXPECT_EQ(Next(frame, 6).report.streamFrames, 1);
+}
+
+// Two threads, each with its own stream: neither sees the other's frames or codes.
+TEST_F(Stream, TwoThreadsNeverMix)
+{
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	const cv::Mat a = FrameWithCode("thread a", kAt), b = FrameWithCode("thread b", kAt);
+	bool good[2] = {true, true};
+	auto run = [&](int t) {
+		for (int i = 1; i <= 12; ++i) {
+			const Frame f = Next(t == 0 ? a : b, 10 + uint32_t(t));
+			good[t] = good[t] && f.report.streamFrames == i && f.text == (t == 0 ? "thread a" : "thread b");
+		}
+	};
+	std::thread first(run, 0), second(run, 1);
+	first.join();
+	second.join();
+	EXPECT_TRUE(good[0]);
+	EXPECT_TRUE(good[1]);
+}
+
+// Refused: the stream's flags without the stream, and settings no stream can have. Older records
+// with the stream flag use the default stream.
+TEST_F(Stream, BadStreamOptionsAreRefused)
+{
+	const cv::Mat frame = FrameWithCode("refused", kAt);
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	struct
+	{
+		const char* name;
+		uint32_t flags;
+		int32_t redetect;
+		float margin;
+	} cases[] = {
+		{"reset without a stream", KX_SCAN_ALL | KX_SCAN_STREAM_RESET, 0, 0},
+		{"scene change without a stream", KX_SCAN_SCENE_CHANGED, 0, 0},
+		{"negative redetection", KX_SCAN_STREAM, -1, 0},
+		{"negative margin", KX_SCAN_STREAM, 0, -0.5f},
+		{"margin not a number", KX_SCAN_STREAM, 0, std::nanf("")},
+		{"huge margin", KX_SCAN_STREAM, 0, 100.0f},
+	};
+	for (const auto& c : cases) {
+		KXScanOptions o{};
+		o.size = sizeof o;
+		o.flags = c.flags;
+		o.redetectFrames = c.redetect;
+		o.trackMargin = c.margin;
+		CodeInfoResult result;
+		memset(&result, 0xAB, sizeof result);
+		const CodeInfoResult before = result;
+		EXPECT_EQ(ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, nullptr, &o, nullptr), -1)
+			<< c.name;
+		EXPECT_EQ(memcmp(&result, &before, sizeof result), 0) << c.name;
+	}
+	KXScanOptions v2{};
+	v2.size = KX_SCAN_OPTIONS_V2_SIZE;
+	v2.flags = KX_SCAN_ALL | KX_SCAN_STREAM;
+	KXScanReport report{};
+	report.size = sizeof report;
+	CodeInfoResult result{};
+	ASSERT_EQ(ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, nullptr, &v2, &report), 0);
+	EXPECT_EQ(report.streamFrames, 1);
+	EXPECT_EQ(Next(frame, 0).report.streamFrames, 2) << "the default stream";
+}
+
+// Several noisy frames of one code, moved a little between them: no single view reads, the views
+// aligned and averaged do.
+TEST(FrameStack, AlignedViewsReadWhereNoneAloneDoes)
+{
+	const cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, "combined frames", 3, 4);
+	const cv::Rect rect(100, 80, symbol.cols + 60, symbol.rows + 60);
+	std::mt19937 random(5);
+	auto frameAt = [&](cv::Point offset) {
+		cv::Mat frame(400, 400, CV_8UC1, cv::Scalar(128));
+		cv::Mat code;
+		symbol.convertTo(code, CV_8U, 0.25, 96); // low contrast: 96 to 160
+		code.copyTo(frame(cv::Rect(130 + offset.x, 110 + offset.y, symbol.cols, symbol.rows)));
+		cv::Mat noise(frame.size(), CV_16S);
+		cv::randn(noise, 0, 30);
+		cv::Mat noisy;
+		frame.convertTo(noisy, CV_16S);
+		noisy += noise;
+		noisy.convertTo(frame, CV_8U);
+		return frame;
+	};
+	cv::theRNG().state = 77;
+	const cv::Point offsets[] = {{0, 0}, {3, -2}, {-2, 4}, {5, 1}, {1, -3}};
+	std::deque<kx::View> views;
+	for (int i = 4; i >= 1; --i) {
+		const cv::Mat f = frameAt(offsets[i]);
+		views.push_back(kx::View{f(rect).clone(), rect});
+	}
+	const cv::Mat current = frameAt(offsets[0]);
+	kx::DecodedText text;
+	EXPECT_FALSE(kx::DecodeRegionImage(current(rect), kx::QrHints(), text)) << "one frame is too noisy";
+	for (const kx::View& v : views)
+		EXPECT_FALSE(kx::DecodeRegionImage(v.pixels, kx::QrHints(), text));
+	cv::Rect at;
+	const cv::Mat combined = kx::CombinedView(current, views, at);
+	ASSERT_FALSE(combined.empty());
+	EXPECT_EQ(at, rect);
+	ASSERT_TRUE(kx::DecodeRegionImage(combined, kx::QrHints(), text));
+	EXPECT_EQ(text.text, "combined frames");
+	EXPECT_TRUE(kx::CombinedView(current, {}, at).empty());
+}
