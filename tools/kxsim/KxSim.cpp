@@ -108,7 +108,8 @@ std::vector<FrameRecord> RunAll(const std::vector<const Clip*>& clips, std::vect
 
 void WriteNotes(std::ostream& out, const std::vector<Summary>& summaries)
 {
-	out << "\nzxing gives no zoom, so it runs without the loop. Times are wall-clock per read, one thread.\n";
+	out << "\nzoom: \"loop\" when the camera applied the reader's zoomRatio to the next frames; zxing-cpp gives no zoom.\n"
+	       "Times are wall-clock per read, one thread.\n";
 	for (const Summary& s : summaries)
 		if (s.kind == "all" && s.reader.rfind("engine-stream", 0) == 0 && s.tracked == 0) {
 			out << "engine-stream tracked no frame: the engine read every frame as without the stream option.\n";
@@ -155,8 +156,8 @@ int main(int argc, char** argv)
 	diverted.reset();
 
 	const std::vector<Summary> summaries = Summarise(records);
-	std::cout << (options.markdown ? "" : "kxsim: ") << clips.size() << " clips, " << records.size() / names.size()
-	          << " frames per reader.\n\n";
+	std::cout << (options.markdown ? "" : "kxsim: ") << clips.size() << (clips.size() == 1 ? " clip, " : " clips, ")
+	          << records.size() / names.size() << " frames per reader.\n\n";
 	WriteSummary(std::cout, summaries, options.markdown);
 	WriteTargets(std::cout, summaries, options.markdown);
 	WriteNotes(std::cout, summaries);

@@ -45,6 +45,23 @@ std::string Csv(const std::string& field)
 	return out + "\"";
 }
 
+// The first bytes of a text, on one line.
+std::string TextStart(const std::string& text)
+{
+	std::string out;
+	for (char c : text.substr(0, 18))
+		out += c == '\n' ? std::string("\\n") : c == '|' ? std::string("\\|") : std::string(1, c);
+	return out + (text.size() > 18 ? "..." : "");
+}
+
+// Whether the zoom loop ran: zxing-cpp recommends no zoom, so it has no loop to run.
+std::string ZoomColumn(const std::string& reader)
+{
+	if (reader.size() > 5 && reader.compare(reader.size() - 5, 5, "+zoom") == 0)
+		return "loop";
+	return reader.rfind("zxing", 0) == 0 ? "none given" : "off";
+}
+
 // "a against b" with the goal a <= factor * b (a < b when strict).
 std::vector<std::string> TargetRow(const std::string& what, double a, double b, double factor, bool strict,
                                    const std::string& unit, int decimals = 1)
@@ -85,7 +102,7 @@ void StreamTargets(const std::vector<Summary>& all, std::vector<std::vector<std:
 } // namespace
 
 void WriteTable(std::ostream& out, const std::vector<std::string>& head, const std::vector<std::vector<std::string>>& rows,
-                bool markdown)
+                bool markdown, size_t left)
 {
 	std::vector<size_t> width(head.size());
 	for (size_t c = 0; c < head.size(); ++c) {
@@ -97,14 +114,14 @@ void WriteTable(std::ostream& out, const std::vector<std::string>& head, const s
 		for (size_t c = 0; c < head.size(); ++c) {
 			const std::string cell = c < cells.size() ? cells[c] : "";
 			const std::string pad(markdown ? 0 : width[c] - cell.size(), ' ');
-			out << (markdown ? "| " : c ? "  " : "") << (c == 0 ? cell + pad : pad + cell) << (markdown ? " " : "");
+			out << (markdown ? "| " : c ? "  " : "") << (c < left ? cell + pad : pad + cell) << (markdown ? " " : "");
 		}
 		out << (markdown ? "|\n" : "\n");
 	};
 	line(head);
 	if (markdown) {
 		for (size_t c = 0; c < head.size(); ++c)
-			out << (c == 0 ? "| --- " : "| ---: ");
+			out << (c < left ? "| --- " : "| ---: ");
 		out << "|\n";
 	}
 	for (const auto& row : rows)
@@ -113,16 +130,16 @@ void WriteTable(std::ostream& out, const std::vector<std::string>& head, const s
 
 void WriteSummary(std::ostream& out, const std::vector<Summary>& all, bool markdown)
 {
-	const std::vector<std::string> head{"kind", "reader", "codes read", "first read, frames", "first read, ms",
+	const std::vector<std::string> head{"kind", "reader", "zoom", "codes read", "first read, frames", "first read, ms",
 	                                    "in view after it, read", "wrong", "ms/frame", "ms held", "tracked",
 	                                    "ms tracked", "total s"};
 	std::vector<std::vector<std::string>> rows;
 	for (const Summary& s : all)
-		rows.push_back({s.kind, s.reader, std::to_string(s.read) + "/" + std::to_string(s.codes), Fixed(s.medianFrames),
+		rows.push_back({s.kind, s.reader, ZoomColumn(s.reader), std::to_string(s.read) + "/" + std::to_string(s.codes), Fixed(s.medianFrames),
 		                Fixed(s.medianMs), Share(s.heldRead, s.held), std::to_string(s.wrongFrames), Fixed(s.medianFrameMs, 2),
 		                Fixed(s.medianHeldMs, 2), std::to_string(s.tracked), s.tracked ? Fixed(s.medianTrackedMs, 2) : "-",
 		                Fixed(s.totalS, 1)});
-	WriteTable(out, head, rows, markdown);
+	WriteTable(out, head, rows, markdown, 3);
 }
 
 void WriteTargets(std::ostream& out, const std::vector<Summary>& all, bool markdown)
@@ -139,12 +156,12 @@ void WriteTargets(std::ostream& out, const std::vector<Summary>& all, bool markd
 	if (rows.empty())
 		return;
 	out << (markdown ? "\n" : "\ntargets\n\n");
-	WriteTable(out, {"target", "measured", "goal", "met"}, rows, markdown);
+	WriteTable(out, {"target", "measured", "goal", "met"}, rows, markdown, 1);
 }
 
 void WriteScenes(std::ostream& out, bool markdown)
 {
-	const std::vector<std::string> head{"clip", "kind", "seed", "frames", "modules", "side cm", "text bytes",
+	const std::vector<std::string> head{"clip", "kind", "seed", "frames", "text", "bytes", "modules", "side cm",
 	                                    "path", "view deg", "sway deg", "gain", "full well", "exposure ms", "gamma",
 	                                    "code px", "in view"};
 	std::vector<std::vector<std::string>> rows;
@@ -161,14 +178,14 @@ void WriteScenes(std::ostream& out, bool markdown)
 				largest = t.inView ? std::max(largest, t.sidePixels) : largest;
 			}
 			const char* motion = s.motion == Motion::Approach ? "approach" : s.motion == Motion::Pan ? "pan" : "held";
-			rows.push_back({clip.name, KindName(clip.kind), std::to_string(s.seed), std::to_string(s.frames),
-			                std::to_string(ModulesOf(s.text)), Fixed(s.sideCm), std::to_string(s.text.size()),
+			rows.push_back({clip.name, KindName(clip.kind), std::to_string(s.seed), std::to_string(s.frames), TextStart(s.text),
+			                std::to_string(s.text.size()), std::to_string(ModulesOf(s.text)), Fixed(s.sideCm),
 			                std::string(motion) + " " + Fixed(s.fromM, 2) + (s.toM != s.fromM ? "-" + Fixed(s.toM, 2) : "") + " m",
 			                Fixed(s.viewDeg, 0), Fixed(s.swayDeg), Fixed(s.gain, 2) + (s.dimGain > 0 ? ", " + Fixed(s.dimGain, 2) : ""),
 			                Fixed(s.fullWell, 0), Fixed(s.exposureMs), Fixed(s.gamma), Fixed(smallest, 0) + "-" + Fixed(largest, 0),
 			                std::to_string(inView)});
 		}
-	WriteTable(out, head, rows, markdown);
+	WriteTable(out, head, rows, markdown, 5);
 }
 
 bool WriteCsv(const std::string& path, const std::vector<FrameRecord>& records)
