@@ -159,6 +159,7 @@ int main(int argc, char** argv)
 	std::cout << (options.markdown ? "" : "kxsim: ") << clips.size() << (clips.size() == 1 ? " clip, " : " clips, ")
 	          << records.size() / names.size() << " frames per reader.\n\n";
 	WriteSummary(std::cout, summaries, options.markdown);
+	WriteFirstReads(std::cout, EpisodesOf(records), options.markdown);
 	WriteTargets(std::cout, summaries, options.markdown);
 	WriteNotes(std::cout, summaries);
 	if (!options.csv.empty() && !WriteCsv(options.csv, records)) {

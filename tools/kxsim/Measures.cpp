@@ -57,6 +57,7 @@ Episode EpisodeOf(const std::vector<FrameRecord>& records, Span span, std::vecto
 	e.reader = records[span.from].reader;
 	e.clip = records[span.from].clip;
 	e.kind = records[span.from].kind;
+	e.segment = records[span.from].truth.segment;
 	for (size_t i = span.from; i < span.to; ++i)
 		FindFirstRead(records[i], e);
 	for (size_t i = span.from; i < span.to; ++i) {
@@ -136,11 +137,12 @@ double Median(std::vector<double> v)
 std::vector<Episode> EpisodesOf(const std::vector<FrameRecord>& records)
 {
 	std::vector<Episode> out;
-	for (const Span& s : Spans(records, 0, records.size(), SameSegment)) {
-		Episode e = EpisodeOf(records, s, nullptr);
-		if (e.enter >= 0)
-			out.push_back(e);
-	}
+	for (const Span& run : Spans(records, 0, records.size(), SameRun))
+		for (const Span& s : Spans(records, run.from, run.to, SameSegment)) {
+			Episode e = EpisodeOf(records, s, nullptr);
+			if (e.enter >= 0)
+				out.push_back(e);
+		}
 	return out;
 }
 

@@ -19,6 +19,7 @@ struct Episode
 {
 	std::string reader, clip;
 	Kind kind = Kind::Approach;
+	int segment = 0;
 	int enter = -1;          // first frame with the code in view, -1 never
 	int firstRead = -1;      // first frame that read it, -1 never
 	double framesToRead = kNever; // from entering to the first read
@@ -28,7 +29,7 @@ struct Episode
 	int wrongFrames = 0;     // frames with a text other than the code's
 };
 
-// records: one reader over one clip, in frame order.
+// records: readers over clips, each reader's clip in frame order, as RunClip gives them.
 std::vector<Episode> EpisodesOf(const std::vector<FrameRecord>& records);
 
 struct Summary

@@ -142,6 +142,27 @@ void WriteSummary(std::ostream& out, const std::vector<Summary>& all, bool markd
 	WriteTable(out, head, rows, markdown, 3);
 }
 
+void WriteFirstReads(std::ostream& out, const std::vector<Episode>& episodes, bool markdown)
+{
+	std::vector<std::string> head{"code"}, codes;
+	std::vector<std::vector<std::string>> rows;
+	for (const Episode& e : episodes) {
+		const std::string code = e.clip + (e.segment ? "/" + std::to_string(e.segment + 1) : "");
+		size_t column = std::find(head.begin(), head.end(), e.reader) - head.begin();
+		if (column == head.size())
+			head.push_back(e.reader);
+		size_t row = std::find(codes.begin(), codes.end(), code) - codes.begin();
+		if (row == codes.size()) {
+			codes.push_back(code);
+			rows.push_back({code});
+		}
+		rows[row].resize(head.size());
+		rows[row][column] = Fixed(e.framesToRead, 0);
+	}
+	out << (markdown ? "\n" : "\nframes from entering the view to the first read\n\n");
+	WriteTable(out, head, rows, markdown, 1);
+}
+
 void WriteTargets(std::ostream& out, const std::vector<Summary>& all, bool markdown)
 {
 	std::vector<std::vector<std::string>> rows;
@@ -163,7 +184,7 @@ void WriteScenes(std::ostream& out, bool markdown)
 {
 	const std::vector<std::string> head{"clip", "kind", "seed", "frames", "text", "bytes", "modules", "side cm",
 	                                    "path", "view deg", "sway deg", "gain", "full well", "exposure ms", "gamma",
-	                                    "code px", "in view"};
+	                                    "code px", "in view", "blur px", "speed px/s"};
 	std::vector<std::vector<std::string>> rows;
 	for (const Clip& clip : SceneTable())
 		for (size_t i = 0; i < clip.segments.size(); ++i) {
@@ -171,11 +192,14 @@ void WriteScenes(std::ostream& out, bool markdown)
 			const int first = clip.firstFrames[i], last = first + s.frames - 1;
 			int inView = 0;
 			double smallest = kNever, largest = 0;
+			std::vector<double> blur;
 			for (int f = first; f <= last; ++f) {
 				const FrameTruth t = TruthOf(clip, f, 1.0);
 				inView += t.inView;
 				smallest = t.inView ? std::min(smallest, t.sidePixels) : smallest;
 				largest = t.inView ? std::max(largest, t.sidePixels) : largest;
+				if (t.inView)
+					blur.push_back(t.motionPixels);
 			}
 			const char* motion = s.motion == Motion::Approach ? "approach" : s.motion == Motion::Pan ? "pan" : "held";
 			rows.push_back({clip.name, KindName(clip.kind), std::to_string(s.seed), std::to_string(s.frames), TextStart(s.text),
@@ -183,7 +207,7 @@ void WriteScenes(std::ostream& out, bool markdown)
 			                std::string(motion) + " " + Fixed(s.fromM, 2) + (s.toM != s.fromM ? "-" + Fixed(s.toM, 2) : "") + " m",
 			                Fixed(s.viewDeg, 0), Fixed(s.swayDeg), Fixed(s.gain, 2) + (s.dimGain > 0 ? ", " + Fixed(s.dimGain, 2) : ""),
 			                Fixed(s.fullWell, 0), Fixed(s.exposureMs), Fixed(s.gamma), Fixed(smallest, 0) + "-" + Fixed(largest, 0),
-			                std::to_string(inView)});
+			                std::to_string(inView), Fixed(Median(blur)), Fixed(Median(blur) / s.exposureMs * 1000, 0)});
 		}
 	WriteTable(out, head, rows, markdown, 5);
 }

@@ -14,6 +14,10 @@ namespace kxsim {
 
 void WriteSummary(std::ostream& out, const std::vector<Summary>& summaries, bool markdown);
 
+// Frames from entering the view to the first read, per code (clip, "/2" for the code after a
+// cut) and reader.
+void WriteFirstReads(std::ostream& out, const std::vector<Episode>& episodes, bool markdown);
+
 // Each target with what was measured, for the readers it needs that ran.
 void WriteTargets(std::ostream& out, const std::vector<Summary>& summaries, bool markdown);
 
