@@ -33,10 +33,10 @@ std::unique_ptr<Reader> MakeReader(const std::string& base, const kxtools::Engin
 		return MakeZXingReader();
 	if (base == "engine")
 		return MakeProcessReader(*engine);
+	if (base == "engine-one")
+		return MakeOneCodeReader(*engine);
 	if (base == "engine-ext")
-		return MakeExtendedReader(*engine);
-	if (base == "engine-every")
-		return MakeEveryCodeReader(*engine);
+		return MakeEveryOptionReader(*engine);
 	return MakeStreamReader(*engine);
 }
 

@@ -15,16 +15,16 @@ low light, cut; 1280 x 720 at 30 frames a second) through each reader, every fra
 thread, and measures how soon each code is read after it comes into view, whether it stays read,
 wrong texts, and the time per frame. Readers:
   engine         Process()
-  engine-ext     ProcessExtended() with KX_SCAN_ALL
-  engine-every   ProcessExtended() with KX_SCAN_ALL, KX_SCAN_EVERY_CODE and KX_SCAN_LARGE_CODES
+  engine-one     ProcessExtended() with KX_SCAN_ALL (the three first options)
+  engine-ext     ProcessExtended() with every option, every code of the frame
   engine-stream  ProcessExtended() with KX_SCAN_ALL and the stream option (one stream per clip)
   zxing          zxing-cpp's ReadBarcodes() with default settings
 and each engine reader with "+zoom": the camera applies the engine's zoomRatio as a digital zoom
 (1x to 4x, smoothed) to the next frames. zxing gives no zoom. Without --readers every one runs
-but engine-every+zoom.
+but engine-ext+zoom.
 
 Options:
-  --readers LIST   only these, comma-separated (e.g. engine-ext,engine-ext+zoom,zxing)
+  --readers LIST   only these, comma-separated (e.g. engine-one,engine-one+zoom,zxing)
   --clips LIST     only the clips whose names begin so (e.g. approach,cut-2)
   --markdown       print the tables as Markdown
   --csv FILE       write one line per reader and frame to FILE
@@ -38,8 +38,8 @@ KX_ADAPTER_THREADS is set to 1 unless it is set already.
 
 const std::vector<std::string>& AllReaderNames()
 {
-	static const std::vector<std::string> names{"engine",       "engine+zoom",       "engine-ext",    "engine-ext+zoom",
-	                                            "engine-every", "engine-every+zoom", "engine-stream", "engine-stream+zoom",
+	static const std::vector<std::string> names{"engine",     "engine+zoom",     "engine-one",    "engine-one+zoom",
+	                                            "engine-ext", "engine-ext+zoom", "engine-stream", "engine-stream+zoom",
 	                                            "zxing"};
 	return names;
 }
@@ -47,7 +47,7 @@ const std::vector<std::string>& AllReaderNames()
 std::vector<std::string> DefaultReaderNames()
 {
 	std::vector<std::string> names = AllReaderNames();
-	names.erase(std::find(names.begin(), names.end(), "engine-every+zoom"));
+	names.erase(std::find(names.begin(), names.end(), "engine-ext+zoom"));
 	return names;
 }
 

@@ -23,7 +23,7 @@ SimOptions ParseSimOptions(int argc, char** argv);
 
 // Every reader the simulator knows, with and without the zoom loop, in the table's order.
 const std::vector<std::string>& AllReaderNames();
-// Those a run without --readers uses: all but engine-every+zoom, to keep the run short.
+// Those a run without --readers uses: all but engine-ext+zoom, to keep the run short.
 std::vector<std::string> DefaultReaderNames();
 
 extern const char* const kSimUsage;

@@ -34,29 +34,27 @@ private:
 	const kxtools::EngineSession& engine_;
 };
 
-// ProcessExtended with KX_SCAN_ALL and, by kind, the every-code flags or the stream option.
+// ProcessExtended with KX_SCAN_ALL and, by mode, every other option or the stream option.
 class ExtendedReader : public Reader
 {
 public:
-	enum Mode { All, EveryCode, Stream };
+	enum Mode { OneCode, EveryOption, Stream };
 	ExtendedReader(const kxtools::EngineSession& engine, Mode mode) : engine_(engine), mode_(mode), text_(kTextCapacity) {}
 	std::string name() const override
 	{
-		return mode_ == All ? "engine-ext" : mode_ == EveryCode ? "engine-every" : "engine-stream";
+		return mode_ == OneCode ? "engine-one" : mode_ == EveryOption ? "engine-ext" : "engine-stream";
 	}
 	bool givesZoom() const override { return true; }
 	FrameRead read(const cv::Mat& gray, const FrameContext& context) override
 	{
-		KXScanOptions options = Options(context);
 		KXScanReport report{};
 		report.size = sizeof report;
-		FrameRead read = FromOutcome(engine_.ScanWith(gray, options, report));
+		const kxtools::ScanOutcome outcome = engine_.ScanWith(gray, Options(context), report);
+		FrameRead read = FromOutcome(outcome);
 		read.tracked = mode_ == Stream && report.tracked != 0;
-		for (int i = 0; mode_ == EveryCode && i < report.codesWritten && i < kCodeCapacity; ++i) {
-			const KXFrameCode& c = codes_[static_cast<size_t>(i)];
-			if (c.textWritten && c.textOffset >= 0)
-				read.texts.emplace_back(codeText_.data() + c.textOffset, static_cast<size_t>(c.textLength));
-		}
+		for (const kxtools::FrameCodeOut& code : outcome.codes)
+			if (!code.text.empty())
+				read.texts.push_back(code.text);
 		return read;
 	}
 
@@ -68,8 +66,8 @@ private:
 		options.flags = KX_SCAN_ALL;
 		options.text = text_.data();
 		options.textCapacity = static_cast<int32_t>(text_.size());
-		if (mode_ == EveryCode) {
-			options.flags |= KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES;
+		if (mode_ == EveryOption) {
+			options.flags |= KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES;
 			options.codes = codes_.data();
 			options.codeCapacity = kCodeCapacity;
 			options.codeText = codeText_.data();
@@ -114,14 +112,14 @@ std::unique_ptr<Reader> MakeProcessReader(const kxtools::EngineSession& engine)
 	return std::make_unique<ProcessReader>(engine);
 }
 
-std::unique_ptr<Reader> MakeExtendedReader(const kxtools::EngineSession& engine)
+std::unique_ptr<Reader> MakeOneCodeReader(const kxtools::EngineSession& engine)
 {
-	return std::make_unique<ExtendedReader>(engine, ExtendedReader::All);
+	return std::make_unique<ExtendedReader>(engine, ExtendedReader::OneCode);
 }
 
-std::unique_ptr<Reader> MakeEveryCodeReader(const kxtools::EngineSession& engine)
+std::unique_ptr<Reader> MakeEveryOptionReader(const kxtools::EngineSession& engine)
 {
-	return std::make_unique<ExtendedReader>(engine, ExtendedReader::EveryCode);
+	return std::make_unique<ExtendedReader>(engine, ExtendedReader::EveryOption);
 }
 
 std::unique_ptr<Reader> MakeStreamReader(const kxtools::EngineSession& engine)

@@ -42,10 +42,13 @@ public:
 	virtual FrameRead read(const cv::Mat& gray, const FrameContext& context) = 0;
 };
 
-std::unique_ptr<Reader> MakeProcessReader(const kxtools::EngineSession& engine);   // "engine"
-std::unique_ptr<Reader> MakeExtendedReader(const kxtools::EngineSession& engine);  // "engine-ext"
-std::unique_ptr<Reader> MakeEveryCodeReader(const kxtools::EngineSession& engine); // "engine-every"
-std::unique_ptr<Reader> MakeStreamReader(const kxtools::EngineSession& engine);    // "engine-stream"
-std::unique_ptr<Reader> MakeZXingReader();                                         // "zxing"
+// The names follow kxbench's: "engine" Process; "engine-one" ProcessExtended with KX_SCAN_ALL;
+// "engine-ext" with every option, every code of the frame; "engine-stream" KX_SCAN_ALL and the
+// stream option; "zxing" zxing-cpp's ReadBarcodes.
+std::unique_ptr<Reader> MakeProcessReader(const kxtools::EngineSession& engine);
+std::unique_ptr<Reader> MakeOneCodeReader(const kxtools::EngineSession& engine);
+std::unique_ptr<Reader> MakeEveryOptionReader(const kxtools::EngineSession& engine);
+std::unique_ptr<Reader> MakeStreamReader(const kxtools::EngineSession& engine);
+std::unique_ptr<Reader> MakeZXingReader();
 
 } // namespace kxsim

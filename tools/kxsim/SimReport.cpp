@@ -78,23 +78,23 @@ std::vector<std::string> TargetRow(const std::string& what, double a, double b, 
 void StreamTargets(const std::vector<Summary>& all, std::vector<std::vector<std::string>>& rows)
 {
 	const Summary* stream = Find(all, "all", "engine-stream");
-	const Summary* ext = Find(all, "all", "engine-ext");
+	const Summary* one = Find(all, "all", "engine-one");
 	const Summary* zxing = Find(all, "all", "zxing");
 	if (!stream)
 		return;
 	if (zxing)
 		rows.push_back(TargetRow("median ms of engine-stream's tracked frames, zxing's per frame",
 		                         stream->tracked ? stream->medianTrackedMs : kNever, zxing->medianFrameMs, 0.3, false, " ms", 2));
-	if (ext)
-		rows.push_back(TargetRow("whole run, engine-stream and engine-ext", stream->totalS, ext->totalS, 0.5, false, " s"));
+	if (one)
+		rows.push_back(TargetRow("whole run, engine-stream and engine-one", stream->totalS, one->totalS, 0.5, false, " s"));
 	rows.push_back({"engine-stream: in view after the first read, read", Share(stream->heldRead, stream->held), ">= 95 %",
 	                stream->held && stream->heldRead >= 0.95 * stream->held ? "yes" : "no"});
 	rows.push_back({"engine-stream: wrong reads", std::to_string(stream->wrongFrames), "none", stream->wrongFrames ? "no" : "yes"});
 	for (const char* kind : {"approach", "low light"}) {
 		const Summary* s = Find(all, kind, "engine-stream");
-		const Summary* e = Find(all, kind, "engine-ext");
+		const Summary* e = Find(all, kind, "engine-one");
 		if (s && e)
-			rows.push_back(TargetRow(std::string(kind) + ": median frames to the first read, engine-stream and engine-ext",
+			rows.push_back(TargetRow(std::string(kind) + ": median frames to the first read, engine-stream and engine-one",
 			                         s->medianFrames, e->medianFrames, std::string(kind) == "approach" ? 0.7 : 0.75, false, ""));
 	}
 }
@@ -167,7 +167,7 @@ void WriteTargets(std::ostream& out, const std::vector<Summary>& all, bool markd
 {
 	std::vector<std::vector<std::string>> rows;
 	StreamTargets(all, rows);
-	for (const char* reader : {"engine", "engine-ext", "engine-every", "engine-stream"}) {
+	for (const char* reader : {"engine", "engine-one", "engine-ext", "engine-stream"}) {
 		const Summary* plain = Find(all, "approach", reader);
 		const Summary* zoom = Find(all, "approach", std::string(reader) + "+zoom");
 		if (plain && zoom)
