@@ -52,14 +52,14 @@ namespace {
 
 constexpr int kCodeCapacity = 64;
 
-std::vector<FrameCodeOut> CodesOf(const std::vector<KXFrameCode>& entries, int written, const std::vector<char>& text)
+std::vector<FrameCodeOut> CodesOf(const KXFrameCode* entries, int written, const char* text)
 {
 	std::vector<FrameCodeOut> codes;
 	for (int i = 0; i < written; ++i) {
-		const KXFrameCode& e = entries[size_t(i)];
+		const KXFrameCode& e = entries[i];
 		FrameCodeOut c;
 		if (e.textWritten)
-			c.text.assign(text.data() + e.textOffset, size_t(e.textLength));
+			c.text.assign(text + e.textOffset, size_t(e.textLength));
 		c.format = FieldText(e.format, sizeof e.format);
 		c.codeType = e.codeType;
 		c.step = e.step;
@@ -82,37 +82,50 @@ ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode) const
 	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
 		return out;
-	const bool extended = mode != ScanMode::Process;
-	std::vector<char> text(extended ? kFullTextCapacity : 0), codeText(extended ? kFullTextCapacity : 0);
-	std::vector<KXFrameCode> entries(extended ? kCodeCapacity : 0);
-	KXScanOptions options{};
-	options.size = sizeof options;
-	options.flags = FlagsOf(mode);
-	options.text = text.data();
-	options.textCapacity = static_cast<int32_t>(text.size());
-	options.codes = entries.data();
-	options.codeCapacity = static_cast<int32_t>(entries.size());
-	options.codeText = codeText.data();
-	options.codeTextCapacity = static_cast<int32_t>(codeText.size());
-	KXScanReport report{};
-	report.size = sizeof report;
+	if (mode != ScanMode::Process) {
+		std::vector<char> text(kFullTextCapacity), codeText(kFullTextCapacity);
+		std::vector<KXFrameCode> entries(kCodeCapacity);
+		KXScanOptions options{};
+		options.size = sizeof options;
+		options.flags = FlagsOf(mode);
+		options.text = text.data();
+		options.textCapacity = static_cast<int32_t>(text.size());
+		options.codes = entries.data();
+		options.codeCapacity = static_cast<int32_t>(entries.size());
+		options.codeText = codeText.data();
+		options.codeTextCapacity = static_cast<int32_t>(codeText.size());
+		KXScanReport report{};
+		report.size = sizeof report;
+		return ScanWith(gray, options, report);
+	}
 	{
 		StdoutDiverted diverted(LogStream(verbose_));
-		out.ret = extended ? ProcessExtended(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location,
-		                                     &options, &report)
-		                   : Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
+		out.ret = Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
 	}
 	const int32_t len = out.code.deCodeResultLen;
-	if (extended) {
-		out.extended = true;
-		out.step = report.step;
-		out.format = FieldText(report.format, sizeof report.format);
-		if (report.textWritten)
-			out.text.assign(text.data(), static_cast<size_t>(report.textLength));
-		out.codes = CodesOf(entries, report.codesWritten, codeText);
-		out.codeCount = report.codeCount;
-	} else if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
+	if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
 		out.text.assign(out.code.deCodeResult, static_cast<size_t>(len));
+	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
+	return out;
+}
+
+ScanOutcome EngineSession::ScanWith(const cv::Mat& gray, const KXScanOptions& options, KXScanReport& report) const
+{
+	ScanOutcome out;
+	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
+		return out;
+	{
+		StdoutDiverted diverted(LogStream(verbose_));
+		out.ret = ProcessExtended(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location, &options, &report);
+	}
+	out.extended = true;
+	out.step = report.step;
+	out.format = FieldText(report.format, sizeof report.format);
+	if (options.text && report.textWritten)
+		out.text.assign(options.text, static_cast<size_t>(report.textLength));
+	if (options.codes && options.codeText)
+		out.codes = CodesOf(options.codes, std::min(report.codesWritten, options.codeCapacity), options.codeText);
+	out.codeCount = report.codeCount;
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
 	return out;
 }

@@ -78,6 +78,9 @@ public:
 
 	int32_t initResult() const { return initResult_; }
 	ScanOutcome Scan(const cv::Mat& gray, ScanMode mode = ScanMode::Process) const;
+	// ProcessExtended with the caller's options and report; options.text and options.codes, when
+	// given, become the outcome's text and codes.
+	ScanOutcome ScanWith(const cv::Mat& gray, const KXScanOptions& options, KXScanReport& report) const;
 	ClassOutcome Classify(const cv::Mat& gray, bool wantPicture) const;
 
 private:
