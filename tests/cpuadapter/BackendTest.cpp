@@ -243,6 +243,8 @@ TEST(CpuAdapterBackends, UnknownBackendNameIsRefused)
 		EXPECT_EQ(NNModelManagerCreateWithConfig(nullptr), nullptr) << name;
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_NE(err.find("PmNNAdapter: NNModelManagerCreateWithConfig: KX_ADAPTER_BACKEND="), std::string::npos) << err;
+		const std::string offered = Available("onednn") ? "(xnnpack, onednn, opencv)" : "(xnnpack, opencv)";
+		EXPECT_NE(err.find(" is not an available backend " + offered + "\n"), std::string::npos) << err;
 	}
 	for (const char* name : {"", "xnnpack", "opencv"}) {
 		ScopedBackend use(name);
@@ -288,4 +290,30 @@ TEST(CpuAdapterBackends, XnnpackPoolFollowsThreadCount)
 	unsetenv("KX_ADAPTER_BACKEND");
 	EXPECT_EQ(ThreadsOfThisProcess(), before);
 	NNModelManagerDestroy(m);
+}
+
+// Unset or empty, KX_ADAPTER_BACKEND leaves the choice to the processor's architecture: oneDNN on
+// x86-64 where it was built, XNNPACK elsewhere. A refusal of the lowering names the one chosen.
+TEST(CpuAdapterBackends, DefaultFollowsTheArchitecture)
+{
+#if defined(__x86_64__)
+	const std::string expected = Available("onednn") ? "onednn" : "xnnpack";
+#else
+	const std::string expected = "xnnpack";
+#endif
+	const std::string bytes = Fixture("refuse/maxPool.bin");
+	ASSERT_FALSE(bytes.empty());
+	for (bool empty : {false, true}) {
+		if (empty)
+			setenv("KX_ADAPTER_BACKEND", "", 1);
+		LoadRecords records("maxPool", bytes, {{"x", {1, 2, 3, 1}}}, {{"y", {1, 2, 3, 1}}});
+		NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+		ASSERT_NE(m, nullptr);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(NNModelLoadFromBuffer(m, &records.config, 1), -1);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("refused: " + expected + " backend: MaxPool node"), std::string::npos) << err;
+		NNModelManagerDestroy(m);
+		unsetenv("KX_ADAPTER_BACKEND");
+	}
 }
