@@ -86,7 +86,7 @@ private:
 	xnn_status relu(const NetOp& op);
 	xnn_status globalAveragePool(const NetOp& op);
 	xnn_status dense(const NetOp& op, const NetShape& x, const NetShape& y);
-	xnn_status staticTensor(std::vector<size_t> dims, std::vector<float> data, uint32_t& id);
+	xnn_status staticTensor(std::vector<size_t> dims, std::vector<float> data, uint32_t& tensor);
 	bool setUp(pthreadpool* pool, std::string& error);
 	uint32_t id(int value) const { return ids_[size_t(value)]; }
 	float low(const NetOp& op) const { return op.relu ? 0.0f : -kInf; }
@@ -102,11 +102,11 @@ private:
 	std::unique_ptr<xnn_runtime, RuntimeDeleter> runtime_;
 };
 
-xnn_status XnnpackBackend::staticTensor(std::vector<size_t> dims, std::vector<float> data, uint32_t& id)
+xnn_status XnnpackBackend::staticTensor(std::vector<size_t> dims, std::vector<float> data, uint32_t& tensor)
 {
 	statics_.push_back(std::make_unique<std::vector<float>>(std::move(data)));
 	return xnn_define_tensor_value(subgraph_.get(), xnn_datatype_fp32, dims.size(), dims.data(), statics_.back()->data(),
-	                               XNN_INVALID_VALUE_ID, 0, &id);
+	                               XNN_INVALID_VALUE_ID, 0, &tensor);
 }
 
 // (O, I, kH, kW) or, transposed, (I, O, kH, kW) to XNNPACK's (O, kH, kW, I).
