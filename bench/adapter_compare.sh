@@ -32,10 +32,10 @@ for ((r = 0; r < rounds; ++r)); do
   fi
   for build in "${order[@]}"; do
     label=${build%%=*}
-    spec=${build#*=}
-    binary=${spec%%:*}
+    entry=${build#*=}
+    binary=${entry%%:*}
     root=""
-    [ "$spec" != "$binary" ] && root=${spec#*:}
+    [ "$entry" != "$binary" ] && root=${entry#*:}
     KX_VENDOR_ROOT=$root taskset -c "$core" "$binary" --benchmark_filter='threads:1/' \
       --benchmark_min_time=0.5 --benchmark_format=csv 2>/dev/null | grep '^"BM_' >> "$out/$label.csv"
   done
