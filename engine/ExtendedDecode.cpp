@@ -72,10 +72,11 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
 	Homography map;
-	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid), text, read, map))
+	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid, request.lightRetries),
+	                         text, read, map))
 		return Found(region, text, read, map);
 	// A QR or no-code verdict may be a code of another kind: the crop once more with every symbology.
-	if (recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
+	if (recover && !request.lightRetries && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
 	    DecodeRegionImage(history.detected, AnotherKindHints(), text)) {
 		read.step = KX_STEP_OTHER_CODE;
 		ReadFromRetryImage(region, history.detected);

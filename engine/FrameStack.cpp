@@ -9,8 +9,9 @@ namespace kx {
 
 namespace {
 
-// Below this the correlation peak is noise, not the code's pattern.
-constexpr double kMinResponse = 0.05;
+// Below this the view shows something else than the current frame (another code, a hand over
+// it): averaging them would read what is no longer there.
+constexpr double kMinResponse = 0.4;
 
 // An earlier view in the coordinates of rect: its pixels where it overlaps rect, and a mask of them.
 bool Placed(const View& view, const cv::Rect& rect, cv::Mat& pixels, cv::Mat& mask)

@@ -21,7 +21,7 @@ cv::Mat RetryCrop(const cv::Mat& crop)
 	return small;
 }
 
-std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified)
+std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified, bool light)
 {
 	std::vector<int> steps;
 	if (crop.empty())
@@ -30,8 +30,12 @@ std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified)
 		steps.push_back(KX_STEP_UNRECTIFIED);
 	if (std::max(crop.cols, crop.rows) <= kRetrySmallSide) {
 		steps.push_back(KX_STEP_ENLARGED_2X);
+		if (light)
+			return steps;
 		steps.push_back(KX_STEP_ENLARGED_3X);
 	}
+	if (light)
+		return steps;
 	steps.push_back(KX_STEP_HALF_SCALE);
 	steps.push_back(KX_STEP_SMOOTHED);
 	return steps;

@@ -121,9 +121,11 @@ TEST_F(Stream, MovesLeavesComesBackChanges)
 		EXPECT_EQ(f.text, "moving") << i;
 		EXPECT_EQ(f.report.tracked, 1) << i;
 	}
-	Frame f = Next(FrameWithCode("", at), 2); // it left: the look fails, the detector finds nothing
+	ScriptCodeClass(4); // it left: the look finds no code there, and the detector nothing
+	Frame f = Next(FrameWithCode("", at), 2);
 	EXPECT_EQ(f.ret, -1);
 	EXPECT_EQ(f.report.tracked, 0);
+	ScriptCodeClass(0);
 	ScriptDetection(DetectorBytes(kAt, k720p));
 	f = Next(FrameWithCode("moving", kAt), 2);
 	EXPECT_EQ(f.text, "moving");
@@ -134,6 +136,23 @@ TEST_F(Stream, MovesLeavesComesBackChanges)
 	EXPECT_EQ(f.text, "changed");
 	EXPECT_EQ(f.report.tracked, 1);
 	EXPECT_EQ(f.report.repeat, 0);
+}
+
+// A code region found where the code was but not read this frame (a hand over the code; the
+// classifier still says qrcode) keeps the stream looking there: the detector, which would find the
+// same region, waits for its turn. The earlier views, which show the code, are not averaged into a
+// frame that no longer does.
+TEST_F(Stream, FoundButNotReadWaitsForTheDetector)
+{
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	EXPECT_EQ(Next(FrameWithCode("covered next", kAt), 7).text, "covered next");
+	ScriptDetection(NoDetection());
+	const Frame f = Next(FrameWithCode("", kAt), 7);
+	EXPECT_EQ(f.ret, 0) << "a code region was found";
+	EXPECT_EQ(f.text, "");
+	EXPECT_EQ(f.report.tracked, 1);
+	EXPECT_EQ(f.report.framesSinceDetection, 1);
+	EXPECT_EQ(Next(FrameWithCode("covered next", kAt), 7).text, "covered next") << "still looked for there";
 }
 
 // A cut: the caller says the scene changed, and the detector runs (and here sees nothing).
