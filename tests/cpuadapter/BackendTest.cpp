@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
+#include <thread>
 
 using kxtest::LoadRecords;
 using kxtest::LoadedSession;
@@ -251,6 +253,18 @@ size_t ThreadsOfThisProcess()
 	return count;
 }
 
+// The count once it settles at want: a joined thread can linger in /proc/self/task for a moment
+// after pthread_join returns. Gives the last count after a few seconds without it.
+size_t ThreadsSettlingAt(size_t want)
+{
+	size_t count = ThreadsOfThisProcess();
+	for (int i = 0; i < 500 && count != want; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		count = ThreadsOfThisProcess();
+	}
+	return count;
+}
+
 } // namespace
 
 // KX_ADAPTER_THREADS=n gives the XNNPACK backend's manager a pool of n - 1 workers (the caller
@@ -263,15 +277,15 @@ TEST(CpuAdapterBackends, XnnpackPoolFollowsThreadCount)
 		ScopedBackend use("xnnpack", threads);
 		NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
 		ASSERT_NE(m, nullptr);
-		EXPECT_EQ(ThreadsOfThisProcess(), before + size_t(threads - 1)) << threads;
+		EXPECT_EQ(ThreadsSettlingAt(before + size_t(threads - 1)), before + size_t(threads - 1)) << threads;
 		NNModelManagerDestroy(m);
-		EXPECT_EQ(ThreadsOfThisProcess(), before) << threads;
+		EXPECT_EQ(ThreadsSettlingAt(before), before) << threads;
 	}
 	setenv("KX_ADAPTER_BACKEND", "xnnpack", 1);
 	unsetenv("KX_ADAPTER_THREADS");
 	NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
 	unsetenv("KX_ADAPTER_BACKEND");
-	EXPECT_EQ(ThreadsOfThisProcess(), before);
+	EXPECT_EQ(ThreadsSettlingAt(before), before);
 	NNModelManagerDestroy(m);
 }
 
