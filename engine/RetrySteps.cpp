@@ -28,14 +28,15 @@ std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified, bool light)
 		return steps;
 	if (rectified)
 		steps.push_back(KX_STEP_UNRECTIFIED);
-	if (std::max(crop.cols, crop.rows) <= kRetrySmallSide) {
+	const bool small = std::max(crop.cols, crop.rows) <= kRetrySmallSide;
+	if (small)
 		steps.push_back(KX_STEP_ENLARGED_2X);
-		if (light)
-			return steps;
+	if (small && !light)
 		steps.push_back(KX_STEP_ENLARGED_3X);
-	}
-	if (light)
+	if (light) {
+		steps.push_back(KX_STEP_SMOOTHED);
 		return steps;
+	}
 	steps.push_back(KX_STEP_HALF_SCALE);
 	steps.push_back(KX_STEP_SMOOTHED);
 	return steps;
