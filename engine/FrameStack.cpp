@@ -51,7 +51,7 @@ cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Re
 	if (views.empty() || frame.empty())
 		return {};
 	rect = views.front().rect & cv::Rect(0, 0, frame.cols, frame.rows);
-	if (rect.width < 16 || rect.height < 16)
+	if (rect.width < 16 || rect.height < 16 || std::max(rect.width, rect.height) > kMaxViewSide)
 		return {};
 	cv::Mat current;
 	frame(rect).convertTo(current, CV_32F);

@@ -3,11 +3,14 @@
 // detector; the detector runs when that reads nothing, every few frames, or when the scene changed.
 #include "engine/QRCodeManager.h"
 
+#include "calculators/CodeClassityCalculator.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
 #include "engine/ExtendedDecode.h"
 #include "engine/FrameRecords.h"
 #include "engine/Tracking.h"
 #include "foundation/Log.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +37,11 @@ bool QRCodeManager::RunTracked(cv::Mat& image, const QRRatioInfo& ratio, const k
 	std::vector<cv::Rect> boxes;
 	kx::TrackedRegions(image, stream, request.trackMargin, frame, boxes);
 	if (frame.regions.empty())
+		return false;
+	// No code where it was (the classifier sees none there): the detector's frame, without decoding
+	// what is not there.
+	frame.classes = noMediapipe::CodeClassityCalculator().InferenceProcess(frame.crops);
+	if (std::none_of(frame.classes.begin(), frame.classes.end(), [](int c) { return c == kx::kCodeTypeQr; }))
 		return false;
 	// Scratch records: a look that reads nothing leaves the caller's as they were.
 	CodeInfoResult result = *codeResult;

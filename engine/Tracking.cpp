@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/Tracking.h"
 
+#include "engine/FrameStack.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -95,9 +97,12 @@ void NoteFrame(StreamState& stream, const cv::Mat& frame, ScanOutcome& outcome, 
 	if (stream.tracked.empty()) {
 		stream.views.clear();
 	} else {
+		// Views too large to combine are not kept.
 		const cv::Rect rect = Grown(stream.tracked[0].box, kViewMargin, frame.size());
-		if (!rect.empty())
+		if (!rect.empty() && std::max(rect.width, rect.height) <= kMaxViewSide)
 			stream.views.push_front(View{frame(rect).clone(), rect});
+		else
+			stream.views.clear();
 		if (stream.views.size() > kViews)
 			stream.views.pop_back();
 	}

@@ -33,7 +33,8 @@ Options:
   --verbose        show the engine's log
   -h, --help       this text
 
-KX_ADAPTER_THREADS is set to 1 unless it is set already.
+KX_ADAPTER_THREADS is set to 1 unless it is set already. KXSIM_REDETECT_FRAMES and KXSIM_TRACK_MARGIN,
+when set, give engine-stream those settings of the stream option instead of its defaults.
 )";
 
 const std::vector<std::string>& AllReaderNames()

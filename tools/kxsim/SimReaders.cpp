@@ -5,6 +5,8 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <cstdlib>
+
 namespace kxsim {
 
 namespace {
@@ -79,6 +81,11 @@ private:
 			if (context.sceneChanged)
 				options.flags |= KX_SCAN_SCENE_CHANGED;
 			options.streamId = context.stream;
+			// Settings to measure the option's defaults against.
+			if (const char* n = std::getenv("KXSIM_REDETECT_FRAMES"))
+				options.redetectFrames = std::atoi(n);
+			if (const char* m = std::getenv("KXSIM_TRACK_MARGIN"))
+				options.trackMargin = std::strtof(m, nullptr);
 		}
 		return options;
 	}
