@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/FrameStack.h"
 
+#include "foundation/Log.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -67,6 +69,7 @@ cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Re
 			continue;
 		double response = 0;
 		const cv::Point2d shift = ShiftOf(current, pixels, window, scale, response);
+		KX_LOGD("stream view: shift %.1f, %.1f, response %.2f", shift.x, shift.y, response);
 		if (response < kMinResponse || std::abs(shift.x) > rect.width / 4.0 || std::abs(shift.y) > rect.height / 4.0)
 			continue;
 		// The earlier view moved back by the shift it shows against the current frame.

@@ -71,8 +71,9 @@ void TrackedRegions(const cv::Mat& frame, const StreamState& stream, float margi
 {
 	for (const TrackedCode& code : stream.tracked) {
 		const cv::Rect crop = Grown(code.box, margin, frame.size());
-		const cv::Rect box = Grown(code.box, kClassifierMargin, frame.size());
-		if (crop.width < 2 || crop.height < 2 || box.empty())
+		const cv::Rect box = code.box & cv::Rect(0, 0, frame.cols, frame.rows);
+		const cv::Rect classified = Grown(code.box, kClassifierMargin, frame.size());
+		if (crop.width < 2 || crop.height < 2 || box.empty() || classified.empty())
 			continue;
 		ImageResult region;
 		region.boxX = box.x;
@@ -85,7 +86,7 @@ void TrackedRegions(const cv::Mat& frame, const StreamState& stream, float margi
 		region.cropHeight = crop.height;
 		region.image = frame(crop).clone();
 		scan.regions.push_back(region);
-		scan.crops.push_back(frame(box).clone());
+		scan.crops.push_back(frame(classified).clone());
 		boxes.push_back(box);
 	}
 }
