@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "decode/RegionDecode.h"
 
+#include "decode/LibraryReader.h"
 #include "decode/ReadBarcodes.h"
-
-#include <ZXing/BarcodeFormat.h>
 
 namespace kx {
 
@@ -59,10 +58,9 @@ bool DecodeRegionImage(const cv::Mat& image, const ZXing::DecodeHints& hints, De
 	if (!RegionView(pixels, view))
 		return false;
 	const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
-	if (results.empty())
+	if (results.empty() || !ZXing::LibraryText(results.front(), out.text))
 		return false;
-	out.text = results.front().text();
-	out.format = ZXing::ToString(results.front().format());
+	out.format = ZXing::LibraryFormatName(results.front().format());
 	return true;
 }
 
