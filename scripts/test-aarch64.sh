@@ -2,8 +2,26 @@
 # SPDX-License-Identifier: Apache-2.0
 # Cross-builds the library and every test for 64-bit Arm with Debian's cross compiler and arm64
 # packages in build-aarch64/, and runs the whole suite under qemu-aarch64 (see the README).
+# With --fresh-root DIR it first makes DIR a new Debian bookworm root (debootstrap, minimal), puts a
+# clone of the checked-out branch and ../shared (read-only) in it, and runs itself there: the
+# proof that it installs everything it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--fresh-root" ]; then
+  root=$(realpath -m "${2:?usage: scripts/test-aarch64.sh --fresh-root DIR}")
+  scripts/install-deps.sh debootstrap
+  [ -x "$root/usr/bin/apt-get" ] || debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
+  rm -rf "$root/src/repo" && mkdir -p "$root/src/shared"
+  git clone -q --no-local -b "$(git rev-parse --abbrev-ref HEAD)" . "$root/src/repo"
+  mounts=(proc sys dev dev/pts src/shared)
+  mount -t proc proc "$root/proc" && mount -t sysfs sys "$root/sys"
+  mount --bind /dev "$root/dev" && mount --bind /dev/pts "$root/dev/pts"
+  mount --bind -o ro "$PWD/../shared" "$root/src/shared"
+  trap 'for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "$root/${mounts[i]}" || true; done' EXIT
+  chroot "$root" /bin/bash -c 'cd /src/repo && scripts/test-aarch64.sh'
+  exit
+fi
 
 jobs=$(nproc)
 sudo_cmd=()
