@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint8_t kBlack = 0;
 constexpr uint8_t kWhite = 255;
+constexpr uint8_t kSet = 0xff; // the library's value of a black module
 
 } // namespace
 
@@ -35,10 +36,12 @@ std::shared_ptr<const BitMatrix> BinaryBitmapEx::convertMatrix() const
 	KX_LOGD("vrk BinaryBitmapEx getBlackMatrix w: %d, h:%d", width, height);
 	auto matrix = std::make_shared<BitMatrix>(width, height);
 	const unsigned char* bits = legacy->bits();
-	for (int y = 0; y < height; ++y)
-		for (int x = 0; x < width; ++x)
-			if (bits[static_cast<size_t>(y) * width + x])
-				matrix->set(x, y);
+	for (int y = 0; y < height; ++y) {
+		auto* row = matrix->row(y).begin();
+		for (int x = 0; x < width; ++x, ++bits)
+			if (*bits)
+				row[x] = kSet;
+	}
 	return matrix;
 }
 
@@ -67,8 +70,8 @@ Results BinaryBitmapEx::readMultiple(const DecodeHints& hints, int maxSymbols) c
 	const uint8_t black = inverted() ? kWhite : kBlack;
 	const uint8_t white = inverted() ? kBlack : kWhite;
 	for (int y = 0; y < matrix->height(); ++y)
-		for (int x = 0; x < matrix->width(); ++x)
-			*dst++ = matrix->get(x, y) ? black : white;
+		for (auto bit : matrix->row(y))
+			*dst++ = bit ? black : white;
 
 	DecodeHints layerHints = LayerHints(hints, maxSymbols);
 	layerHints.setFormats(formats);

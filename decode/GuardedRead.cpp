@@ -29,6 +29,8 @@ struct Frame
 };
 
 thread_local Frame* t_innermost = nullptr;
+// The storage of the outermost read's record, kept from read to read: a table grown once.
+thread_local LiveBlocks t_storage;
 thread_local int t_initialisers = 0;
 // Guarded reads running in the process: none, and the redirected functions only pass through.
 std::atomic<int> g_reads{0};
@@ -40,6 +42,8 @@ void Enter(Frame& frame, bool tracking)
 	frame.initialisers = t_initialisers;
 	frame.uncaught = std::uncaught_exceptions();
 	frame.handling = std::current_exception();
+	if (!frame.outer)
+		frame.blocks.swap(t_storage);
 	g_reads.fetch_add(1, std::memory_order_relaxed);
 	t_innermost = &frame;
 }
@@ -50,12 +54,20 @@ void Pop(Frame& frame)
 	g_reads.fetch_sub(1, std::memory_order_relaxed);
 }
 
+// The outermost read's storage goes back, emptied, for the next one.
+void Keep(Frame& frame)
+{
+	frame.blocks.clear();
+	if (!frame.outer)
+		frame.blocks.swap(t_storage);
+}
+
 // What the read allocated is its caller's now (its result); blocks of an inner read are not
 // handed to the outer one, whose code may free them where no redirected function sees it.
 void Leave(Frame& frame)
 {
 	Pop(frame);
-	frame.blocks.clear();
+	Keep(frame);
 }
 
 void Abandon(Frame& frame)
@@ -63,6 +75,7 @@ void Abandon(Frame& frame)
 	Pop(frame);
 	const size_t blocks = frame.blocks.size();
 	frame.blocks.releaseAll(ReleaseLibraryBlock);
+	Keep(frame);
 	KX_LOGE("vrk zxing-cpp assertion `%s' failed (%s:%u); the read was abandoned, %zu blocks returned%s",
 	        frame.assertion, frame.file, frame.line, blocks, frame.incomplete ? ", some not recorded" : "");
 }

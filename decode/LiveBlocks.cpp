@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace ZXing {
 inline namespace kxdecode {
@@ -17,6 +18,8 @@ constexpr std::size_t kFirstCapacity = 256;
 LiveBlocks::~LiveBlocks()
 {
 	std::free(slots_);
+	slots_ = nullptr; // a thread's kept storage may be asked for again while the thread ends
+	capacity_ = count_ = 0;
 }
 
 std::size_t LiveBlocks::home(const void* block) const
@@ -81,6 +84,13 @@ bool LiveBlocks::erase(void* block)
 	slots_[i].block = nullptr;
 	--count_;
 	return true;
+}
+
+void LiveBlocks::swap(LiveBlocks& other) noexcept
+{
+	std::swap(slots_, other.slots_);
+	std::swap(capacity_, other.capacity_);
+	std::swap(count_, other.count_);
 }
 
 void LiveBlocks::clear()

@@ -40,6 +40,8 @@ public:
 	}
 
 	void clear();
+	// Exchanges the storage (and the blocks) of two records.
+	void swap(LiveBlocks& other) noexcept;
 
 private:
 	struct Slot
