@@ -14,11 +14,14 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -204,6 +207,36 @@ TEST(LibraryReadBarcodes, AbandonedReadsReturnTheirMemory)
 	EXPECT_TRUE(CatchAbort([&] { next = kxtest::LibraryReadBarcodes(kxtest::LumView(qr), hints); }));
 	ASSERT_EQ(next.size(), 1u);
 	EXPECT_EQ(next[0].text(), "after 200");
+}
+
+// Reads left on assertions and reads that finish, side by side on several threads: each thread's
+// reads are its own (the sanitizer builds check that no block is returned twice or lost).
+TEST(LibraryReadBarcodes, ThreadsLeaveOnlyTheirOwnReads)
+{
+	SKIP_WITHOUT_ASSERTIONS();
+	const cv::Mat image = kxtest::ReadPbm(kxtest::LibraryAbortPbm());
+	const cv::Mat qr = kxtest::RenderSymbol(BarcodeFormat::QRCode, "threads", 3);
+	const DecodeHints hints = AbortingHints();
+	KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
+	std::atomic<int> abandoned{0}, read{0};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([&, t] {
+			for (int i = 0; i < 10; ++i) {
+				Results out;
+				const bool failing = (i + t) % 2 == 0;
+				const bool finished = CatchAbort([&] {
+					out = kxtest::LibraryReadBarcodes(kxtest::LumView(failing ? image : qr), hints);
+				});
+				abandoned += !finished;
+				read += finished && out.size() == 1 && out[0].text() == "threads";
+			}
+		});
+	for (std::thread& t : threads)
+		t.join();
+	KXLogSetSink(KX_LOG_SINK_STDERR, nullptr);
+	EXPECT_EQ(abandoned, 20);
+	EXPECT_EQ(read, 20);
 }
 
 } // namespace
