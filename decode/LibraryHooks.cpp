@@ -218,7 +218,6 @@ bool Same(const LoadedObject& a, const LoadedObject& b)
 // Where the code of a guarded read runs, and what each object's entries must do there.
 struct Objects
 {
-	LoadedObject zxing;
 	std::vector<LoadedObject> allocating; // zxing-cpp, this library, and the objects whose copies of
 	                                      // templates zxing-cpp calls
 	LoadedObject runtime;                 // the C++ runtime: its deallocations only, since it
@@ -229,7 +228,6 @@ struct Objects
 Objects ReadObjects(const LoadedObject& zxing, const LoadedObject& self)
 {
 	Objects o;
-	o.zxing = zxing;
 	o.allocating.push_back(zxing);
 	o.runtimeFound = FindLoadedObject(reinterpret_cast<const void*>(&std::terminate), o.runtime) &&
 	                 !Same(o.runtime, zxing) && !Same(o.runtime, self);
