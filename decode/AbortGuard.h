@@ -6,11 +6,19 @@
 namespace ZXing {
 inline namespace kxdecode {
 
-// Runs `read` on this thread. The installed library is built with its assertions on, and a few
-// patterns make one fail, which aborts; inside `read` that abort returns false instead of ending
-// the camera app. The frames it leaves are dropped without their destructors (their memory leaks):
-// a rare cost next to losing the process. Aborts outside `read`, or on other threads, go on to
-// whatever handled them before.
+// Runs `read`, a call into zxing-cpp, on this thread as a guarded read. The installed library keeps
+// its assertions, and a few patterns make one fail; inside `read` that failure returns false
+// instead of ending the camera app, and what the library allocated in the read and had not freed
+// is returned. Nothing else is caught: std::terminate, abort(), signals and the C library's own
+// checks act as they would without the guard. Guards nest.
+//
+// The first call redirects the library's assertion handler and allocation functions and reads a
+// few symbols (decode/LibraryHooks, decode/LibraryWarmUp); where that cannot be done, or the
+// library was built without assertions, `read` just runs. See docs/library-assertions.md.
+//
+// Inside `read`, only call the library and hand its return values out (move them into the
+// caller's variables last): every zxing-cpp object of a read must be created inside it, and a
+// value handed out before a later call fails would be returned as well.
 bool CatchAbort(const std::function<void()>& read);
 
 } // namespace kxdecode

@@ -38,11 +38,11 @@ LumImage RenderLum(const ImageView& iv, F f)
 	uint8_t* dst = lum.pixels();
 	const bool gray = iv.format() == ImageFormat::Lum;
 	const int r = RedIndex(iv.format()), g = GreenIndex(iv.format()), b = BlueIndex(iv.format());
-	for (int y = 0; y < iv.height(); ++y)
-		for (int x = 0; x < iv.width(); ++x) {
-			const uint8_t* p = iv.data(x, y);
+	for (int y = 0; y < iv.height(); ++y) {
+		const uint8_t* p = iv.data(0, y);
+		for (int x = 0; x < iv.width(); ++x, p += iv.pixStride())
 			*dst++ = f(gray ? p[0] : RGBToLum(p[r], p[g], p[b]));
-		}
+	}
 	return lum;
 }
 

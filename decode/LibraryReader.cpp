@@ -9,19 +9,33 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace ZXing {
 inline namespace kxdecode {
 
 namespace {
 
+// f() of the library inside the guard, handed out once the guarded read is over.
+template <typename T, typename F>
+std::optional<T> Guarded(F&& f)
+{
+	std::optional<T> value;
+	if (!CatchAbort([&] { value.emplace(f()); }))
+		return std::nullopt;
+	return value;
+}
+
 // The library's reader, with its assertion failures turned into false.
 bool ReadGuarded(const ImageView& iv, const DecodeHints& hints, Results& out)
 {
-	if (CatchAbort([&] { out = ::ZXing::ReadBarcodes(iv, hints); }))
+	if (std::optional<Results> found = Guarded<Results>([&] { return ::ZXing::ReadBarcodes(iv, hints); })) {
+		out = std::move(*found);
 		return true;
-	KX_LOGE("vrk reader of %s aborted on this image", ToString(hints.formats()).c_str());
+	}
+	KX_LOGE("vrk reader of %s aborted on this image", LibraryFormatName(hints.formats()).c_str());
 	return false;
 }
 
@@ -45,7 +59,7 @@ Results ReadFormatByFormat(const ImageView& iv, const DecodeHints& hints)
 		} catch (const std::invalid_argument&) {
 			throw;
 		} catch (const std::exception& e) {
-			KX_LOGE("vrk reader of %s failed: %s", ToString(format), e.what());
+			KX_LOGE("vrk reader of %s failed: %s", LibraryFormatName(format).c_str(), e.what());
 		}
 		if (budget > 0 && static_cast<int>(results.size()) >= budget)
 			break;
@@ -69,6 +83,32 @@ Results LibraryReadBarcodes(const ImageView& iv, const DecodeHints& hints)
 	} catch (const std::exception&) {
 	}
 	return ReadFormatByFormat(iv, hints);
+}
+
+std::string LibraryFormatName(BarcodeFormat format)
+{
+	return Guarded<std::string>([&] { return std::string(ToString(format)); }).value_or("?");
+}
+
+std::string LibraryFormatName(BarcodeFormats formats)
+{
+	return Guarded<std::string>([&] { return ToString(formats); }).value_or("?");
+}
+
+bool LibraryText(const Result& result, std::string& text)
+{
+	std::optional<std::string> found = Guarded<std::string>([&] { return result.text(); });
+	if (found)
+		text = std::move(*found);
+	return found.has_value();
+}
+
+Result LibraryNoResult()
+{
+	std::optional<Result> none = Guarded<Result>([] { return Result(); });
+	if (!none)
+		throw std::runtime_error("zxing-cpp failed to make an empty result");
+	return std::move(*none);
 }
 
 } // namespace kxdecode

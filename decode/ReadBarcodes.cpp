@@ -3,6 +3,7 @@
 
 #include "decode/BinarizerEnum.h"
 #include "decode/CreateBitmap.h"
+#include "decode/LibraryReader.h"
 #include "decode/LumImagePyramid.h"
 #include "decode/ReadLayer.h"
 #include "decode/SetupLumImageView.h"
@@ -89,7 +90,8 @@ Result ReadBarcode(const ImageView& iv, const DecodeHints& hints)
 {
 	DecodeHints single = hints;
 	single.setMaxNumberOfSymbols(1);
-	return FirstOrDefault(ReadBarcodes(iv, single));
+	Results found = ReadBarcodes(iv, single);
+	return found.empty() ? LibraryNoResult() : std::move(found.front());
 }
 
 } // namespace kxdecode

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "decode/ReadLayer.h"
 
+#include "decode/SameSymbol.h"
+
 #include <ZXing/Quadrilateral.h>
 
 #include <algorithm>
@@ -12,7 +14,7 @@ namespace {
 
 bool Contains(const Results& results, const Result& r)
 {
-	return std::find(results.begin(), results.end(), r) != results.end();
+	return std::any_of(results.begin(), results.end(), [&](const Result& kept) { return SameSymbol(kept, r); });
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "decode/ReaderBitmap.h"
 
+#include "decode/LibraryReader.h"
+
 #include <algorithm>
 
 namespace ZXing {
@@ -8,7 +10,8 @@ inline namespace kxdecode {
 
 Result ReaderBitmap::read(const DecodeHints& hints) const
 {
-	return FirstOrDefault(readMultiple(hints, 1));
+	Results found = readMultiple(hints, 1);
+	return found.empty() ? LibraryNoResult() : std::move(found.front());
 }
 
 DecodeHints ReaderBitmap::LayerHints(const DecodeHints& hints, int maxSymbols)

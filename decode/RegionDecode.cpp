@@ -4,8 +4,6 @@
 #include "decode/LibraryReader.h"
 #include "decode/ReadBarcodes.h"
 
-#include <ZXing/BarcodeFormat.h>
-
 namespace kx {
 
 namespace {
@@ -35,16 +33,17 @@ ZXing::Results Read(const cv::Mat& image, const ZXing::DecodeHints& hints, bool 
 	return libraryOnly ? ZXing::LibraryReadBarcodes(view, hints) : ZXing::ReadBarcodes(view, hints);
 }
 
-DecodedText TextOf(const ZXing::Result& result)
+// The text, symbology and corners of a result; false when the library failed on the text.
+bool TextOf(const ZXing::Result& result, DecodedText& out)
 {
-	DecodedText out;
-	out.text = result.text();
-	out.format = ZXing::ToString(result.format());
+	if (!ZXing::LibraryText(result, out.text))
+		return false;
+	out.format = ZXing::LibraryFormatName(result.format());
 	const ZXing::Position& p = result.position();
 	const ZXing::PointI points[4] = {p.topLeft(), p.topRight(), p.bottomRight(), p.bottomLeft()};
 	for (int i = 0; i < 4; ++i)
 		out.corners[i] = cv::Point2f(float(points[i].x), float(points[i].y));
-	return out;
+	return true;
 }
 
 } // namespace
@@ -52,26 +51,26 @@ DecodedText TextOf(const ZXing::Result& result)
 bool DecodeRegionImage(const cv::Mat& image, const ZXing::DecodeHints& hints, DecodedText& out)
 {
 	const ZXing::Results results = Read(image, hints);
-	if (results.empty())
-		return false;
-	out = TextOf(results.front());
-	return true;
+	return !results.empty() && TextOf(results.front(), out);
 }
 
 std::vector<DecodedText> DecodeRegionSymbols(const cv::Mat& image, const ZXing::DecodeHints& hints)
 {
 	std::vector<DecodedText> out;
+	DecodedText text;
 	for (const ZXing::Result& r : Read(image, hints))
-		out.push_back(TextOf(r));
+		if (TextOf(r, text))
+			out.push_back(text);
 	return out;
 }
 
 std::vector<DecodedText> DecodeWholeImage(const cv::Mat& image, const ZXing::DecodeHints& hints)
 {
 	std::vector<DecodedText> out;
+	DecodedText text;
 	for (const ZXing::Result& r : Read(image, hints, true))
-		if (r.isValid())
-			out.push_back(TextOf(r));
+		if (r.isValid() && TextOf(r, text))
+			out.push_back(text);
 	return out;
 }
 

@@ -5,8 +5,44 @@
 # by side, one process each. Usage: scripts/fuzz.sh [seconds] [target...]
 # Each run starts from the committed seeds plus what earlier runs found (build-fuzz/corpus/);
 # the run's crashes land in build-fuzz/artifacts/<target>/. Exits non-zero on any finding.
+# scripts/fuzz.sh --judge REPORT prints the verdict on one saved crash report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# A crash is ours unless its stack shows a fault inside the installed zxing-cpp 1.4 called from
+# within a guarded read: its first frame that is not the C library, the C++ runtime, a sanitizer
+# or libFuzzer lies in libZXing, and a frame of the guard (RunGuardedRead) is further down. Such
+# faults are counted apart and listed, not failed on: its PDF417 decoder reads out of bounds on
+# some symbols (upstream issue 517), and Debian keeps the library's assertions, some of which
+# fail on patterns the readers meet (upstream issues 308, 740, 855); the guard leaves the read on
+# those, so one that still ends the process failed to be caught and is ours. Everything else is
+# a finding. Reads the report on standard input; prints "zxing <where>" or "ours".
+judge_report() {
+  awk '
+    function runtime(f) {
+      return f ~ /lib(c|m|gcc_s|stdc\+\+)\.so|ld-linux|compiler-rt|\/(asan|ubsan|sanitizer_common)\// ||
+             f ~ / in (__sanitizer|__asan|__interceptor|__ubsan|__lsan|fuzzer::|__pthread|__libc|raise|abort|__assert_fail)/ ||
+             f ~ / (sysdeps|nptl|stdlib|assert|string|csu|signal|libio|malloc|elf)\/[^ ]*:[0-9]/
+    }
+    /^ *#[0-9]+ / { stack = 1; frames[n++] = $0; next }
+    stack { exit }
+    END {
+      i = 0
+      while (i < n && runtime(frames[i])) i++
+      if (i == n || frames[i] !~ /libZXing\.so/) { print "ours"; exit }
+      where = frames[i]
+      sub(/^ *#[0-9]+ +0x[0-9a-f]+ +(in +)?/, "", where)
+      sub(/ \(.*$/, "", where)
+      for (; i < n; i++)
+        if (frames[i] ~ / in ZXing::kxdecode::RunGuardedRead\(/) { print "zxing " (where == "" ? "libZXing" : where); exit }
+      print "ours"
+    }'
+}
+
+if [ "${1:-}" = "--judge" ]; then
+  judge_report < "${2:?usage: scripts/fuzz.sh --judge REPORT}"
+  exit
+fi
 
 seconds=${1:-60}
 shift || true
@@ -45,20 +81,11 @@ run() {
     -timeout=30 -rss_limit_mb=3072 -artifact_prefix="$dir/artifacts/$t/" > "$dir/$t.log" 2>&1
 }
 
-# Faults inside the installed zxing-cpp 1.4 are counted apart and listed, not failed on: Debian
-# keeps its assertions, and some fail on patterns the readers meet (upstream issues 308, 740,
-# 855), and its PDF417 decoder reads out of bounds on some symbols (upstream issue 517); none
-# of that can be mended here. Everything else is a finding.
+# Each artifact is run again and its report judged (judge_report above).
 judge() {
   local t=$1 f=$2 out
   out=$("$dir/tests/fuzz/$t" "$f" 2>&1) && { echo flaky; return; }
-  if grep -q 'core/src/.*Assertion .* failed' <<< "$out" && grep -q 'libZXing' <<< "$out"; then
-    echo "zxing $(grep -m1 -oE 'core/src/[^:]*:[0-9]+' <<< "$out")"
-  elif grep -qE '^ *#0 .*libZXing\.so' <<< "$out" && grep -q 'ERROR: AddressSanitizer: SEGV' <<< "$out"; then
-    echo "zxing SEGV in $(grep -m1 -oE 'ZXing::[A-Za-z0-9_:]+' <<< "$out")"
-  else
-    echo finding
-  fi
+  judge_report <<< "$out"
 }
 
 pids=()

@@ -11,6 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,7 +35,12 @@ void RemoveVendorDir()
 // What the four models answer for one input.
 struct Script
 {
-	uint8_t background[3] = {0, 0, 0};
+	// Per head, a run of cells holding one value (a crowd of candidates when it scores), zero elsewhere.
+	struct Band
+	{
+		uint8_t value;
+		int first, count;
+	} bands[3] = {};
 	struct Cell
 	{
 		int head;
@@ -48,8 +54,12 @@ struct Script
 Script ReadScript(FuzzInput& in)
 {
 	Script s;
-	for (uint8_t& b : s.background)
-		b = in.Byte();
+	for (int head = 0; head < 3; ++head) {
+		Script::Band& band = s.bands[head];
+		band.value = in.Byte();
+		band.first = in.U16() % (kHeadRows[head] * kHeadCols[head]);
+		band.count = in.Byte() % (kMaxBand + 1);
+	}
 	int n = in.Byte() % (kMaxCells + 1);
 	for (int i = 0; i < n; ++i) {
 		Script::Cell c;
@@ -71,7 +81,11 @@ void Install(const Script& s)
 	adapter::SetOutputFunction("codeDetect", [s](const std::vector<uint8_t>&, int output, std::vector<uint8_t>& bytes) {
 		if (output < 0 || output > 2)
 			return;
-		std::fill(bytes.begin(), bytes.end(), s.background[output]);
+		std::fill(bytes.begin(), bytes.end(), 0);
+		const Script::Band& band = s.bands[output];
+		const size_t first = static_cast<size_t>(band.first) * 6;
+		std::fill(bytes.begin() + std::min(first, bytes.size()),
+		          bytes.begin() + std::min(first + static_cast<size_t>(band.count) * 6, bytes.size()), band.value);
 		for (const Script::Cell& c : s.cells) {
 			size_t at = static_cast<size_t>(c.index) * 6;
 			if (c.head == output && at + 6 <= bytes.size())
@@ -96,10 +110,21 @@ void Install(const Script& s)
 
 } // namespace
 
+// A run frees a few megabytes of frames, tensors and region images: a quarantine of 32 MB still
+// holds the last several runs' memory for use-after-free checks, while the default 256 MB makes
+// every allocation touch fresh pages.
+extern "C" const char* __asan_default_options()
+{
+	return "quarantine_size_mb=32";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	if (!getenv("KX_FUZZ_LOG"))
 		KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
+	// One thread: OpenCV's pool handing every small resize to its workers and back costs more than
+	// the work, and the sanitizers follow one thread best.
+	cv::setNumThreads(1);
 	std::string pattern = (std::filesystem::temp_directory_path() / "kx_fuzz_vendor_XXXXXX").string();
 	std::vector<char> dir(pattern.begin(), pattern.end());
 	dir.push_back('\0');
@@ -148,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 	if (flags & kGraph) {
 		int32_t cls = -7;
-		std::vector<uint8_t> picture(413950);
+		static std::vector<uint8_t> picture(413950); // once: a heap block of exactly that size
 		Beta1thInfo info{};
 		info.needPicture = (flags & kPicture) ? 1 : 0;
 		info.cloudPicture = (flags & kNullPicture) ? nullptr : picture.data();
@@ -159,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	} else {
 		CodeInfoResult result{};
 		PointLocationInfo location{};
-		std::vector<uint8_t> picture(149020);
+		static std::vector<uint8_t> picture(149020);
 		location.cloudPictureFlag = (flags & kPicture) ? 1 : 0;
 		location.cloudPicture = (flags & kNullPicture) ? nullptr : picture.data();
 		PointLocationInfo* where = (flags & kLocation) ? &location : nullptr;

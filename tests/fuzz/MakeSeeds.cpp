@@ -4,6 +4,9 @@
 #include "ProcessInput.h"
 #include "support/Scenes.h"
 
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -50,7 +53,8 @@ Bytes ProcessSeed(uint8_t flags, const cv::Mat& frame, cv::Rect box, int codeCla
 	b.push_back(1);
 	b.push_back(1);
 	b.push_back(2); // failEvery
-	b.insert(b.end(), {0, 0, 0});
+	for (int head = 0; head < 3; ++head)
+		b.insert(b.end(), {0, 0, 0, 0}); // no band
 	std::vector<std::vector<uint8_t>> heads = box.area() > 0 ? kxtest::DetectorBytes(box, frame.size())
 	                                                          : kxtest::NoDetection();
 	Bytes cells;
@@ -88,11 +92,25 @@ Bytes ExtendedSeed(Bytes b, uint8_t optionFlags, uint16_t capacity, uint8_t size
 	return b;
 }
 
+// A QR code of two-pixel modules and a one-module quiet zone: as large as the small frames of the
+// target allow.
+cv::Mat SmallQr(const std::string& text)
+{
+	const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(1).encode(text, 0, 0);
+	cv::Mat modules(bits.height(), bits.width(), CV_8UC1);
+	for (int y = 0; y < bits.height(); ++y)
+		for (int x = 0; x < bits.width(); ++x)
+			modules.at<uint8_t>(y, x) = bits.get(x, y) ? 20 : 235;
+	cv::Mat code;
+	cv::resize(modules, code, cv::Size(), 2, 2, cv::INTER_NEAREST);
+	return code;
+}
+
 void ProcessSeeds()
 {
 	using namespace kxfuzz;
-	const cv::Size size(160, 120);
-	cv::Mat code = kxtest::RenderQr("kx fuzz", 62);
+	const cv::Size size(kMaxWidth, kMaxHeight);
+	cv::Mat code = SmallQr("kx fuzz");
 	int x = (size.width - code.cols) / 2, y = (size.height - code.rows) / 2;
 	cv::Mat frame = kxtest::FrameWith(code, size, x, y);
 	cv::Rect box(x, y, code.cols, code.rows);
@@ -106,22 +124,28 @@ void ProcessSeeds()
 	Write("fuzz_process", "graph_null_picture", ProcessSeed(kGraph | kLocation | kPicture | kNullPicture, frame, box, 0, false));
 	// A wide box over a skewed code, so that rectification runs.
 	cv::Mat skewed;
-	cv::Point2f from[4] = {{0, 0}, {61, 0}, {0, 61}, {61, 61}};
-	cv::Point2f to[4] = {{0, 8}, {110, 0}, {6, 52}, {104, 60}};
-	cv::warpPerspective(code, skewed, cv::getPerspectiveTransform(from, to), cv::Size(112, 62), cv::INTER_LINEAR,
+	const float s = static_cast<float>(code.cols - 1);
+	cv::Point2f from[4] = {{0, 0}, {s, 0}, {0, s}, {s, s}};
+	cv::Point2f to[4] = {{0, 5}, {60, 0}, {3, 41}, {57, 45}};
+	cv::warpPerspective(code, skewed, cv::getPerspectiveTransform(from, to), cv::Size(61, 46), cv::INTER_LINEAR,
 	                    cv::BORDER_CONSTANT, cv::Scalar(190));
-	cv::Mat wide = kxtest::FrameWith(skewed, size, 24, 29);
-	Write("fuzz_process", "qr_skewed", ProcessSeed(kLocation | kPicture, wide, cv::Rect(24, 29, 112, 62), 0, false));
+	const cv::Rect wideBox(9, 9, skewed.cols, skewed.rows);
+	cv::Mat wide = kxtest::FrameWith(skewed, size, wideBox.x, wideBox.y);
+	Write("fuzz_process", "qr_skewed", ProcessSeed(kLocation | kPicture, wide, wideBox, 0, false));
 	Write("fuzz_process", "ext_all", ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), 7, 4000, 0));
 	Write("fuzz_process", "ext_short_buffer", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), 7, 3, 0));
 	Write("fuzz_process", "ext_noncode_recover", ExtendedSeed(ProcessSeed(kLocation, frame, box, 4, false), 1, 0xFFFF, 8));
-	Write("fuzz_process", "ext_skewed_recover",
-	      ExtendedSeed(ProcessSeed(kLocation, wide, cv::Rect(24, 29, 112, 62), 0, false), 7, 64, 0));
+	Write("fuzz_process", "ext_skewed_recover", ExtendedSeed(ProcessSeed(kLocation, wide, wideBox, 0, false), 7, 64, 0));
 	Write("fuzz_process", "ext_small_records", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), 7, 64, 5));
 	Bytes tiny = ProcessSeed(kTinySizes | kLocation, frame, box, 0, false);
 	tiny[1] = 3;
 	tiny[2] = 0; // height 0, then reserved bytes shift in
 	Write("fuzz_process", "tiny_zero_height", tiny);
+	// A crowd of candidates on the middle head (a band of 64 confident cells) beside the code.
+	Bytes crowd = ProcessSeed(kLocation, frame, box, 0, false);
+	const Bytes band{255, 0x20, 0x03, 64};
+	std::copy(band.begin(), band.end(), crowd.begin() + 8 + 4);
+	Write("fuzz_process", "qr_crowded", crowd);
 }
 
 void DecodeSeeds()

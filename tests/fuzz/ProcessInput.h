@@ -14,8 +14,10 @@
 //   with bit 7:  option flags byte, text capacity u16 (0xFFFF: no buffer), size byte (bit 0: the
 //                options record one byte short, bit 1: none at all, bit 2: the report one byte
 //                short, bit 3: no report)
-//   detector     three background bytes, a cell count (byte % 9), then per cell: head (byte % 3),
-//                cell index (u16, wrapped to the head), six bytes
+//   detector     per head a band: a value byte, its first cell (u16, wrapped to the head) and its
+//                length (byte % 65), the band's cells holding the value in all six bytes and the
+//                others zero (no candidate); then a cell count (byte % 9), and per cell: head
+//                (byte % 3), cell index (u16, wrapped to the head), six bytes
 //   code class   six bytes; image class two bytes
 //   super-resolution  a byte (0: the input enlarged, else 16 pattern bytes follow, tiled)
 //   frame        the rest, tiled to width x height
@@ -35,9 +37,11 @@ enum ProcessFlags : uint8_t {
 	kExtended = 128,
 };
 
-constexpr int kMaxWidth = 192;
-constexpr int kMaxHeight = 160;
+constexpr int kMaxWidth = 80;
+constexpr int kMaxHeight = 64;
 constexpr int kMaxCells = 8;
+// Cells of a band: a crowd to rank and suppress, without the thousands of a filled head.
+constexpr int kMaxBand = 64;
 
 // Rows and columns of the detector's three heads; six bytes per cell.
 constexpr int kHeadRows[3] = {60, 30, 15};

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// Process called again and again on varied frames (real photos placed in camera frames and
-// synthetic scenes of several sizes) with the CPU adapter and the trained models. Reports the
-// resident memory after the checkpoint call and after the last; fails when they differ by a
-// megabyte or more (not under a sanitizer, whose quarantine and shadow memory grow on their own).
-// Usage: kx_soak [calls = 10000] [checkpoint = 1000]
+// The C functions called again and again on varied frames (real photos placed in camera frames,
+// synthetic scenes of several sizes, and a frame holding the bit image on which zxing-cpp fails an
+// assertion) with the CPU adapter and the trained models: Process and ProcessExtended with every
+// option in turn, and every fifth call ProcessExtended on the assertion frame. Reports the resident
+// memory after the checkpoint call and after the last; fails when they differ by a megabyte or
+// more (not under a sanitizer, whose quarantine and shadow memory grow on their own).
+// With --abort-frame every call is ProcessExtended with every option on the assertion frame, and
+// each must return what the first did.
+// Usage: kx_soak [calls = 10000] [checkpoint = 1000] [--abort-frame]
 #include "KXScanCode.h"
 #include "KXHostPlatform.h"
+#include "support/Pbm.h"
 #include "support/Scenes.h"
 
 #include <opencv2/imgproc.hpp>
@@ -19,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -52,6 +58,12 @@ cv::Mat InFrame(const cv::Mat& photo, cv::Size frame, uint8_t background)
 		cv::resize(photo, fitted, cv::Size(), s, s, cv::INTER_AREA);
 	return kxtest::FrameWith(fitted, frame, (frame.width - fitted.cols) / 2, (frame.height - fitted.rows) / 2,
 	                         background);
+}
+
+// The 640 x 480 frame on which the installed library's readers fail assertions.
+cv::Mat AbortFrame()
+{
+	return InFrame(kxtest::ReadPbm(kxtest::LibraryAbortPbm()), cv::Size(640, 480), 255);
 }
 
 std::vector<cv::Mat> Frames()
@@ -97,19 +109,101 @@ std::vector<cv::Mat> Frames()
 	return frames;
 }
 
+// What one call returned, to hold calls on the same frame against each other.
+struct Outcome
+{
+	int32_t ret = 0;
+	int32_t codeFound = 0;
+	int32_t textLength = 0;
+	int32_t step = 0;
+	std::string text;
+
+	bool operator==(const Outcome& o) const
+	{
+		return ret == o.ret && codeFound == o.codeFound && textLength == o.textLength && step == o.step && text == o.text;
+	}
+};
+
+class Caller
+{
+public:
+	explicit Caller(KXScanCodeHandle handle) : handle_(handle) {}
+
+	Outcome process(const cv::Mat& f, bool withLocation, bool withPicture)
+	{
+		CodeInfoResult result{};
+		PointLocationInfo location{};
+		location.cloudPictureFlag = withPicture;
+		location.cloudPicture = picture_.data();
+		Outcome out;
+		out.ret = Process(handle_, f.data, f.cols, f.rows, 1, 1, &result, withLocation ? &location : nullptr);
+		count(out, result);
+		return out;
+	}
+
+	Outcome extended(const cv::Mat& f)
+	{
+		CodeInfoResult result{};
+		PointLocationInfo location{};
+		KXScanOptions options{};
+		options.size = sizeof options;
+		options.flags = KX_SCAN_ALL;
+		options.text = text_.data();
+		options.textCapacity = static_cast<int32_t>(text_.size());
+		KXScanReport report{};
+		report.size = sizeof report;
+		Outcome out;
+		out.ret = ProcessExtended(handle_, f.data, f.cols, f.rows, 1, 1, &result, &location, &options, &report);
+		out.textLength = report.textLength;
+		out.step = report.step;
+		if (report.textWritten)
+			out.text.assign(text_.data(), static_cast<size_t>(report.textLength));
+		count(out, result);
+		return out;
+	}
+
+	void classify(const cv::Mat& f)
+	{
+		int32_t cls = -1;
+		Beta1thInfo info{};
+		info.needPicture = 1;
+		info.cloudPicture = graphPicture_.data();
+		GraphClassifyProcess(handle_, f.data, f.cols, f.rows, 1, 1, &cls, &info);
+	}
+
+	long found = 0, decoded = 0;
+
+private:
+	void count(Outcome& out, const CodeInfoResult& result)
+	{
+		out.codeFound = result.codeFound;
+		found += out.ret == 0;
+		decoded += result.deCodeResultLen > 0;
+	}
+
+	KXScanCodeHandle handle_;
+	std::vector<uint8_t> picture_ = std::vector<uint8_t>(149020);
+	std::vector<uint8_t> graphPicture_ = std::vector<uint8_t>(413950);
+	std::vector<char> text_ = std::vector<char>(8192);
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-	const long calls = argc > 1 ? atol(argv[1]) : 10000;
-	const long checkpoint = argc > 2 ? atol(argv[2]) : 1000;
+	std::vector<std::string> args(argv + 1, argv + argc);
+	const bool abortFrameOnly = std::find(args.begin(), args.end(), "--abort-frame") != args.end();
+	args.erase(std::remove(args.begin(), args.end(), "--abort-frame"), args.end());
+	const long calls = args.size() > 0 ? atol(args[0].c_str()) : 10000;
+	const long checkpoint = args.size() > 1 ? atol(args[1].c_str()) : 1000;
 	if (calls < 1 || checkpoint < 1 || checkpoint > calls) {
-		fprintf(stderr, "usage: %s [calls] [checkpoint <= calls]\n", argv[0]);
+		fprintf(stderr, "usage: %s [calls] [checkpoint <= calls] [--abort-frame]\n", argv[0]);
 		return 2;
 	}
 	KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
 	cv::setNumThreads(1);
-	const std::vector<cv::Mat> frames = Frames();
+	const cv::Mat abortFrame = AbortFrame();
+	const std::vector<cv::Mat> frames = abortFrameOnly ? std::vector<cv::Mat>{} : Frames();
 
 	KXScanCodeHandle handle = nullptr;
 	if (Init(&handle) != 0) {
@@ -117,25 +211,21 @@ int main(int argc, char** argv)
 		DeInit(handle);
 		return 1;
 	}
-	std::vector<uint8_t> picture(149020);
-	std::vector<uint8_t> graphPicture(413950);
-	long found = 0, decoded = 0, rssCheckpoint = 0;
+	Caller caller(handle);
+	const Outcome first = caller.extended(abortFrame);
+	long rssCheckpoint = 0, changed = 0;
 	const auto start = std::chrono::steady_clock::now();
 	for (long i = 1; i <= calls; ++i) {
-		const cv::Mat& f = frames[static_cast<size_t>(i) % frames.size()];
-		CodeInfoResult result{};
-		PointLocationInfo location{};
-		location.cloudPictureFlag = i % 5 == 0;
-		location.cloudPicture = picture.data();
-		if (Process(handle, f.data, f.cols, f.rows, 1, 1, &result, i % 2 ? &location : nullptr) == 0)
-			++found;
-		decoded += result.deCodeResultLen > 0;
-		if (i % 10 == 0) { // the other entry point now and then
-			int32_t cls = -1;
-			Beta1thInfo info{};
-			info.needPicture = 1;
-			info.cloudPicture = graphPicture.data();
-			GraphClassifyProcess(handle, f.data, f.cols, f.rows, 1, 1, &cls, &info);
+		if (abortFrameOnly || i % 5 == 0) {
+			changed += !(caller.extended(abortFrame) == first);
+		} else {
+			const cv::Mat& f = frames[static_cast<size_t>(i) % frames.size()];
+			if (i % 2)
+				caller.process(f, i % 3 != 0, i % 7 == 0);
+			else
+				caller.extended(f);
+			if (i % 10 == 1) // the other entry point now and then
+				caller.classify(f);
 		}
 		if (i == checkpoint)
 			rssCheckpoint = ResidentKiB();
@@ -147,10 +237,15 @@ int main(int argc, char** argv)
 	DeInit(handle);
 
 	const long growth = rssEnd - rssCheckpoint;
-	printf("%ld Process calls on %zu frames in %.1f s (%.1f ms each): %ld found a code, %ld decoded\n", calls,
-	       frames.size(), seconds, 1000.0 * seconds / static_cast<double>(calls), found, decoded);
+	printf("%ld calls (%s) in %.1f s (%.1f ms each): %ld found a code, %ld decoded\n", calls,
+	       abortFrameOnly ? "ProcessExtended on the assertion frame" : "Process and ProcessExtended on varied frames",
+	       seconds, 1000.0 * seconds / static_cast<double>(calls), caller.found, caller.decoded);
+	printf("the assertion frame: ProcessExtended returns %d, codeFound %d, step %d, text length %d; %ld calls returned otherwise\n",
+	       first.ret, first.codeFound, first.step, first.textLength, changed);
 	printf("resident after %ld calls: %ld KiB; after %ld: %ld KiB; difference %ld KiB\n", checkpoint, rssCheckpoint,
 	       calls, rssEnd, growth);
+	if (changed > 0)
+		return 1;
 	if (!kResidentChecked) {
 		printf("resident memory not judged under a sanitizer\n");
 		return 0;

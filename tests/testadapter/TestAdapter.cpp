@@ -453,8 +453,9 @@ int NNModelRun(NNModelManager* manager, const char* modelName, NNTensorBuffer** 
 			if (written[i] && LiveTensor(s, call.outputs[i]))
 				call.outputs[i]->bytes = produced[i];
 	}
-	s.calls.push_back(call);
-	return call.result;
+	const int result = call.result;
+	s.calls.push_back(std::move(call)); // the input's bytes are not copied twice
+	return result;
 }
 #endif
 

@@ -11,6 +11,8 @@
 #include "tools/kxbench/Readers.h"
 #include "tools/kxbench/Score.h"
 #include "tools/kxbench/Tally.h"
+#include "decode/Symbols.h"
+#include "support/Pbm.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -326,38 +328,27 @@ TEST(ToolsParts, FramingMovesTheCorners)
 	EXPECT_EQ(FramedArea({200, 100}, {100, 100}), cv::Rect(0, 25, 100, 50));
 }
 
-class FakeReader : public Reader
-{
-public:
-	explicit FakeReader(bool aborts) : aborts_(aborts) {}
-	std::string name() const override { return "fake"; }
-	std::vector<CodeResult> read(const cv::Mat&) override
-	{
-		if (aborts_)
-			std::abort();
-		return {At(80, 50)};
-	}
-
-private:
-	bool aborts_;
-};
-
+// zxing-cpp's reader on the picture that fails one of the installed library's assertions: the read
+// is abandoned and counts as reading nothing, every time, and the next picture reads as usual.
 TEST(ToolsParts, AnAbortingReaderReadsNothing)
 {
 	ScoringFixture f;
 	const std::vector<Photo> photos = LoadPhotos({f.dir.file("located")}, {});
 	ASSERT_EQ(photos.size(), 2u);
-	const std::unique_ptr<Reader> aborting = Guarded(std::make_unique<FakeReader>(true));
-	const std::unique_ptr<Reader> fine = Guarded(std::make_unique<FakeReader>(false));
+	const cv::Mat aborts = kxtest::ReadPbm(kxtest::LibraryAbortPbm());
+	const cv::Mat reads = kxtest::RenderSymbol(ZXing::BarcodeFormat::QRCode, "after the abort", 4);
+	const std::unique_ptr<Reader> zxing = MakeZXingReader();
 	for (int round = 0; round < 2; ++round) { // the guard holds for every read
-		const std::vector<CodeResult> none = aborting->read(photos[1].gray);
+		const std::vector<CodeResult> none = zxing->read(aborts);
 		EXPECT_TRUE(none.empty());
-		EXPECT_TRUE(aborting->aborted());
-		const Sample lost = ScoreReading(photos[1], aborting->name(), none, aborting->aborted(), 1);
+		EXPECT_TRUE(zxing->aborted());
+		const Sample lost = ScoreReading(photos[1], zxing->name(), none, zxing->aborted(), 1);
 		EXPECT_EQ(lost.outcome, Outcome::Missed);
 		EXPECT_TRUE(lost.aborted);
-		EXPECT_EQ(fine->read(photos[1].gray).size(), 1u);
-		EXPECT_FALSE(fine->aborted());
+		const std::vector<CodeResult> one = zxing->read(reads);
+		ASSERT_EQ(one.size(), 1u);
+		EXPECT_EQ(one[0].text, "after the abort");
+		EXPECT_FALSE(zxing->aborted());
 	}
 }
 

@@ -29,11 +29,11 @@ std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& e
 	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::Process));
 	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::EveryCode));
 	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::Extended));
-	// Peers run guarded: Debian's zxing-cpp aborts on a few pictures.
-	all.push_back(Guarded(MakeZXingReader()));
-	all.push_back(Guarded(MakeOpenCVReader()));
+	// zxing-cpp's reader runs under the engine's guard (Debian's library aborts on a few pictures).
+	all.push_back(MakeZXingReader());
+	all.push_back(MakeOpenCVReader());
 #ifdef KX_HAVE_ZBAR
-	all.push_back(Guarded(MakeZBarReader()));
+	all.push_back(MakeZBarReader());
 #endif
 	if (wanted.empty())
 		return all;

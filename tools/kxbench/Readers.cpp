@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/kxbench/Readers.h"
 
+#include "decode/AbortGuard.h"
+#include "decode/LibraryReader.h"
+
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
@@ -10,18 +13,25 @@ namespace kxbench {
 
 namespace {
 
+// Debian's zxing-cpp keeps its assertions, and one fails on a few pictures: the library's read
+// runs under the engine's guard, which abandons it (and counts it as reading nothing), and every
+// later call into the library goes through the guarded accessors.
 class ZXingReader : public Reader
 {
 public:
 	std::string name() const override { return "zxing"; }
+	bool aborted() const override { return aborted_; }
 	std::vector<kxtools::CodeResult> read(const cv::Mat& gray) override
 	{
 		const ZXing::ImageView view(gray.data, gray.cols, gray.rows, ZXing::ImageFormat::Lum, static_cast<int>(gray.step));
+		ZXing::Results found;
+		aborted_ = !ZXing::CatchAbort([&] { found = ZXing::ReadBarcodes(view); });
 		std::vector<kxtools::CodeResult> results;
-		for (const ZXing::Result& r : ZXing::ReadBarcodes(view)) {
-			if (!r.isValid())
+		for (const ZXing::Result& r : found) {
+			std::string text;
+			if (!r.isValid() || !ZXing::LibraryText(r, text))
 				continue;
-			kxtools::CodeResult code{r.text(), ZXing::ToString(r.format())};
+			kxtools::CodeResult code{text, ZXing::LibraryFormatName(r.format())};
 			for (size_t i = 0; i < code.corners.size(); ++i)
 				code.corners[i] = cv::Point2f(static_cast<float>(r.position()[i].x), static_cast<float>(r.position()[i].y));
 			code.hasCorners = true;
@@ -29,6 +39,9 @@ public:
 		}
 		return results;
 	}
+
+private:
+	bool aborted_ = false;
 };
 
 // What detectAndDecodeMulti returned: a text per code, and its four corners in a row of points.

@@ -22,17 +22,13 @@ public:
 	virtual std::vector<kxtools::CodeResult> read(const cv::Mat& gray) = 0;
 	// What a reader of the results should know about this reader (empty when nothing).
 	virtual std::string note() const { return {}; }
-	// Whether the last read ended in an abort (only a guarded reader survives one).
+	// Whether the last read was abandoned on an assertion of the installed zxing-cpp.
 	virtual bool aborted() const { return false; }
 };
 
 // The engine through Process ("engine"), through ProcessExtended with its three first options,
 // one code a frame ("engine-one"), or with every option, every code of the frame ("engine-ext").
 std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode);
-
-// The reader with every read run under an abort guard: a read that aborts (Debian's zxing-cpp
-// has its assertions on) returns nothing, and the process goes on.
-std::unique_ptr<Reader> Guarded(std::unique_ptr<Reader> reader);
 
 std::unique_ptr<Reader> MakeZXingReader();
 std::unique_ptr<Reader> MakeOpenCVReader();
