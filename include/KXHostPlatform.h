@@ -28,9 +28,9 @@ int KXLogSetSink(int kind, const char* path);
 /* Sends every message to cb (null restores standard error). */
 void KXLogSetCallback(KXLogCallback cb, void* user);
 
-/* The folder Init looks in for lib64/libPmNNAdapter.so and the model files under etc/KXscanCode, as it would look
- * now: KX_VENDOR_ROOT when set, else KXScanCode/vendor beside the library ("/odm" on the phone).
- * Writes it zero-terminated when capacity exceeds its length; returns its length. */
+/* The folder Init looks in for lib64/libPmNNAdapter.so and the model files under etc/KXscanCode,
+ * as it would look now: KX_VENDOR_ROOT when set, else KXScanCode/vendor beside the library ("/odm"
+ * on the phone). Writes it zero-terminated when capacity exceeds its length; returns its length. */
 size_t KXGetVendorRoot(char* buffer, size_t capacity);
 
 #ifdef __cplusplus
