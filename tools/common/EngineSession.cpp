@@ -2,6 +2,7 @@
 #include "tools/common/EngineSession.h"
 
 #include "tools/common/Base64Text.h"
+#include "tools/common/InitFailure.h"
 #include "tools/common/StdoutDiverted.h"
 
 #include "KXHostPlatform.h"
@@ -33,14 +34,35 @@ StdoutDiverted::Target LogStream(bool verbose)
 	return verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToNowhere;
 }
 
+void KeepFirstError(int priority, const char*, const char* message, void* user)
+{
+	auto* first = static_cast<std::string*>(user);
+	if (priority >= 6 && first->empty())
+		*first = message;
+}
+
 } // namespace
 
+// Quiet, Init's printed lines (the models it read or could not open) and the adapter's own
+// complaints on standard error are captured; verbose, they are shown on standard error.
 EngineSession::EngineSession(bool verbose) : verbose_(verbose)
 {
+	std::string firstError, printed;
 	if (!verbose)
+		KXLogSetCallback(KeepFirstError, &firstError);
+	{
+		StdoutDiverted out(StdoutDiverted::ToCapture);
+		StdoutDiverted err(verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToCapture, STDERR_FILENO);
+		initResult_ = Init(&handle_);
+		printed = err.finish();
+		printed = out.finish() + printed;
+	}
+	if (verbose)
+		std::fputs(printed.c_str(), stderr);
+	else
 		KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
-	StdoutDiverted diverted(LogStream(verbose_));
-	initResult_ = Init(&handle_);
+	if (initResult_ != 0)
+		initFailure_ = DescribeInitFailure(initResult_, printed, firstError);
 }
 
 EngineSession::~EngineSession()
@@ -65,45 +87,45 @@ std::vector<FrameCodeOut> CodesOf(const std::vector<KXFrameCode>& entries, int w
 		c.step = e.step;
 		c.region = e.region;
 		std::copy(e.corners, e.corners + 8, c.corners);
+		c.repeat = (e.flags & KX_CODE_REPEAT) != 0;
 		codes.push_back(c);
 	}
 	return codes;
 }
 
-uint32_t FlagsOf(ScanMode mode)
+uint32_t FlagsOf(ScanMode mode, const StreamStep* stream)
 {
-	return mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES : KX_SCAN_ALL;
+	uint32_t flags = mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES
+	                                             : KX_SCAN_ALL;
+	if (stream)
+		flags |= KX_SCAN_STREAM | (stream->reset ? KX_SCAN_STREAM_RESET : 0);
+	return flags;
 }
 
-} // namespace
-
-ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode) const
+// The room an extended scan writes into.
+struct ExtendedRoom
 {
-	ScanOutcome out;
-	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
-		return out;
-	const bool extended = mode != ScanMode::Process;
-	std::vector<char> text(extended ? kFullTextCapacity : 0), codeText(extended ? kFullTextCapacity : 0);
-	std::vector<KXFrameCode> entries(extended ? kCodeCapacity : 0);
+	std::vector<char> text = std::vector<char>(kFullTextCapacity), codeText = std::vector<char>(kFullTextCapacity);
+	std::vector<KXFrameCode> entries = std::vector<KXFrameCode>(kCodeCapacity);
 	KXScanOptions options{};
-	options.size = sizeof options;
-	options.flags = FlagsOf(mode);
-	options.text = text.data();
-	options.textCapacity = static_cast<int32_t>(text.size());
-	options.codes = entries.data();
-	options.codeCapacity = static_cast<int32_t>(entries.size());
-	options.codeText = codeText.data();
-	options.codeTextCapacity = static_cast<int32_t>(codeText.size());
 	KXScanReport report{};
-	report.size = sizeof report;
+
+	ExtendedRoom(ScanMode mode, const StreamStep* stream)
 	{
-		StdoutDiverted diverted(LogStream(verbose_));
-		out.ret = extended ? ProcessExtended(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location,
-		                                     &options, &report)
-		                   : Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
+		options.size = sizeof options;
+		options.flags = FlagsOf(mode, stream);
+		options.text = text.data();
+		options.textCapacity = static_cast<int32_t>(text.size());
+		options.codes = entries.data();
+		options.codeCapacity = static_cast<int32_t>(entries.size());
+		options.codeText = codeText.data();
+		options.codeTextCapacity = static_cast<int32_t>(codeText.size());
+		options.streamId = stream ? stream->id : 0;
+		report.size = sizeof report;
 	}
-	const int32_t len = out.code.deCodeResultLen;
-	if (extended) {
+
+	void readInto(ScanOutcome& out) const
+	{
 		out.extended = true;
 		out.step = report.step;
 		out.format = FieldText(report.format, sizeof report.format);
@@ -111,8 +133,38 @@ ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode) const
 			out.text.assign(text.data(), static_cast<size_t>(report.textLength));
 		out.codes = CodesOf(entries, report.codesWritten, codeText);
 		out.codeCount = report.codeCount;
-	} else if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
-		out.text.assign(out.code.deCodeResult, static_cast<size_t>(len));
+		out.stream = (options.flags & KX_SCAN_STREAM) != 0;
+		out.tracked = report.tracked != 0;
+		out.repeat = report.repeat != 0;
+		out.streamFrames = report.streamFrames;
+		out.framesSinceDetection = report.framesSinceDetection;
+	}
+};
+
+} // namespace
+
+ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode, const StreamStep* stream) const
+{
+	ScanOutcome out;
+	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
+		return out;
+	if (mode == ScanMode::Process && !stream) {
+		{
+			StdoutDiverted diverted(LogStream(verbose_));
+			out.ret = Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
+		}
+		const int32_t len = out.code.deCodeResultLen;
+		if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
+			out.text.assign(out.code.deCodeResult, static_cast<size_t>(len));
+	} else {
+		ExtendedRoom room(mode, stream);
+		{
+			StdoutDiverted diverted(LogStream(verbose_));
+			out.ret = ProcessExtended(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location,
+			                          &room.options, &room.report);
+		}
+		room.readInto(out);
+	}
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
 	return out;
 }
@@ -157,7 +209,7 @@ std::string StepName(int32_t step)
 {
 	static const char* const names[] = {"pipeline",   "othercode", "noncode",    "unrectified", "enlarged-2x",
 	                                    "enlarged-3x", "half-scale", "smoothed", "grown-crop",  "whole-frame",
-	                                    "contrast",    "contrast-2x"};
+	                                    "contrast",    "contrast-2x", "combined"};
 	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
 		return names[step];
 	return "none";

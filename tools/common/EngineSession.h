@@ -30,6 +30,14 @@ struct FrameCodeOut
 	int32_t step = KX_STEP_NONE;
 	int32_t region = -1;
 	float corners[8] = {};
+	bool repeat = false; // a stream's code read in its previous frames (KX_CODE_REPEAT)
+};
+
+// A frame of a stream (KX_SCAN_STREAM): the stream's id, and whether it starts here.
+struct StreamStep
+{
+	uint32_t id = 1;
+	bool reset = false;
 };
 
 // How a frame is scanned: Process; ProcessExtended with the three first options (one code);
@@ -55,8 +63,14 @@ struct ScanOutcome
 	// Every-code scans only: each code of the frame, region 0's first when it was read.
 	std::vector<FrameCodeOut> codes;
 	int32_t codeCount = 0; // also those that did not fit
+	// Stream scans only: what the report's third version says.
+	bool stream = false;
+	bool tracked = false, repeat = false;
+	int32_t streamFrames = 0, framesSinceDetection = 0;
 	bool found() const { return code.codeFound != 0; }
 	bool decoded() const { return !text.empty(); }
+	// Region 0's text, or (every-code scans) any code's.
+	bool anyText() const { return decoded() || !codes.empty(); }
 };
 
 struct ClassOutcome
@@ -70,19 +84,24 @@ struct ClassOutcome
 class EngineSession
 {
 public:
-	// verbose keeps the engine's log on standard error; otherwise it is silenced.
+	// verbose keeps the engine's log on standard error; otherwise it is silenced, and what Init
+	// printed and logged is kept for initFailure().
 	explicit EngineSession(bool verbose);
 	~EngineSession();
 	EngineSession(const EngineSession&) = delete;
 	EngineSession& operator=(const EngineSession&) = delete;
 
 	int32_t initResult() const { return initResult_; }
-	ScanOutcome Scan(const cv::Mat& gray, ScanMode mode = ScanMode::Process) const;
+	// Why Init failed, in one line naming the vendor root (DescribeInitFailure); empty when it did not.
+	const std::string& initFailure() const { return initFailure_; }
+	// With a stream step the frame is scanned as the next of that stream (never with Process).
+	ScanOutcome Scan(const cv::Mat& gray, ScanMode mode = ScanMode::Process, const StreamStep* stream = nullptr) const;
 	ClassOutcome Classify(const cv::Mat& gray, bool wantPicture) const;
 
 private:
 	KXScanCodeHandle handle_ = nullptr;
 	int32_t initResult_ = -1;
+	std::string initFailure_;
 	bool verbose_;
 };
 
