@@ -18,8 +18,6 @@ namespace {
 
 // The engine writes a Base64 picture of at most 550 x 550 pixels.
 constexpr size_t kPictureTextCapacity = 413950;
-// More than any symbology zxing-cpp reads holds (an Aztec code: 3,832 digits).
-constexpr size_t kFullTextCapacity = 16384;
 
 template <size_t N>
 std::string Bytes(const char (&field)[N], uint32_t len)
@@ -70,101 +68,13 @@ EngineSession::~EngineSession()
 	DeInit(handle_);
 }
 
-namespace {
-
-constexpr int kCodeCapacity = 64;
-
-std::vector<FrameCodeOut> CodesOf(const std::vector<KXFrameCode>& entries, int written, const std::vector<char>& text)
-{
-	std::vector<FrameCodeOut> codes;
-	for (int i = 0; i < written; ++i) {
-		const KXFrameCode& e = entries[size_t(i)];
-		FrameCodeOut c;
-		if (e.textWritten)
-			c.text.assign(text.data() + e.textOffset, size_t(e.textLength));
-		c.format = FieldText(e.format, sizeof e.format);
-		c.codeType = e.codeType;
-		c.step = e.step;
-		c.region = e.region;
-		std::copy(e.corners, e.corners + 8, c.corners);
-		c.repeat = (e.flags & KX_CODE_REPEAT) != 0;
-		codes.push_back(c);
-	}
-	return codes;
-}
-
-uint32_t FlagsOf(ScanMode mode, const StreamStep* stream)
-{
-	uint32_t flags = mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES
-	                                             : KX_SCAN_ALL;
-	if (stream)
-		flags |= KX_SCAN_STREAM | (stream->reset ? KX_SCAN_STREAM_RESET : 0);
-	return flags;
-}
-
-// The room an extended scan writes into.
-struct ExtendedRoom
-{
-	std::vector<char> text = std::vector<char>(kFullTextCapacity), codeText = std::vector<char>(kFullTextCapacity);
-	std::vector<KXFrameCode> entries = std::vector<KXFrameCode>(kCodeCapacity);
-	KXScanOptions options{};
-	KXScanReport report{};
-
-	ExtendedRoom(ScanMode mode, const StreamStep* stream)
-	{
-		options.size = sizeof options;
-		options.flags = FlagsOf(mode, stream);
-		options.text = text.data();
-		options.textCapacity = static_cast<int32_t>(text.size());
-		options.codes = entries.data();
-		options.codeCapacity = static_cast<int32_t>(entries.size());
-		options.codeText = codeText.data();
-		options.codeTextCapacity = static_cast<int32_t>(codeText.size());
-		options.streamId = stream ? stream->id : 0;
-		report.size = sizeof report;
-	}
-
-	void readInto(ScanOutcome& out) const
-	{
-		out.extended = true;
-		out.step = report.step;
-		out.format = FieldText(report.format, sizeof report.format);
-		if (report.textWritten)
-			out.text.assign(text.data(), static_cast<size_t>(report.textLength));
-		out.codes = CodesOf(entries, report.codesWritten, codeText);
-		out.codeCount = report.codeCount;
-		out.stream = (options.flags & KX_SCAN_STREAM) != 0;
-		out.tracked = report.tracked != 0;
-		out.repeat = report.repeat != 0;
-		out.streamFrames = report.streamFrames;
-		out.framesSinceDetection = report.framesSinceDetection;
-	}
-};
-
-} // namespace
-
 ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode, const StreamStep* stream) const
 {
 	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
 		return out;
-	if (mode == ScanMode::Process && !stream) {
-		{
-			StdoutDiverted diverted(LogStream(verbose_));
-			out.ret = Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
-		}
-		const int32_t len = out.code.deCodeResultLen;
-		if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
-			out.text.assign(out.code.deCodeResult, static_cast<size_t>(len));
-	} else {
-		ExtendedRoom room(mode, stream);
-		{
-			StdoutDiverted diverted(LogStream(verbose_));
-			out.ret = ProcessExtended(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location,
-			                          &room.options, &room.report);
-		}
-		room.readInto(out);
-	}
+	static_cast<FrameScan&>(out) = ScanFrame(handle_, gray.data, gray.cols, gray.rows, mode, stream,
+	                                              verbose_ ? Printed::ToStderr : Printed::Nowhere);
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
 	return out;
 }
@@ -190,35 +100,6 @@ ClassOutcome EngineSession::Classify(const cv::Mat& gray, bool wantPicture) cons
 			out.exported = cv::Mat(h, w, CV_8UC1, const_cast<uint8_t*>(pixels.data())).clone();
 	}
 	return out;
-}
-
-Region ParseLocation(const std::string& text)
-{
-	Region r;
-	std::sscanf(text.c_str(), "score:%*d,coordinatex:%d,coordinatey:%d,width:%d,height:%d,superwidth:%d,superheight:%d,category:%d",
-	            &r.x, &r.y, &r.width, &r.height, &r.superWidth, &r.superHeight, &r.category);
-	return r;
-}
-
-std::string FieldText(const char* field, size_t capacity)
-{
-	return std::string(field, strnlen(field, capacity));
-}
-
-std::string StepName(int32_t step)
-{
-	static const char* const names[] = {"pipeline",   "othercode", "noncode",    "unrectified", "enlarged-2x",
-	                                    "enlarged-3x", "half-scale", "smoothed", "grown-crop",  "whole-frame",
-	                                    "contrast",    "contrast-2x", "combined"};
-	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
-		return names[step];
-	return "none";
-}
-
-std::string CodeTypeName(int type)
-{
-	static const char* const names[] = {"qrcode", "alipayroundcode", "wechatroundcode", "othercode", "noncode", "reserve"};
-	return type >= 0 && type < 6 ? names[type] : "type " + std::to_string(type);
 }
 
 } // namespace kxtools
