@@ -46,26 +46,6 @@ py::tuple Code(const FrameCodeOut& c)
 	                      c.codeType, CodeTypeName(c.codeType), StepName(c.step), c.region, Corners(c.corners));
 }
 
-// Process reads one code, without a symbology; where it lies is region 0's crop.
-py::list ProcessCodes(const FrameScan& scan)
-{
-	py::list codes;
-	if (!scan.decoded())
-		return codes;
-	const Region r = ParseLocation(std::string(scan.location.qrCodeDetectResult,
-	                                           std::min<size_t>(scan.location.qrCodeDetectResultLen, 152)));
-	FrameCodeOut c;
-	c.text = scan.text;
-	c.codeType = scan.code.codeType;
-	c.step = KX_STEP_PIPELINE;
-	c.region = 0;
-	const float box[8] = {float(r.x),           float(r.y),           float(r.x + r.width), float(r.y),
-	                      float(r.x + r.width), float(r.y + r.height), float(r.x),          float(r.y + r.height)};
-	std::copy(box, box + 8, c.corners);
-	codes.append(Code(c));
-	return codes;
-}
-
 // (return code, refused, last error, zoom, codes); refused: the engine did not scan the frame.
 py::tuple Scan(uintptr_t handle, const py::array& image, bool extended)
 {
@@ -83,9 +63,7 @@ py::tuple Scan(uintptr_t handle, const py::array& image, bool extended)
 		lastError = watch.lastError();
 	}
 	py::list codes;
-	if (!extended)
-		codes = ProcessCodes(scan);
-	for (const FrameCodeOut& c : scan.codes)
+	for (const FrameCodeOut& c : CodesRead(scan))
 		codes.append(Code(c));
 	return py::make_tuple(scan.ret, refused, lastError, scan.code.zoomRatio, codes);
 }

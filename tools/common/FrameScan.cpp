@@ -124,6 +124,23 @@ Region ParseLocation(const std::string& text)
 	return r;
 }
 
+std::vector<FrameCodeOut> CodesRead(const FrameScan& scan)
+{
+	if (scan.extended || !scan.decoded())
+		return scan.codes;
+	const size_t len = std::min<size_t>(scan.location.qrCodeDetectResultLen, sizeof scan.location.qrCodeDetectResult);
+	const Region r = ParseLocation(std::string(scan.location.qrCodeDetectResult, len));
+	FrameCodeOut c;
+	c.text = scan.text;
+	c.codeType = scan.code.codeType;
+	c.step = KX_STEP_PIPELINE;
+	c.region = 0;
+	const float box[8] = {float(r.x),           float(r.y),            float(r.x + r.width), float(r.y),
+	                      float(r.x + r.width), float(r.y + r.height), float(r.x),           float(r.y + r.height)};
+	std::copy(box, box + 8, c.corners);
+	return {c};
+}
+
 std::string FieldText(const char* field, size_t capacity)
 {
 	return std::string(field, strnlen(field, capacity));

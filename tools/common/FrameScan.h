@@ -88,6 +88,10 @@ FrameScan ScanFrame(KXScanCodeHandle handle, const uint8_t* gray, int32_t width,
 // Reads the fields of a location text ("score:0,coordinatex:...,category:N").
 Region ParseLocation(const std::string& text);
 
+// The codes of a scan: an every-code scan's, or Process's one code with region 0's crop box as its
+// corners and no symbology (Process does not say).
+std::vector<FrameCodeOut> CodesRead(const FrameScan& scan);
+
 // A text field that has no length of its own: its bytes up to the first zero.
 std::string FieldText(const char* field, size_t capacity);
 
