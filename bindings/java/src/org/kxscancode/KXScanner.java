@@ -28,7 +28,7 @@ public final class KXScanner implements AutoCloseable {
     static {
         String path = System.getProperty("kxscancode.library");
         if (path != null)
-            System.load(path);
+            System.load(new java.io.File(path).getAbsolutePath());
         else
             System.loadLibrary("kxscancode_jni");
     }
