@@ -10,6 +10,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -276,6 +277,20 @@ TEST(KxScanOutput, StreamSaysTrackedAndRepeatPerFrame)
 	ASSERT_EQ(json.lines().size(), 3u);
 	EXPECT_NE(json.lines()[0].find("\"tracked\":false,\"repeat\":false,\"streamFrames\":1"), std::string::npos) << json.lines()[0];
 	EXPECT_NE(json.lines()[2].find("\"tracked\":true,\"repeat\":true,\"streamFrames\":3"), std::string::npos) << json.lines()[2];
+	// A video is one stream too.
+	const std::string video = dir.file("clip.avi");
+	{
+		const cv::Mat sample = cv::imread(KX_SAMPLE, cv::IMREAD_GRAYSCALE);
+		cv::VideoWriter writer(video, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 5, sample.size(), false);
+		ASSERT_TRUE(writer.isOpened());
+		writer.write(sample);
+		writer.write(sample);
+	}
+	const ToolRun clip = Scan({"--stream", video});
+	ASSERT_EQ(clip.lines().size(), 2u) << clip.out << clip.err;
+	EXPECT_NE(clip.lines()[0].find("#000000: qrcode"), std::string::npos) << clip.lines()[0];
+	EXPECT_NE(clip.lines()[0].find(" tracked=0 repeat=0 "), std::string::npos) << clip.lines()[0];
+	EXPECT_NE(clip.lines()[1].find(" tracked=1 repeat=1 "), std::string::npos) << clip.lines()[1];
 	// Each run of kxscan starts its stream afresh.
 	EXPECT_NE(Scan({"--stream", dir.file("f2.png")}).out.find(" tracked=0 repeat=0 "), std::string::npos);
 }
