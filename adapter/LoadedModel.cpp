@@ -3,80 +3,65 @@
 
 #include "NetGraph.h"
 #include "OnnxGraph.h"
-
-#include <cstdlib>
-#include <cstring>
+#include "Quantization.h"
 
 namespace pmnn {
 
-const char* BackendName(BackendKind kind)
+namespace {
+
+bool Lower(const ModelContainer& container, NetGraph& graph, std::string& error)
 {
-	switch (kind) {
-	case BackendKind::kXnnpack: return "xnnpack";
-	case BackendKind::kOnednn: return "onednn";
-	case BackendKind::kOpenCv: return "opencv";
-	}
-	return "?";
+	OnnxGraph onnx;
+	return ParseOnnx(container.graph, container.graphSize, onnx, error) &&
+	       BuildNetGraph(onnx, container.inputs[0], container.outputs, graph, error);
 }
 
-// oneDNN's JIT kernels (AVX-512 here) run our networks fastest on x86-64; on 64-bit Arm oneDNN 2.6
-// has JIT convolutions only for SVE, while XNNPACK's NEON kernels are made for phone cores. Both
-// agree with OpenCV within a step on both (docs/benchmarks.md, "The adapter's backends").
-BackendKind DefaultBackend()
-{
-#if defined(__x86_64__)
-	return OnednnAvailable() ? BackendKind::kOnednn : BackendKind::kXnnpack;
-#else
-	return BackendKind::kXnnpack;
-#endif
-}
-
-bool BackendFromEnvironment(BackendKind& kind, std::string& name)
-{
-	const char* text = getenv("KX_ADAPTER_BACKEND");
-	kind = DefaultBackend();
-	name = text == nullptr ? "" : text;
-	if (name.empty())
-		return true;
-	for (BackendKind k : {BackendKind::kXnnpack, BackendKind::kOnednn, BackendKind::kOpenCv})
-		if (name == BackendName(k)) {
-			kind = k;
-			return k != BackendKind::kOnednn || OnednnAvailable();
-		}
-	return false;
-}
+} // namespace
 
 bool LoadedModel::load(const uint8_t* data, size_t size, const BackendConfig& config, std::string& error)
 {
 	ModelContainer container;
 	if (!ParseModelContainer(data, size, container, error))
 		return false;
-	if (config.kind == BackendKind::kOpenCv) {
-		backend_ = CreateOpenCvBackend(container, error);
-	} else {
-		OnnxGraph onnx;
-		NetGraph graph;
-		if (!ParseOnnx(container.graph, container.graphSize, onnx, error) ||
-		    !BuildNetGraph(onnx, container.inputs[0], container.outputs, graph, error)) {
-			error = std::string(BackendName(config.kind)) + " backend: " + error;
-			return false;
-		}
-		if (config.kind == BackendKind::kXnnpack)
-			backend_ = CreateXnnpackBackend(container, graph, config.pool.get(), error);
-		else
-			backend_ = CreateOnednnBackend(container, graph, config.threads, error);
+	const BackendEntry& entry = *config.backend;
+	NetGraph graph;
+	if (entry.lowersGraph && !Lower(container, graph, error)) {
+		error = std::string(entry.name) + " backend: " + error;
+		return false;
 	}
+	backend_ = entry.create(BackendSource{container, entry.lowersGraph ? &graph : nullptr}, config, error);
 	if (!backend_)
 		return false;
 	name_ = container.modelName;
 	inputs_ = container.inputs;
 	outputs_ = container.outputs;
+	if (!SameShape(backend_->input(), inputs_[0])) {
+		error = "the backend's input is not tensor " + inputs_[0].name;
+		return false;
+	}
+	return outputsMatch(error);
+}
+
+// Checked at load and after every run: a backend that reads the ONNX graph itself (OpenCV) may
+// compute other shapes than the container declares.
+bool LoadedModel::outputsMatch(std::string& error)
+{
+	for (size_t k = 0; k < outputs_.size(); ++k)
+		if (!SameShape(backend_->output(k), outputs_[k])) {
+			error = "output " + outputs_[k].name + " of model " + name_ + " does not have the declared shape";
+			return false;
+		}
 	return true;
 }
 
 bool LoadedModel::run(const uint8_t* in, const std::vector<uint8_t*>& out, std::string& error)
 {
-	return backend_->run(in, out, error);
+	ReadInput(inputs_[0], in, backend_->input());
+	if (!backend_->run(error) || !outputsMatch(error))
+		return false;
+	for (size_t k = 0; k < outputs_.size(); ++k)
+		WriteOutput(outputs_[k], backend_->output(k), out[k]);
+	return true;
 }
 
 } // namespace pmnn

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Backend.h"
+#include "BackendConfig.h"
 #include "ModelContainer.h"
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 
 namespace pmnn {
 
-// A container's network ready to run: the tensors it declares and the backend that runs it.
+// A container's network ready to run: the tensors it declares, the backend that runs it, and
+// between the two the conversion of the tensors' bytes.
 class LoadedModel
 {
 public:
@@ -27,6 +29,8 @@ public:
 	bool run(const uint8_t* in, const std::vector<uint8_t*>& out, std::string& error);
 
 private:
+	bool outputsMatch(std::string& error);
+
 	std::string name_;
 	std::vector<TensorDecl> inputs_;
 	std::vector<TensorDecl> outputs_;

@@ -1,19 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ModelManager.h"
 
-#include <cstdlib>
-
 namespace pmnn {
-
-int RequestedThreads()
-{
-	const char* text = getenv("KX_ADAPTER_THREADS");
-	if (text == nullptr || *text == '\0')
-		return 0;
-	char* end = nullptr;
-	long n = strtol(text, &end, 10);
-	return (*end == '\0' && n > 0 && n <= 1024) ? int(n) : 0;
-}
 
 namespace {
 const TensorDecl* FindIn(const std::vector<TensorDecl>& list, const std::string& name, int32_t index,

@@ -26,9 +26,6 @@ struct NNModelManager
 
 namespace pmnn {
 
-// The number of threads KX_ADAPTER_THREADS asks for, or 0 when it is unset or not a positive number.
-int RequestedThreads();
-
 // A tensor of one of the manager's models with this name and index and element count, or null.
 const TensorDecl* FindTensor(const NNModelManager& manager, const std::string& name, int32_t index,
                              size_t elements);

@@ -32,9 +32,25 @@ private:
 		return false;
 	}
 	bool node(const OnnxNode& n);
-	bool conv(const OnnxNode& n, bool transpose);
+	// One function per operator.
+	bool constant(const OnnxNode& n);
+	bool conv(const OnnxNode& n) { return convolution(n, false); }
+	bool convTranspose(const OnnxNode& n) { return convolution(n, true); }
 	bool resize(const OnnxNode& n);
 	bool gemm(const OnnxNode& n);
+	bool relu(const OnnxNode& n);
+	bool globalAveragePool(const OnnxNode& n);
+	bool flatten(const OnnxNode& n);
+	bool add(const OnnxNode& n);
+
+	bool convolution(const OnnxNode& n, bool transpose);
+	bool convInputs(const OnnxNode& n, const NetShape& x, const OnnxTensor* w, const OnnxTensor* b);
+	bool convAttributes(const OnnxNode& n, bool transpose);
+	bool convWindow(const OnnxNode& n, const OnnxTensor& w, NetOp& op);
+	bool nearestModes(const OnnxNode& n);
+	bool gemmAttributes(const OnnxNode& n);
+	bool onlyInput(const OnnxNode& n, int& value);
+	bool noAttributes(const OnnxNode& n);
 	bool valueInput(const OnnxNode& n, size_t i, int& value);
 	const OnnxTensor* constantInput(const OnnxNode& n, size_t i);
 	int addValue(const NetShape& s)
@@ -43,6 +59,9 @@ private:
 		return int(g_.values.size()) - 1;
 	}
 	bool bindOutput(const OnnxNode& n, int value);
+	bool emit(const OnnxNode& n, NetOp op, NetShape y);
+	bool bindInput(const TensorDecl& input);
+	bool bindOutputs(const std::vector<TensorDecl>& outputs);
 	void foldRelus();
 
 	const OnnxGraph& onnx_;
@@ -101,14 +120,45 @@ bool Lowering::bindOutput(const OnnxNode& n, int value)
 	return true;
 }
 
-bool Lowering::conv(const OnnxNode& n, bool transpose)
+// The tail of every operator: its output value, the operation, the node's output name.
+bool Lowering::emit(const OnnxNode& n, NetOp op, NetShape y)
 {
-	int in;
-	if (!valueInput(n, 0, in))
+	op.output = addValue(y);
+	g_.ops.push_back(std::move(op));
+	if (!bindOutput(n, g_.ops.back().output))
 		return false;
-	const NetShape x = g_.values[size_t(in)];
-	const OnnxTensor* w = constantInput(n, 1);
-	const OnnxTensor* b = constantInput(n, 2);
+	// As for the container's tensors: no graph of ours comes near, a hostile one could ask for
+	// gigabytes.
+	if (y.elements() > kMaxElements)
+		return fail(n, "the output has more than 2^24 values");
+	return true;
+}
+
+bool Lowering::onlyInput(const OnnxNode& n, int& value)
+{
+	if (!valueInput(n, 0, value))
+		return false;
+	return n.inputs.size() == 1 || fail(n, "one input expected");
+}
+
+bool Lowering::noAttributes(const OnnxNode& n)
+{
+	return n.attributes.empty() || fail(n, "attribute " + n.attributes[0].name + " is not supported");
+}
+
+bool Lowering::constant(const OnnxNode& n)
+{
+	const OnnxAttribute* value = n.find("value");
+	if (value == nullptr || !value->hasTensor || n.attributes.size() != 1 || n.outputs.size() != 1)
+		return fail(n, "only a constant given as a tensor is supported");
+	if (names_.count(n.outputs[0]))
+		return fail(n, "output " + n.outputs[0] + " is defined twice");
+	names_[n.outputs[0]].constant = &value->t;
+	return true;
+}
+
+bool Lowering::convInputs(const OnnxNode& n, const NetShape& x, const OnnxTensor* w, const OnnxTensor* b)
+{
 	if (x.flat)
 		return fail(n, "the input is not an image");
 	if (w == nullptr || w->dataType != OnnxTensor::kFloat || w->dims.size() != 4)
@@ -117,38 +167,46 @@ bool Lowering::conv(const OnnxNode& n, bool transpose)
 		return fail(n, "the bias is not a constant float tensor");
 	if (n.inputs.size() > 3)
 		return fail(n, "too many inputs");
+	return true;
+}
+
+bool Lowering::convAttributes(const OnnxNode& n, bool transpose)
+{
 	for (const OnnxAttribute& a : n.attributes)
 		if (a.name != "kernel_shape" && a.name != "strides" && a.name != "dilations" && a.name != "pads" &&
 		    a.name != "group" && !(transpose && a.name == "output_padding"))
 			return fail(n, "attribute " + a.name + " is not supported");
 	if (const OnnxAttribute* group = n.find("group"); group != nullptr && group->i != 1)
 		return fail(n, "grouped convolutions are not supported");
+	return true;
+}
+
+// Kernel, strides, dilations and padding; the kernel defaults to the weights'.
+bool Lowering::convWindow(const OnnxNode& n, const OnnxTensor& w, NetOp& op)
+{
 	std::vector<int64_t> kernel, strides, dilations, pads, extra;
-	const int64_t wIn = transpose ? w->dims[0] : w->dims[1], wOut = transpose ? w->dims[1] : w->dims[0];
 	if (!Ints(n, "kernel_shape", 2, kernel, 0) || !Ints(n, "strides", 2, strides, 1) ||
 	    !Ints(n, "dilations", 2, dilations, 1) || !Ints(n, "pads", 4, pads, 0) ||
 	    !Ints(n, "output_padding", 2, extra, 0))
 		return fail(n, "kernel_shape, strides, dilations, pads or output_padding has the wrong length");
 	if (n.find("kernel_shape") == nullptr)
-		kernel = {w->dims[2], w->dims[3]};
-	if (kernel[0] != w->dims[2] || kernel[1] != w->dims[3] || !InRange(kernel, 1, 16) || !InRange(strides, 1, 16) ||
+		kernel = {w.dims[2], w.dims[3]};
+	if (kernel[0] != w.dims[2] || kernel[1] != w.dims[3] || !InRange(kernel, 1, 16) || !InRange(strides, 1, 16) ||
 	    !InRange(dilations, 1, 16) || !InRange(pads, 0, 16) || !InRange(extra, 0, 0))
 		return fail(n, "kernel, strides, dilations or padding out of the supported range");
-	if (wIn != x.c || wOut < 1 || wOut > 4096)
-		return fail(n, "the weights do not fit the input's " + std::to_string(x.c) + " channels");
-	if (b != nullptr && b->floats.size() != size_t(wOut))
-		return fail(n, "the bias does not have one value per output channel");
-	NetOp op;
-	op.kind = transpose ? NetOp::kConvTranspose : NetOp::kConv;
-	op.inputs = {in};
-	op.weights = w->floats;
-	op.bias = b != nullptr ? b->floats : std::vector<float>(size_t(wOut), 0.0f);
 	op.kernelH = int(kernel[0]), op.kernelW = int(kernel[1]);
 	op.strideH = int(strides[0]), op.strideW = int(strides[1]);
 	op.dilationH = int(dilations[0]), op.dilationW = int(dilations[1]);
 	op.padTop = int(pads[0]), op.padLeft = int(pads[1]), op.padBottom = int(pads[2]), op.padRight = int(pads[3]);
+	return true;
+}
+
+// The output of a convolution with channels channels; its height or width is below 1 when the
+// window does not fit.
+NetShape ConvOutput(const NetShape& x, const NetOp& op, int channels, bool transpose)
+{
 	const int64_t spanH = int64_t(op.dilationH) * (op.kernelH - 1) + 1, spanW = int64_t(op.dilationW) * (op.kernelW - 1) + 1;
-	NetShape y{x.n, int(wOut), 0, 0};
+	NetShape y{x.n, channels, 0, 0};
 	if (transpose) {
 		y.h = int((int64_t(x.h) - 1) * op.strideH + spanH - op.padTop - op.padBottom);
 		y.w = int((int64_t(x.w) - 1) * op.strideW + spanW - op.padLeft - op.padRight);
@@ -157,11 +215,50 @@ bool Lowering::conv(const OnnxNode& n, bool transpose)
 		y.h = h < 0 ? 0 : int(h / op.strideH + 1);
 		y.w = w < 0 ? 0 : int(w / op.strideW + 1);
 	}
+	return y;
+}
+
+bool Lowering::convolution(const OnnxNode& n, bool transpose)
+{
+	int in;
+	if (!valueInput(n, 0, in))
+		return false;
+	const NetShape x = g_.values[size_t(in)];
+	const OnnxTensor* w = constantInput(n, 1);
+	const OnnxTensor* b = constantInput(n, 2);
+	if (!convInputs(n, x, w, b) || !convAttributes(n, transpose))
+		return false;
+	NetOp op;
+	op.kind = transpose ? NetOp::kConvTranspose : NetOp::kConv;
+	op.inputs = {in};
+	if (!convWindow(n, *w, op))
+		return false;
+	// ONNX keeps a transposed convolution's weights as (I, O, kH, kW).
+	const int64_t wIn = transpose ? w->dims[0] : w->dims[1], wOut = transpose ? w->dims[1] : w->dims[0];
+	if (wIn != x.c || wOut < 1 || wOut > 4096)
+		return fail(n, "the weights do not fit the input's " + std::to_string(x.c) + " channels");
+	if (b != nullptr && b->floats.size() != size_t(wOut))
+		return fail(n, "the bias does not have one value per output channel");
+	op.weights = w->floats;
+	op.bias = b != nullptr ? b->floats : std::vector<float>(size_t(wOut), 0.0f);
+	const NetShape y = ConvOutput(x, op, int(wOut), transpose);
 	if (y.h < 1 || y.w < 1 || y.h > kMaxDim || y.w > kMaxDim)
 		return fail(n, "the output would be empty or too large");
-	op.output = addValue(y);
-	g_.ops.push_back(std::move(op));
-	return bindOutput(n, g_.ops.back().output);
+	return emit(n, std::move(op), y);
+}
+
+bool Lowering::nearestModes(const OnnxNode& n)
+{
+	const auto attr = [&](const char* name, const char* fallback) {
+		const OnnxAttribute* a = n.find(name);
+		return a == nullptr ? std::string(fallback) : a->s;
+	};
+	const std::string mode = attr("mode", "nearest"), coords = attr("coordinate_transformation_mode", "half_pixel"),
+	                  rounding = attr("nearest_mode", "round_prefer_floor");
+	if (mode != "nearest" || (coords != "asymmetric" && coords != "half_pixel") ||
+	    (rounding != "floor" && rounding != "round_prefer_floor"))
+		return fail(n, "only nearest-neighbour enlargement is supported (mode " + mode + ", " + coords + ", " + rounding + ")");
+	return true;
 }
 
 // Nearest-neighbour enlargement by a whole factor: every mode that replicates each pixel.
@@ -175,15 +272,8 @@ bool Lowering::resize(const OnnxNode& n)
 	if (x.flat || n.inputs.size() != 3 || scales == nullptr || scales->dataType != OnnxTensor::kFloat ||
 	    scales->floats.size() != 4)
 		return fail(n, "only constant scales for an image are supported (no sizes input)");
-	const auto attr = [&](const char* name, const char* fallback) {
-		const OnnxAttribute* a = n.find(name);
-		return a == nullptr ? std::string(fallback) : a->s;
-	};
-	const std::string mode = attr("mode", "nearest"), coords = attr("coordinate_transformation_mode", "half_pixel"),
-	                  rounding = attr("nearest_mode", "round_prefer_floor");
-	if (mode != "nearest" || (coords != "asymmetric" && coords != "half_pixel") ||
-	    (rounding != "floor" && rounding != "round_prefer_floor"))
-		return fail(n, "only nearest-neighbour enlargement is supported (mode " + mode + ", " + coords + ", " + rounding + ")");
+	if (!nearestModes(n))
+		return false;
 	const std::vector<float>& s = scales->floats;
 	const float f = s[2];
 	if (s[0] != 1.0f || s[1] != 1.0f || s[3] != f || !(f >= 2.0f && f <= 8.0f) || f != std::floor(f))
@@ -197,9 +287,28 @@ bool Lowering::resize(const OnnxNode& n)
 	y.w *= op.factor;
 	if (y.h > kMaxDim || y.w > kMaxDim)
 		return fail(n, "the output would be too large");
-	op.output = addValue(y);
-	g_.ops.push_back(std::move(op));
-	return bindOutput(n, g_.ops.back().output);
+	return emit(n, std::move(op), y);
+}
+
+bool Lowering::gemmAttributes(const OnnxNode& n)
+{
+	for (const OnnxAttribute& a : n.attributes)
+		if (!((a.name == "alpha" || a.name == "beta") && a.f == 1.0f) && !(a.name == "transA" && a.i == 0) &&
+		    !(a.name == "transB" && (a.i == 0 || a.i == 1)))
+			return fail(n, "attribute " + a.name + " is not supported with this value");
+	return true;
+}
+
+// Gemm's weights, (I, O) or with transB (O, I), as (O, I).
+std::vector<float> DenseWeights(const OnnxTensor& w, bool transposed, int64_t inCount, int64_t outCount)
+{
+	if (transposed)
+		return w.floats;
+	std::vector<float> out(w.floats.size());
+	for (int64_t i = 0; i < inCount; ++i)
+		for (int64_t o = 0; o < outCount; ++o)
+			out[size_t(o * inCount + i)] = w.floats[size_t(i * outCount + o)];
+	return out;
 }
 
 bool Lowering::gemm(const OnnxNode& n)
@@ -210,10 +319,8 @@ bool Lowering::gemm(const OnnxNode& n)
 	const NetShape x = g_.values[size_t(in)];
 	const OnnxTensor* w = constantInput(n, 1);
 	const OnnxTensor* b = constantInput(n, 2);
-	for (const OnnxAttribute& a : n.attributes)
-		if (!((a.name == "alpha" || a.name == "beta") && a.f == 1.0f) && !(a.name == "transA" && a.i == 0) &&
-		    !(a.name == "transB" && (a.i == 0 || a.i == 1)))
-			return fail(n, "attribute " + a.name + " is not supported with this value");
+	if (!gemmAttributes(n))
+		return false;
 	// A flattened image (see Flatten): its values in (N, H, W, C) order.
 	if (!x.flat && x.c != 1 && (x.h != 1 || x.w != 1))
 		return fail(n, "the input is not a vector");
@@ -232,86 +339,91 @@ bool Lowering::gemm(const OnnxNode& n)
 	op.kind = NetOp::kDense;
 	op.inputs = {in};
 	op.bias = b->floats;
-	if (transposed) {
-		op.weights = w->floats;
-	} else {
-		op.weights.resize(w->floats.size());
-		for (int64_t i = 0; i < inCount; ++i)
-			for (int64_t o = 0; o < outCount; ++o)
-				op.weights[size_t(o * inCount + i)] = w->floats[size_t(i * outCount + o)];
-	}
-	op.output = addValue(NetShape{x.n, int(outCount), 1, 1, true});
-	g_.ops.push_back(std::move(op));
-	return bindOutput(n, g_.ops.back().output);
+	op.weights = DenseWeights(*w, transposed, inCount, outCount);
+	return emit(n, std::move(op), NetShape{x.n, int(outCount), 1, 1, true});
+}
+
+bool Lowering::relu(const OnnxNode& n)
+{
+	int in;
+	if (!onlyInput(n, in) || !noAttributes(n))
+		return false;
+	NetOp op;
+	op.kind = NetOp::kRelu;
+	op.inputs = {in};
+	return emit(n, std::move(op), g_.values[size_t(in)]);
+}
+
+bool Lowering::globalAveragePool(const OnnxNode& n)
+{
+	int in;
+	if (!onlyInput(n, in))
+		return false;
+	NetShape y = g_.values[size_t(in)];
+	if (y.flat)
+		return fail(n, "the input is not an image");
+	if (!noAttributes(n))
+		return false;
+	NetOp op;
+	op.kind = NetOp::kGlobalAveragePool;
+	op.inputs = {in};
+	y.h = y.w = 1;
+	return emit(n, std::move(op), y);
+}
+
+// With one channel, or one pixel, (N, C, H, W) and (N, H, W, C) hold the values in the same order,
+// so the flattened tensor is the same value; a fully connected layer reads it so.
+bool Lowering::flatten(const OnnxNode& n)
+{
+	int in;
+	if (!onlyInput(n, in))
+		return false;
+	const NetShape& x = g_.values[size_t(in)];
+	const OnnxAttribute* axis = n.find("axis");
+	if ((axis != nullptr && axis->i != 1) || (!x.flat && x.c != 1 && (x.h != 1 || x.w != 1)))
+		return fail(n, "only flattening from axis 1 a tensor with one channel or one pixel is supported");
+	return bindOutput(n, in);
+}
+
+bool Lowering::add(const OnnxNode& n)
+{
+	int a, b;
+	if (n.inputs.size() != 2 || !valueInput(n, 0, a) || !valueInput(n, 1, b))
+		return fail(n, "two computed inputs expected");
+	const NetShape x = g_.values[size_t(a)];
+	const NetShape& y = g_.values[size_t(b)];
+	if (x.n != y.n || x.c != y.c || x.h != y.h || x.w != y.w || x.flat != y.flat)
+		return fail(n, "only tensors of the same shape are added (no broadcasting)");
+	NetOp op;
+	op.kind = NetOp::kAdd;
+	op.inputs = {a, b};
+	return emit(n, std::move(op), x);
 }
 
 bool Lowering::node(const OnnxNode& n)
 {
 	if (!n.domain.empty() && n.domain != "ai.onnx")
 		return fail(n, "operators of domain " + n.domain + " are not supported");
-	const std::string& t = n.opType;
-	if (t == "Constant") {
-		const OnnxAttribute* value = n.find("value");
-		if (value == nullptr || !value->hasTensor || n.attributes.size() != 1 || n.outputs.size() != 1)
-			return fail(n, "only a constant given as a tensor is supported");
-		if (names_.count(n.outputs[0]))
-			return fail(n, "output " + n.outputs[0] + " is defined twice");
-		names_[n.outputs[0]].constant = &value->t;
-		return true;
-	}
-	if (t == "Conv" || t == "ConvTranspose")
-		return conv(n, t == "ConvTranspose");
-	if (t == "Resize")
-		return resize(n);
-	if (t == "Gemm")
-		return gemm(n);
-	if (t == "Relu" || t == "GlobalAveragePool" || t == "Flatten") {
-		int in;
-		if (!valueInput(n, 0, in))
-			return false;
-		if (n.inputs.size() != 1)
-			return fail(n, "one input expected");
-		NetShape x = g_.values[size_t(in)];
-		NetOp op;
-		op.inputs = {in};
-		if (t == "Flatten") {
-			const OnnxAttribute* axis = n.find("axis");
-			// With one channel, or one pixel, (N, C, H, W) and (N, H, W, C) hold the values in the
-			// same order, so the flattened tensor is the same value; a fully connected layer reads it so.
-			if ((axis != nullptr && axis->i != 1) || (!x.flat && x.c != 1 && (x.h != 1 || x.w != 1)))
-				return fail(n, "only flattening from axis 1 a tensor with one channel or one pixel is supported");
-			return bindOutput(n, in);
-		}
-		if (t == "Relu") {
-			op.kind = NetOp::kRelu;
-		} else {
-			if (x.flat)
-				return fail(n, "the input is not an image");
-			op.kind = NetOp::kGlobalAveragePool;
-			x.h = x.w = 1;
-		}
-		if (!n.attributes.empty())
-			return fail(n, "attribute " + n.attributes[0].name + " is not supported");
-		op.output = addValue(x);
-		g_.ops.push_back(std::move(op));
-		return bindOutput(n, g_.ops.back().output);
-	}
-	if (t == "Add") {
-		int a, b;
-		if (n.inputs.size() != 2 || !valueInput(n, 0, a) || !valueInput(n, 1, b))
-			return fail(n, "two computed inputs expected");
-		const NetShape& x = g_.values[size_t(a)];
-		const NetShape& y = g_.values[size_t(b)];
-		if (x.n != y.n || x.c != y.c || x.h != y.h || x.w != y.w || x.flat != y.flat)
-			return fail(n, "only tensors of the same shape are added (no broadcasting)");
-		NetOp op;
-		op.kind = NetOp::kAdd;
-		op.inputs = {a, b};
-		op.output = addValue(x);
-		g_.ops.push_back(std::move(op));
-		return bindOutput(n, g_.ops.back().output);
-	}
-	return fail(n, "operator " + t + " is not supported");
+	// A new operator: a row here, its NetOp kind, and its step in each backend.
+	static const struct
+	{
+		const char* opType;
+		bool (Lowering::*lower)(const OnnxNode&);
+	} kOperators[] = {
+		{"Constant", &Lowering::constant},
+		{"Conv", &Lowering::conv},
+		{"ConvTranspose", &Lowering::convTranspose},
+		{"Resize", &Lowering::resize},
+		{"Gemm", &Lowering::gemm},
+		{"Relu", &Lowering::relu},
+		{"GlobalAveragePool", &Lowering::globalAveragePool},
+		{"Flatten", &Lowering::flatten},
+		{"Add", &Lowering::add},
+	};
+	for (const auto& op : kOperators)
+		if (n.opType == op.opType)
+			return (this->*op.lower)(n);
+	return fail(n, "operator " + n.opType + " is not supported");
 }
 
 // A ReLU whose input nothing else reads becomes part of the operation that computes it.
@@ -341,10 +453,9 @@ void Lowering::foldRelus()
 	g_.ops = std::move(kept);
 }
 
-bool Lowering::run(const TensorDecl& input, const std::vector<TensorDecl>& outputs)
+// The graph's one input that is no initializer, as the container's input.
+bool Lowering::bindInput(const TensorDecl& input)
 {
-	for (const OnnxTensor& t : onnx_.initializers)
-		names_[t.name].constant = &t;
 	std::string inputName;
 	for (const std::string& name : onnx_.inputs)
 		if (names_.count(name) == 0) {
@@ -360,14 +471,11 @@ bool Lowering::run(const TensorDecl& input, const std::vector<TensorDecl>& outpu
 	}
 	g_.input = addValue(NetShape{input.dims[0], input.dims[3], input.dims[1], input.dims[2]});
 	names_[inputName].value = g_.input;
-	for (const OnnxNode& n : onnx_.nodes) {
-		if (!node(n))
-			return false;
-		// As for the container's tensors: no graph of ours comes near, a hostile one could ask for
-		// gigabytes.
-		if (g_.values.back().elements() > kMaxElements)
-			return fail(n, "the output has more than 2^24 values");
-	}
+	return true;
+}
+
+bool Lowering::bindOutputs(const std::vector<TensorDecl>& outputs)
+{
 	for (const TensorDecl& out : outputs) {
 		auto found = names_.find(out.name);
 		if (found == names_.end() || found->second.value < 0 || found->second.value == g_.input) {
@@ -388,6 +496,20 @@ bool Lowering::run(const TensorDecl& input, const std::vector<TensorDecl>& outpu
 				error_ = "two outputs are the same tensor";
 				return false;
 			}
+	return true;
+}
+
+bool Lowering::run(const TensorDecl& input, const std::vector<TensorDecl>& outputs)
+{
+	for (const OnnxTensor& t : onnx_.initializers)
+		names_[t.name].constant = &t;
+	if (!bindInput(input))
+		return false;
+	for (const OnnxNode& n : onnx_.nodes)
+		if (!node(n))
+			return false;
+	if (!bindOutputs(outputs))
+		return false;
 	foldRelus();
 	return true;
 }

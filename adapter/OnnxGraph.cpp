@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// A protobuf wire-format reader for the few ONNX messages the backends need. Every length is
-// checked against the bytes left, so foreign or truncated bytes are an error, never a read past
-// the end.
+// The few ONNX messages the backends need, read with ProtoReader. Each message is a table of its
+// fields; what is not in the table is skipped.
 #include "OnnxGraph.h"
 
+#include "ProtoReader.h"
+
 #include <cstring>
+#include <iterator>
 
 namespace pmnn {
 
@@ -12,288 +14,172 @@ namespace {
 
 constexpr size_t kMaxElements = size_t(1) << 26;
 
-class Reader
+// onnx.proto's field numbers of the fields read.
+enum ModelField : uint32_t { kModelGraph = 7 };
+enum GraphField : uint32_t { kGraphNode = 1, kGraphInitializer = 5, kGraphInput = 11, kGraphOutput = 12 };
+enum NodeField : uint32_t { kNodeInput = 1, kNodeOutput = 2, kNodeName = 3, kNodeOpType = 4, kNodeAttribute = 5, kNodeDomain = 7 };
+enum AttributeField : uint32_t { kAttrName = 1, kAttrF = 2, kAttrI = 3, kAttrS = 4, kAttrT = 5, kAttrFloats = 7, kAttrInts = 8 };
+enum TensorField : uint32_t { kTensorDims = 1, kTensorDataType = 2, kTensorFloatData = 4, kTensorInt64Data = 7, kTensorName = 8, kTensorRawData = 9 };
+enum ValueInfoField : uint32_t { kValueName = 1 };
+
+const ProtoField kModelFields[] = {{kModelGraph, "graph"}};
+const ProtoField kGraphFields[] = {
+	{kGraphNode, "node"}, {kGraphInitializer, "initializer"}, {kGraphInput, "input"}, {kGraphOutput, "output"}};
+const ProtoField kNodeFields[] = {{kNodeInput, "input"},   {kNodeOutput, "output"},       {kNodeName, "name"},
+                                  {kNodeOpType, "op_type"}, {kNodeAttribute, "attribute"}, {kNodeDomain, "domain"}};
+const ProtoField kAttributeFields[] = {{kAttrName, "name"}, {kAttrF, "f"}, {kAttrI, "i"},           {kAttrS, "s"},
+                                       {kAttrT, "t"},       {kAttrFloats, "floats"}, {kAttrInts, "ints"}};
+const ProtoField kTensorFields[] = {{kTensorDims, "dims"},        {kTensorDataType, "data_type"},
+                                    {kTensorFloatData, "float_data"}, {kTensorInt64Data, "int64_data"},
+                                    {kTensorName, "name"},        {kTensorRawData, "raw_data"}};
+const ProtoField kValueInfoFields[] = {{kValueName, "name"}};
+
+const ProtoMessage kModelProto{"ModelProto", kModelFields, std::size(kModelFields)};
+const ProtoMessage kGraphProto{"GraphProto", kGraphFields, std::size(kGraphFields)};
+const ProtoMessage kNodeProto{"NodeProto", kNodeFields, std::size(kNodeFields)};
+const ProtoMessage kAttributeProto{"AttributeProto", kAttributeFields, std::size(kAttributeFields)};
+const ProtoMessage kTensorProto{"TensorProto", kTensorFields, std::size(kTensorFields)};
+const ProtoMessage kValueInfoProto{"ValueInfoProto", kValueInfoFields, std::size(kValueInfoFields)};
+
+uint32_t LittleEndian32(const uint8_t* b)
 {
-public:
-	Reader(const uint8_t* p, size_t n) : p_(p), end_(p + n) {}
+	return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
 
-	bool done() const { return p_ == end_; }
-
-	bool varint(uint64_t& v)
-	{
-		v = 0;
-		for (int shift = 0; shift < 64; shift += 7) {
-			if (p_ == end_)
-				return false;
-			uint8_t b = *p_++;
-			v |= uint64_t(b & 0x7f) << shift;
-			if ((b & 0x80) == 0)
-				return true;
+// A tensor's raw data, little-endian whatever the machine: assembled byte by byte.
+bool RawValues(const ProtoReader& r, const uint8_t* raw, size_t rawSize, size_t count, OnnxTensor& t)
+{
+	if (t.dataType == OnnxTensor::kFloat && rawSize == count * 4) {
+		t.floats.resize(count);
+		for (size_t i = 0; i < count; ++i) {
+			const uint32_t bits = LittleEndian32(raw + 4 * i);
+			memcpy(&t.floats[i], &bits, sizeof bits);
 		}
-		return false;
-	}
-
-	// A field's key; wire types 3 and 4 (groups) are not used by ONNX.
-	bool key(uint32_t& field, uint32_t& wire)
-	{
-		uint64_t k;
-		if (!varint(k) || (k >> 3) == 0 || (k >> 3) > 0x1fffffff)
-			return false;
-		field = uint32_t(k >> 3);
-		wire = uint32_t(k & 7);
-		return wire == 0 || wire == 1 || wire == 2 || wire == 5;
-	}
-
-	bool bytes(const uint8_t*& data, size_t& size)
-	{
-		uint64_t n;
-		if (!varint(n) || n > uint64_t(end_ - p_))
-			return false;
-		data = p_;
-		size = size_t(n);
-		p_ += n;
-		return true;
-	}
-
-	bool fixed32(uint32_t& v)
-	{
-		if (end_ - p_ < 4)
-			return false;
-		v = uint32_t(p_[0]) | uint32_t(p_[1]) << 8 | uint32_t(p_[2]) << 16 | uint32_t(p_[3]) << 24;
-		p_ += 4;
-		return true;
-	}
-
-	bool skip(uint32_t wire)
-	{
-		uint64_t v = 0;
-		const uint8_t* d;
-		size_t n;
-		switch (wire) {
-		case 0: return varint(v);
-		case 1: if (end_ - p_ < 8) return false; p_ += 8; return true;
-		case 2: return bytes(d, n);
-		case 5: { uint32_t f; return fixed32(f); }
-		default: return false;
-		}
-	}
-
-private:
-	const uint8_t* p_;
-	const uint8_t* end_;
-};
-
-float FloatFromBits(uint32_t bits)
-{
-	float f;
-	memcpy(&f, &bits, sizeof f);
-	return f;
-}
-
-bool String(Reader& r, uint32_t wire, std::string& s)
-{
-	const uint8_t* d;
-	size_t n;
-	if (wire != 2 || !r.bytes(d, n))
-		return false;
-	s.assign(reinterpret_cast<const char*>(d), n);
-	return true;
-}
-
-bool Message(Reader& r, uint32_t wire, Reader& inner)
-{
-	const uint8_t* d;
-	size_t n;
-	if (wire != 2 || !r.bytes(d, n))
-		return false;
-	inner = Reader(d, n);
-	return true;
-}
-
-// A repeated varint field, packed or not.
-bool Varints(Reader& r, uint32_t wire, std::vector<int64_t>& out)
-{
-	uint64_t v;
-	if (wire == 0) {
-		if (!r.varint(v))
-			return false;
-		out.push_back(int64_t(v));
-		return true;
-	}
-	Reader packed(nullptr, 0);
-	if (!Message(r, wire, packed))
-		return false;
-	while (!packed.done()) {
-		if (!packed.varint(v) || out.size() >= kMaxElements)
-			return false;
-		out.push_back(int64_t(v));
+	} else if (t.dataType == OnnxTensor::kInt64 && rawSize == count * 8) {
+		t.ints.resize(count);
+		for (size_t i = 0; i < count; ++i)
+			t.ints[i] = int64_t(uint64_t(LittleEndian32(raw + 8 * i + 4)) << 32 | LittleEndian32(raw + 8 * i));
+	} else if (t.dataType == OnnxTensor::kFloat || t.dataType == OnnxTensor::kInt64) {
+		return r.failMessage("raw_data does not hold one value per element");
 	}
 	return true;
 }
 
-// A repeated float field, packed or not.
-bool Floats(Reader& r, uint32_t wire, std::vector<float>& out)
+// The element count its dims give, checked against the data read.
+bool TensorValues(const ProtoReader& r, const uint8_t* raw, size_t rawSize, OnnxTensor& t)
 {
-	uint32_t bits;
-	if (wire == 5) {
-		if (!r.fixed32(bits))
-			return false;
-		out.push_back(FloatFromBits(bits));
-		return true;
-	}
-	Reader packed(nullptr, 0);
-	if (!Message(r, wire, packed))
-		return false;
-	while (!packed.done()) {
-		if (!packed.fixed32(bits) || out.size() >= kMaxElements)
-			return false;
-		out.push_back(FloatFromBits(bits));
-	}
-	return true;
-}
-
-bool Tensor(Reader r, OnnxTensor& t)
-{
-	const uint8_t* raw = nullptr;
-	size_t rawSize = 0;
-	while (!r.done()) {
-		uint32_t field, wire;
-		if (!r.key(field, wire))
-			return false;
-		bool ok = true;
-		uint64_t v = 0;
-		switch (field) {
-		case 1: ok = Varints(r, wire, t.dims); break;
-		case 2: ok = wire == 0 && r.varint(v); t.dataType = int32_t(v); break;
-		case 4: ok = Floats(r, wire, t.floats); break;
-		case 7: ok = Varints(r, wire, t.ints); break;
-		case 8: ok = String(r, wire, t.name); break;
-		case 9: ok = wire == 2 && r.bytes(raw, rawSize); break;
-		default: ok = r.skip(wire);
-		}
-		if (!ok)
-			return false;
-	}
 	size_t count = 1;
 	for (int64_t d : t.dims) {
 		if (d < 0 || (d > 0 && count > kMaxElements / size_t(d)))
-			return false;
+			return r.failMessage("dims are negative or give more than 2^26 values");
 		count *= size_t(d);
 	}
-	if (raw != nullptr) {
-		// Raw data is little-endian whatever the machine: assembled byte by byte.
-		if (t.dataType == OnnxTensor::kFloat && rawSize == count * 4) {
-			t.floats.resize(count);
-			for (size_t i = 0; i < count; ++i) {
-				const uint8_t* b = raw + 4 * i;
-				t.floats[i] = FloatFromBits(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-			}
-		} else if (t.dataType == OnnxTensor::kInt64 && rawSize == count * 8) {
-			t.ints.resize(count);
-			for (size_t i = 0; i < count; ++i) {
-				uint64_t u = 0;
-				for (int k = 7; k >= 0; --k)
-					u = u << 8 | raw[8 * i + size_t(k)];
-				t.ints[i] = int64_t(u);
-			}
-		} else if (t.dataType == OnnxTensor::kFloat || t.dataType == OnnxTensor::kInt64) {
-			return false;
-		}
-	}
+	if (raw != nullptr && !RawValues(r, raw, rawSize, count, t))
+		return false;
 	// Data of another type is left empty: whoever needs it refuses it then.
 	if (t.dataType == OnnxTensor::kFloat && t.floats.size() != count)
-		return false;
+		return r.failMessage("float_data does not hold one value per element");
 	if (t.dataType == OnnxTensor::kInt64 && t.ints.size() != count)
-		return false;
+		return r.failMessage("int64_data does not hold one value per element");
 	return true;
 }
 
-bool Attribute(Reader r, OnnxAttribute& a)
+bool Tensor(ProtoReader r, OnnxTensor& t)
 {
-	while (!r.done()) {
-		uint32_t field = 0, wire = 0, bits = 0;
-		if (!r.key(field, wire))
-			return false;
+	const uint8_t* raw = nullptr;
+	size_t rawSize = 0;
+	while (r.next()) {
 		bool ok = true;
 		uint64_t v = 0;
-		Reader inner(nullptr, 0);
-		switch (field) {
-		case 1: ok = String(r, wire, a.name); break;
-		case 2: ok = wire == 5 && r.fixed32(bits); a.f = FloatFromBits(bits); break;
-		case 3: ok = wire == 0 && r.varint(v); a.i = int64_t(v); break;
-		case 4: ok = String(r, wire, a.s); break;
-		case 5: ok = Message(r, wire, inner) && Tensor(inner, a.t); a.hasTensor = ok; break;
-		case 7: ok = Floats(r, wire, a.floats); break;
-		case 8: ok = Varints(r, wire, a.ints); break;
-		default: ok = r.skip(wire);
+		switch (r.field()) {
+		case kTensorDims: ok = r.varints(t.dims); break;
+		case kTensorDataType: ok = r.varint(v); t.dataType = int32_t(v); break;
+		case kTensorFloatData: ok = r.floats(t.floats); break;
+		case kTensorInt64Data: ok = r.varints(t.ints); break;
+		case kTensorName: ok = r.string(t.name); break;
+		case kTensorRawData: ok = r.bytes(raw, rawSize); break;
+		default: ok = r.skip();
 		}
 		if (!ok)
 			return false;
 	}
-	return true;
+	return r.ended() && TensorValues(r, raw, rawSize, t);
 }
 
-bool Node(Reader r, OnnxNode& n)
+bool Attribute(ProtoReader r, OnnxAttribute& a)
 {
-	while (!r.done()) {
-		uint32_t field, wire;
-		if (!r.key(field, wire))
-			return false;
+	while (r.next()) {
 		bool ok = true;
-		Reader inner(nullptr, 0);
-		switch (field) {
-		case 1: n.inputs.emplace_back(); ok = String(r, wire, n.inputs.back()); break;
-		case 2: n.outputs.emplace_back(); ok = String(r, wire, n.outputs.back()); break;
-		case 3: ok = String(r, wire, n.name); break;
-		case 4: ok = String(r, wire, n.opType); break;
-		case 5:
-			n.attributes.emplace_back();
-			ok = Message(r, wire, inner) && Attribute(inner, n.attributes.back());
-			break;
-		case 7: ok = String(r, wire, n.domain); break;
-		default: ok = r.skip(wire);
+		uint64_t v = 0;
+		uint32_t bits = 0;
+		ProtoReader inner;
+		switch (r.field()) {
+		case kAttrName: ok = r.string(a.name); break;
+		case kAttrF: ok = r.fixed32(bits); memcpy(&a.f, &bits, sizeof bits); break;
+		case kAttrI: ok = r.varint(v); a.i = int64_t(v); break;
+		case kAttrS: ok = r.string(a.s); break;
+		case kAttrT: ok = r.message(kTensorProto, inner) && Tensor(inner, a.t); a.hasTensor = ok; break;
+		case kAttrFloats: ok = r.floats(a.floats); break;
+		case kAttrInts: ok = r.varints(a.ints); break;
+		default: ok = r.skip();
 		}
 		if (!ok)
 			return false;
 	}
-	return true;
+	return r.ended();
+}
+
+bool Node(ProtoReader r, OnnxNode& n)
+{
+	while (r.next()) {
+		bool ok = true;
+		ProtoReader inner;
+		switch (r.field()) {
+		case kNodeInput: n.inputs.emplace_back(); ok = r.string(n.inputs.back()); break;
+		case kNodeOutput: n.outputs.emplace_back(); ok = r.string(n.outputs.back()); break;
+		case kNodeName: ok = r.string(n.name); break;
+		case kNodeOpType: ok = r.string(n.opType); break;
+		case kNodeAttribute:
+			n.attributes.emplace_back();
+			ok = r.message(kAttributeProto, inner) && Attribute(inner, n.attributes.back());
+			break;
+		case kNodeDomain: ok = r.string(n.domain); break;
+		default: ok = r.skip();
+		}
+		if (!ok)
+			return false;
+	}
+	return r.ended();
 }
 
 // ValueInfoProto: only its name.
-bool ValueName(Reader r, std::string& name)
+bool ValueName(ProtoReader r, std::string& name)
 {
-	while (!r.done()) {
-		uint32_t field, wire;
-		if (!r.key(field, wire))
+	while (r.next())
+		if (!(r.field() == kValueName ? r.string(name) : r.skip()))
 			return false;
-		if (!(field == 1 ? String(r, wire, name) : r.skip(wire)))
-			return false;
-	}
-	return true;
+	return r.ended();
 }
 
-bool Graph(Reader r, OnnxGraph& g)
+bool Graph(ProtoReader r, OnnxGraph& g)
 {
-	while (!r.done()) {
-		uint32_t field, wire;
-		if (!r.key(field, wire))
-			return false;
+	while (r.next()) {
 		bool ok = true;
-		Reader inner(nullptr, 0);
-		switch (field) {
-		case 1: g.nodes.emplace_back(); ok = Message(r, wire, inner) && Node(inner, g.nodes.back()); break;
-		case 5:
+		ProtoReader inner;
+		switch (r.field()) {
+		case kGraphNode: g.nodes.emplace_back(); ok = r.message(kNodeProto, inner) && Node(inner, g.nodes.back()); break;
+		case kGraphInitializer:
 			g.initializers.emplace_back();
-			ok = Message(r, wire, inner) && Tensor(inner, g.initializers.back());
+			ok = r.message(kTensorProto, inner) && Tensor(inner, g.initializers.back());
 			break;
-		case 11: g.inputs.emplace_back(); ok = Message(r, wire, inner) && ValueName(inner, g.inputs.back()); break;
-		case 12: g.outputs.emplace_back(); ok = Message(r, wire, inner) && ValueName(inner, g.outputs.back()); break;
-		default: ok = r.skip(wire);
+		case kGraphInput: g.inputs.emplace_back(); ok = r.message(kValueInfoProto, inner) && ValueName(inner, g.inputs.back()); break;
+		case kGraphOutput: g.outputs.emplace_back(); ok = r.message(kValueInfoProto, inner) && ValueName(inner, g.outputs.back()); break;
+		default: ok = r.skip();
 		}
 		if (!ok)
 			return false;
 	}
-	return true;
+	return r.ended();
 }
 
 } // namespace
@@ -314,17 +200,18 @@ const OnnxAttribute* OnnxNode::find(const char* attribute) const
 bool ParseOnnx(const uint8_t* data, size_t size, OnnxGraph& graph, std::string& error)
 {
 	graph = OnnxGraph();
-	Reader r(data, size);
+	error.clear();
+	ProtoReader r(data, size, kModelProto, error);
 	bool sawGraph = false;
-	while (!r.done()) {
-		uint32_t field, wire;
-		Reader inner(nullptr, 0);
-		if (!r.key(field, wire) || !(field == 7 ? Message(r, wire, inner) && Graph(inner, graph) : r.skip(wire))) {
-			error = "the ONNX graph cannot be read";
+	while (r.next()) {
+		ProtoReader inner;
+		const bool isGraph = r.field() == kModelGraph;
+		if (!(isGraph ? r.message(kGraphProto, inner) && Graph(inner, graph) : r.skip()))
 			return false;
-		}
-		sawGraph = sawGraph || field == 7;
+		sawGraph = sawGraph || isGraph;
 	}
+	if (!r.ended())
+		return false;
 	if (!sawGraph || graph.nodes.empty()) {
 		error = "the ONNX model holds no graph";
 		return false;

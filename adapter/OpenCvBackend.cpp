@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The network run by OpenCV's dnn module, which reads the ONNX graph itself. Kept beside the
 // adapter's own backends to compare with them (KX_ADAPTER_BACKEND=opencv).
-#include "Backend.h"
-
-#include "Quantization.h"
+#include "BackendConfig.h"
 
 #include <opencv2/dnn.hpp>
 
@@ -15,17 +13,16 @@ class OpenCvBackend : public Backend
 {
 public:
 	bool load(const ModelContainer& container, std::string& error);
-	bool run(const uint8_t* in, const std::vector<uint8_t*>& out, std::string& error) override;
+	IoBuffer input() override;
+	bool run(std::string& error) override;
+	IoBuffer output(size_t k) override;
 
 private:
-	bool forward(std::vector<cv::Mat>& results, std::string& error);
-	static bool shapeMatches(const cv::Mat& blob, const TensorDecl& declared);
-
 	std::string name_;
-	std::vector<TensorDecl> inputs_, outputs_;
 	std::vector<std::string> outputNames_;
 	cv::dnn::Net net_;
 	cv::Mat inputBlob_;
+	std::vector<cv::Mat> results_;
 };
 
 bool OpenCvBackend::load(const ModelContainer& container, std::string& error)
@@ -43,71 +40,67 @@ bool OpenCvBackend::load(const ModelContainer& container, std::string& error)
 	net_.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
 	net_.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
 	name_ = container.modelName;
-	inputs_ = container.inputs;
-	outputs_ = container.outputs;
-	for (const TensorDecl& t : outputs_)
+	for (const TensorDecl& t : container.outputs)
 		outputNames_.push_back(t.name);
-
-	// One run on a zero input checks that every output has the declared shape.
-	const TensorDecl& in = inputs_[0];
+	// One run on a zero input, after which the loader checks that every output has the declared shape.
+	const TensorDecl& in = container.inputs[0];
 	int shape[4] = {in.dims[0], in.dims[3], in.dims[1], in.dims[2]};
 	inputBlob_.create(4, shape, CV_32F);
 	inputBlob_ = 0.0f;
-	std::vector<cv::Mat> results;
-	return forward(results, error);
+	return run(error);
 }
 
-bool OpenCvBackend::shapeMatches(const cv::Mat& blob, const TensorDecl& declared)
+IoBuffer OpenCvBackend::input()
 {
-	const int32_t n = declared.dims[0], h = declared.dims[1], w = declared.dims[2], c = declared.dims[3];
-	if (blob.type() != CV_32F || !blob.isContinuous())
-		return false;
-	if (blob.dims == 4)
-		return blob.size[0] == n && blob.size[1] == c && blob.size[2] == h && blob.size[3] == w;
-	// Fully connected outputs come as (N, C).
-	return blob.dims == 2 && h == 1 && w == 1 && blob.size[0] == n && blob.size[1] == c;
+	return IoBuffer{inputBlob_.ptr<float>(), Layout::kNchw, inputBlob_.size[0], inputBlob_.size[1], inputBlob_.size[2],
+	                inputBlob_.size[3]};
 }
 
-bool OpenCvBackend::forward(std::vector<cv::Mat>& results, std::string& error)
+// Fully connected outputs come as (N, C); a blob of any other form has no shape of ours.
+IoBuffer OpenCvBackend::output(size_t k)
+{
+	const cv::Mat& blob = results_[k];
+	if (blob.type() != CV_32F || !blob.isContinuous())
+		return IoBuffer{};
+	float* data = const_cast<float*>(blob.ptr<float>());
+	if (blob.dims == 4)
+		return IoBuffer{data, Layout::kNchw, blob.size[0], blob.size[1], blob.size[2], blob.size[3]};
+	if (blob.dims == 2)
+		return IoBuffer{data, Layout::kNchw, blob.size[0], blob.size[1], 1, 1};
+	return IoBuffer{};
+}
+
+bool OpenCvBackend::run(std::string& error)
 {
 	try {
 		net_.setInput(inputBlob_);
-		net_.forward(results, outputNames_);
+		net_.forward(results_, outputNames_);
 	} catch (const cv::Exception& e) {
 		error = "model " + name_ + " cannot run: " + std::string(e.what());
 		return false;
 	}
-	if (results.size() != outputs_.size()) {
+	if (results_.size() != outputNames_.size()) {
 		error = "model " + name_ + " gives a wrong number of outputs";
 		return false;
 	}
-	for (size_t i = 0; i < results.size(); ++i)
-		if (!shapeMatches(results[i], outputs_[i])) {
-			error = "output " + outputs_[i].name + " of model " + name_ + " does not have the declared shape";
-			return false;
-		}
 	return true;
 }
 
-bool OpenCvBackend::run(const uint8_t* in, const std::vector<uint8_t*>& out, std::string& error)
+bool Available()
 {
-	DequantizeNhwcToNchw(inputs_[0], in, inputBlob_.ptr<float>());
-	std::vector<cv::Mat> results;
-	if (!forward(results, error))
-		return false;
-	for (size_t i = 0; i < results.size(); ++i)
-		QuantizeNchwToNhwc(outputs_[i], results[i].ptr<float>(), out[i]);
 	return true;
+}
+
+std::unique_ptr<Backend> Create(const BackendSource& source, const BackendConfig&, std::string& error)
+{
+	auto backend = std::make_unique<OpenCvBackend>();
+	if (!backend->load(source.container, error))
+		return nullptr;
+	return backend;
 }
 
 } // namespace
 
-std::unique_ptr<Backend> CreateOpenCvBackend(const ModelContainer& container, std::string& error)
-{
-	auto backend = std::make_unique<OpenCvBackend>();
-	if (!backend->load(container, error))
-		return nullptr;
-	return backend;
-}
+extern const BackendEntry kOpenCvBackend = {BackendKind::kOpenCv, "opencv", false, &Available, nullptr, &Create};
 
 } // namespace pmnn

@@ -9,8 +9,6 @@
 #include "AdapterLog.h"
 #include "ModelManager.h"
 
-#include <opencv2/core.hpp>
-
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -134,23 +132,11 @@ NNModelManager* NNModelManagerCreateWithConfig(const NNModelManagerConfig* /*con
 {
 	try {
 		pmnn::BackendConfig backend;
-		std::string name;
-		if (!pmnn::BackendFromEnvironment(backend.kind, name)) {
-			LogError("NNModelManagerCreateWithConfig: KX_ADAPTER_BACKEND=%s is not an available backend (xnnpack%s, opencv)",
-			         name.c_str(), pmnn::OnednnAvailable() ? ", onednn" : "");
+		std::string error;
+		if (!pmnn::ConfigFromEnvironment(backend, error)) {
+			LogError("NNModelManagerCreateWithConfig: %s", error.c_str());
 			return nullptr;
 		}
-		// KX_ADAPTER_THREADS also sets OpenCV's count (process-wide, for the opencv backend). Without
-		// it XNNPACK and oneDNN run on the calling thread: both split every layer evenly over
-		// their threads and wait for the slowest, so on a shared machine one busy core holds up
-		// each layer (all 15 cores asked for at a load of 25: 30 times slower than one thread).
-		backend.threads = pmnn::RequestedThreads();
-		if (backend.threads > 0)
-			cv::setNumThreads(backend.threads);
-		else
-			backend.threads = 1;
-		if (backend.kind == pmnn::BackendKind::kXnnpack)
-			backend.pool = pmnn::CreateXnnpackPool(backend.threads);
 		auto* manager = new NNModelManager();
 		manager->backend = std::move(backend);
 		return manager;

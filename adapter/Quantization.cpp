@@ -47,4 +47,26 @@ void QuantizeBytes(const TensorDecl& declared, const float* in, uint8_t* out)
 		out[i] = QuantizeValue(in[i], declared.scale, declared.offset);
 }
 
+bool SameShape(const IoBuffer& buffer, const TensorDecl& declared)
+{
+	return buffer.data != nullptr && buffer.n == declared.dims[0] && buffer.h == declared.dims[1] &&
+	       buffer.w == declared.dims[2] && buffer.c == declared.dims[3];
+}
+
+void ReadInput(const TensorDecl& declared, const uint8_t* bytes, const IoBuffer& to)
+{
+	if (to.layout == Layout::kNchw)
+		DequantizeNhwcToNchw(declared, bytes, to.data);
+	else
+		DequantizeBytes(declared, bytes, to.data);
+}
+
+void WriteOutput(const TensorDecl& declared, const IoBuffer& from, uint8_t* bytes)
+{
+	if (from.layout == Layout::kNchw)
+		QuantizeNchwToNhwc(declared, from.data, bytes);
+	else
+		QuantizeBytes(declared, from.data, bytes);
+}
+
 } // namespace pmnn

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "Backend.h"
 #include "ModelContainer.h"
 
 #include <cstdint>
 
 namespace pmnn {
+
+// The one conversion between a model's bytes, always (N, H, W, C) with the container's
+// quantization, and a backend's buffers. A backend that holds 8-bit values of its own
+// quantization gets its branch here, not a conversion of its own.
+bool SameShape(const IoBuffer& buffer, const TensorDecl& declared);
+void ReadInput(const TensorDecl& declared, const uint8_t* bytes, const IoBuffer& to);
+void WriteOutput(const TensorDecl& declared, const IoBuffer& from, uint8_t* bytes);
 
 // Input bytes (N, H, W, C order) to the network's floats in (N, C, H, W) order.
 void DequantizeNhwcToNchw(const TensorDecl& declared, const uint8_t* in, float* out);

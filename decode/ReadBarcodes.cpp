@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 
 #include <ctime>
+#include <memory>
 
 namespace ZXing {
 inline namespace kxdecode {
@@ -22,6 +23,36 @@ int CostMs(clock_t t0)
 	return static_cast<int>((clock() - t0) / 1000);
 }
 
+bool SameView(const ImageView& a, const ImageView& b)
+{
+	return a.data(0, 0) == b.data(0, 0) && a.width() == b.width() && a.height() == b.height() &&
+	       a.format() == b.format() && a.pixStride() == b.pixStride() && a.rowStride() == b.rowStride();
+}
+
+// The attempts read the same layers whenever they read the caller's view itself (a gray region, as
+// the pipeline's always are): the layers are averaged once and kept for the later attempts. A
+// view of an attempt's own luminance copy is never kept.
+class Layers
+{
+public:
+	explicit Layers(const ImageView& input) : input_(input) {}
+
+	const std::vector<ImageView>& of(const ImageView& view, const DecodeHints& hints)
+	{
+		if (!pyramid_ || !SameView(view, view_) || !SameView(view, input_)) {
+			pyramid_ = std::make_unique<LumImagePyramid>(view, hints.tryDownscale() ? hints.downscaleThreshold() : 0,
+			                                             hints.downscaleFactor());
+			view_ = view;
+		}
+		return pyramid_->layers;
+	}
+
+private:
+	ImageView input_;
+	std::unique_ptr<LumImagePyramid> pyramid_;
+	ImageView view_{nullptr, 0, 0, ImageFormat::None};
+};
+
 } // namespace
 
 Results ReadBarcodes(const ImageView& iv, const DecodeHints& hints)
@@ -29,6 +60,7 @@ Results ReadBarcodes(const ImageView& iv, const DecodeHints& hints)
 	KX_LOGD("vrk ReadBarcodes begin");
 	const clock_t t0 = clock();
 
+	Layers layers(iv);
 	for (int i = 0; i < kAttempts; ++i) {
 		const auto binarizer = static_cast<BinarizerEnum>(i);
 		DecodeHints attemptHints = hints;
@@ -39,11 +71,9 @@ Results ReadBarcodes(const ImageView& iv, const DecodeHints& hints)
 		if (attemptHints.isPure())
 			return {CreateBitmap(binarizer, view)->read(attemptHints)};
 
-		LumImagePyramid pyramid(view, attemptHints.tryDownscale() ? attemptHints.downscaleThreshold() : 0,
-								attemptHints.downscaleFactor());
 		Results results;
 		int budget = attemptHints.maxNumberOfSymbols();
-		for (const ImageView& layer : pyramid.layers)
+		for (const ImageView& layer : layers.of(view, attemptHints))
 			if (!ReadLayer(*CreateBitmap(binarizer, layer), iv.width(), attemptHints, results, budget))
 				return results;
 		if (!results.empty()) {

@@ -10,11 +10,15 @@
 #include "foundation/Log.h"
 #include "foundation/Timing.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 
 namespace kx {
 
 namespace {
+
+constexpr double kCombinedBlur = 1.0;
 
 // The image a text came from, when it is not the region image of the fixed steps.
 void ReadFromRetryImage(ImageResult& region, const cv::Mat& image)
@@ -72,10 +76,11 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
 	Homography map;
-	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid), text, read, map))
+	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid, request.lightRetries),
+	                         text, read, map))
 		return Found(region, text, read, map);
 	// A QR or no-code verdict may be a code of another kind: the crop once more with every symbology.
-	if (recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
+	if (recover && !request.lightRetries && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
 	    DecodeRegionImage(history.detected, AnotherKindHints(), text)) {
 		read.step = KX_STEP_OTHER_CODE;
 		ReadFromRetryImage(region, history.detected);
@@ -135,11 +140,19 @@ void ExtendedDecode::readCombined(FrameScan& frame) const
 	int32_t step = KX_STEP_NONE;
 	if (!HintsFor(region.codeType, request_, hints, step) && region.codeType != kCodeTypeNone)
 		return;
+	if (region.codeType != kCodeTypeQr)
+		hints = QrHints();
 	cv::Rect rect;
-	const cv::Mat combined = CombinedView(frame.frame, *views_, rect);
-	DecodedText text;
-	if (combined.empty() || !DecodeRegionImage(combined, region.codeType == kCodeTypeQr ? hints : QrHints(), text))
+	cv::Mat combined = CombinedView(frame.frame, *views_, rect);
+	if (combined.empty())
 		return;
+	DecodedText text;
+	// What averaging leaves of the noise is grain a pixel wide, which a light blur evens out.
+	if (!DecodeRegionImage(combined, hints, text)) {
+		cv::GaussianBlur(combined, combined, cv::Size(0, 0), kCombinedBlur);
+		if (!DecodeRegionImage(combined, hints, text))
+			return;
+	}
 	RegionRead read;
 	read.step = KX_STEP_COMBINED;
 	ReadFromRetryImage(region, combined);

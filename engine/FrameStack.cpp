@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/FrameStack.h"
 
+#include "foundation/Log.h"
+
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kx {
 
 namespace {
 
-// Below this the correlation peak is noise, not the code's pattern.
-constexpr double kMinResponse = 0.05;
+// The shifts are measured on copies at most this long a side: the transform of a view filling the
+// frame would cost more than the frame.
+constexpr int kCorrelationSide = 256;
+
+// Below this the view shows something else than the current frame (another code, a hand over
+// it): averaging them would read what is no longer there.
+constexpr double kMinResponse = 0.4;
 
 // An earlier view in the coordinates of rect: its pixels where it overlaps rect, and a mask of them.
 bool Placed(const View& view, const cv::Rect& rect, cv::Mat& pixels, cv::Mat& mask)
@@ -26,6 +34,18 @@ bool Placed(const View& view, const cv::Rect& rect, cv::Mat& pixels, cv::Mat& ma
 	return true;
 }
 
+// The shift of moved against current, measured on copies scaled to kCorrelationSide; the
+// correlation's response comes with it.
+cv::Point2d ShiftOf(const cv::Mat& current, const cv::Mat& moved, const cv::Mat& window, double scale, double& response)
+{
+	if (scale >= 1.0)
+		return cv::phaseCorrelate(current, moved, window, &response);
+	cv::Mat a, b;
+	cv::resize(current, a, window.size(), 0, 0, cv::INTER_AREA);
+	cv::resize(moved, b, window.size(), 0, 0, cv::INTER_AREA);
+	return cv::phaseCorrelate(a, b, window, &response) * (1.0 / scale);
+}
+
 } // namespace
 
 cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect)
@@ -33,12 +53,14 @@ cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Re
 	if (views.empty() || frame.empty())
 		return {};
 	rect = views.front().rect & cv::Rect(0, 0, frame.cols, frame.rows);
-	if (rect.width < 16 || rect.height < 16)
+	if (rect.width < 16 || rect.height < 16 || std::max(rect.width, rect.height) > kMaxViewSide)
 		return {};
 	cv::Mat current;
 	frame(rect).convertTo(current, CV_32F);
+	const double scale = std::min(1.0, double(kCorrelationSide) / std::max(rect.width, rect.height));
 	cv::Mat window;
-	cv::createHanningWindow(window, rect.size(), CV_32F);
+	cv::createHanningWindow(window, scale < 1.0 ? cv::Size(std::max(8, int(rect.width * scale)), std::max(8, int(rect.height * scale)))
+	                                            : rect.size(), CV_32F);
 	cv::Mat sum = current.clone(), count = cv::Mat::ones(rect.size(), CV_32F);
 	int used = 0;
 	for (const View& view : views) {
@@ -46,7 +68,8 @@ cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Re
 		if (!Placed(view, rect, pixels, mask))
 			continue;
 		double response = 0;
-		const cv::Point2d shift = cv::phaseCorrelate(current, pixels, window, &response);
+		const cv::Point2d shift = ShiftOf(current, pixels, window, scale, response);
+		KX_LOGD("stream view: shift %.1f, %.1f, response %.2f", shift.x, shift.y, response);
 		if (response < kMinResponse || std::abs(shift.x) > rect.width / 4.0 || std::abs(shift.y) > rect.height / 4.0)
 			continue;
 		// The earlier view moved back by the shift it shows against the current frame.

@@ -12,9 +12,14 @@
 
 namespace kx {
 
+// Larger views are neither kept nor combined: a code that large in the frame is limited by blur,
+// not noise, and moving its views would cost more than the frame.
+constexpr int kMaxViewSide = 480;
+
 // The current frame's pixels at the newest view's place, averaged with the earlier views each
 // moved onto it (by the shift phase correlation finds); empty when there is no earlier view or
-// none lines up. rect receives the frame pixels of the result.
+// none lines up, and for views of more than kMaxViewSide pixels a side. rect receives the frame
+// pixels of the result.
 cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect);
 
 } // namespace kx

@@ -219,7 +219,9 @@ int32_t QRCodeManager::ScanWithoutRegions(kx::FrameScan& frame, const ZoomInfoRe
 void QRCodeManager::Classify(kx::FrameScan& frame, CodeInfoResult* codeResult)
 {
 	const kx::TimeStamp start = kx::Now();
-	frame.classes = noMediapipe::CodeClassityCalculator().InferenceProcess(frame.crops);
+	// A stream's look where its codes were has classified them already.
+	if (frame.classes.empty())
+		frame.classes = noMediapipe::CodeClassityCalculator().InferenceProcess(frame.crops);
 	if (frame.classes.empty())
 		KX_LOGE("classityRet is empty!");
 	kx::WriteClasses(frame, codeResult);

@@ -3,21 +3,27 @@
 // detector; the detector runs when that reads nothing, every few frames, or when the scene changed.
 #include "engine/QRCodeManager.h"
 
+#include "calculators/CodeClassityCalculator.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
 #include "engine/ExtendedDecode.h"
 #include "engine/FrameRecords.h"
 #include "engine/Tracking.h"
 #include "foundation/Log.h"
 
+#include <algorithm>
+
 namespace {
 
-// A look where the codes were reads what the request reads, but never the whole frame: that is
-// the detector's frame to pay for.
-kx::ScanRequest TrackedRequest(const kx::ScanRequest& request)
+// A stream's frames try the cheapest retries alone: the next frame comes sooner than the others
+// would end. A look where the codes were never reads the whole frame: that is the detector's
+// frame to pay for.
+kx::ScanRequest StreamRequest(const kx::ScanRequest& request, bool tracked)
 {
-	kx::ScanRequest tracked = request;
-	tracked.flags &= ~uint32_t(KX_SCAN_LARGE_CODES);
-	return tracked;
+	kx::ScanRequest stream = request;
+	stream.lightRetries = true;
+	if (tracked)
+		stream.flags &= ~uint32_t(KX_SCAN_LARGE_CODES);
+	return stream;
 }
 
 } // namespace
@@ -32,6 +38,11 @@ bool QRCodeManager::RunTracked(cv::Mat& image, const QRRatioInfo& ratio, const k
 	kx::TrackedRegions(image, stream, request.trackMargin, frame, boxes);
 	if (frame.regions.empty())
 		return false;
+	// No code where it was (the classifier sees none there): the detector's frame, without decoding
+	// what is not there.
+	frame.classes = noMediapipe::CodeClassityCalculator().InferenceProcess(frame.crops);
+	if (std::none_of(frame.classes.begin(), frame.classes.end(), [](int c) { return c == kx::kCodeTypeQr; }))
+		return false;
 	// Scratch records: a look that reads nothing leaves the caller's as they were.
 	CodeInfoResult result = *codeResult;
 	CodePointLocationInfo where = location;
@@ -44,9 +55,12 @@ bool QRCodeManager::RunTracked(cv::Mat& image, const QRRatioInfo& ratio, const k
 	WarpInfo warp{true, false};
 	std::vector<QRInformation> infos;
 	kx::ScanOutcome look;
-	const kx::ExtendedDecode policy(TrackedRequest(request), &stream.views);
+	const kx::ExtendedDecode policy(StreamRequest(request, true), &stream.views);
 	RunStages(frame, boxes, warp, infos, policy, &result, where, look);
-	if (!look.primary.found() && look.codes.empty())
+	// Found where it was but not read: the detector would find the same region, so it waits for
+	// its turn; a look that finds no code there hands the frame to the detector.
+	const bool found = look.primary.found() || !look.codes.empty() || look.primaryType == kx::kCodeTypeQr;
+	if (!found)
 		return false;
 	*codeResult = result;
 	location = where;
@@ -67,7 +81,7 @@ int32_t QRCodeManager::RunStreamScan(cv::Mat& image, std::vector<cv::Rect>& boxe
 		KX_LOGD("stream %u: read where its codes were", request.streamId);
 	} else {
 		stream.framesSinceDetection = 0;
-		const kx::ExtendedDecode policy(request, &stream.views);
+		const kx::ExtendedDecode policy(StreamRequest(request, false), &stream.views);
 		ret = RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, policy, outcome);
 	}
 	kx::NoteFrame(stream, image, outcome, request.has(KX_SCAN_EVERY_CODE));

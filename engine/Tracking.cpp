@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/Tracking.h"
 
+#include "engine/FrameStack.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -69,8 +71,9 @@ void TrackedRegions(const cv::Mat& frame, const StreamState& stream, float margi
 {
 	for (const TrackedCode& code : stream.tracked) {
 		const cv::Rect crop = Grown(code.box, margin, frame.size());
-		const cv::Rect box = Grown(code.box, kClassifierMargin, frame.size());
-		if (crop.width < 2 || crop.height < 2 || box.empty())
+		const cv::Rect box = code.box & cv::Rect(0, 0, frame.cols, frame.rows);
+		const cv::Rect classified = Grown(code.box, kClassifierMargin, frame.size());
+		if (crop.width < 2 || crop.height < 2 || box.empty() || classified.empty())
 			continue;
 		ImageResult region;
 		region.boxX = box.x;
@@ -83,7 +86,7 @@ void TrackedRegions(const cv::Mat& frame, const StreamState& stream, float margi
 		region.cropHeight = crop.height;
 		region.image = frame(crop).clone();
 		scan.regions.push_back(region);
-		scan.crops.push_back(frame(box).clone());
+		scan.crops.push_back(frame(classified).clone());
 		boxes.push_back(box);
 	}
 }
@@ -95,9 +98,12 @@ void NoteFrame(StreamState& stream, const cv::Mat& frame, ScanOutcome& outcome, 
 	if (stream.tracked.empty()) {
 		stream.views.clear();
 	} else {
+		// Views too large to combine are not kept.
 		const cv::Rect rect = Grown(stream.tracked[0].box, kViewMargin, frame.size());
-		if (!rect.empty())
+		if (!rect.empty() && std::max(rect.width, rect.height) <= kMaxViewSide)
 			stream.views.push_front(View{frame(rect).clone(), rect});
+		else
+			stream.views.clear();
 		if (stream.views.size() > kViews)
 			stream.views.pop_back();
 	}

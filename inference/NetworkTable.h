@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
-// The four networks' geometry and fixed constants, in one place: the registry, the inference units
-// and the calculators derive their sizes from here. Must agree with the model files (the adapter
-// refuses a file whose tensors differ).
+// The four networks' geometry and fixed constants, in one place: the registry, the inference units,
+// the calculators, the tests and the benchmarks derive their sizes from here. Must agree with the
+// model files (the adapter refuses a file whose tensors differ; tests/cpuadapter checks the staged
+// files) and with models/registry.py, which writes them (tests/inference checks it).
 namespace kx::net {
 
 // One tensor: its layer name, its (N, C, H, W) shape and the dequantization of its bytes,
@@ -44,6 +45,15 @@ struct Geometry
 			start += outputs[j].Elements();
 		return start;
 	}
+	// The file's name without its folder.
+	constexpr const char* FileName() const
+	{
+		const char* name = file;
+		for (const char* p = file; *p != '\0'; ++p)
+			if (*p == '/')
+				name = p + 1;
+		return name;
+	}
 };
 
 constexpr float kPixelInputScale = 1.0f / 255.0f;
@@ -70,5 +80,8 @@ inline constexpr Geometry kCodeClassity = {
 inline constexpr Geometry kGraphClassity = {
 	"graphClassity", "/etc/KXscanCode/graphClassify_quantized.bin", {"inputs", 1, 1, 224, 224, 0, kPixelInputScale}, 1,
 	{{"outputs", 1, 1, 1, 2, -140, 0.16856029629707336f}}, {0, 0, 0}};
+
+// All four, for what goes over every network.
+inline constexpr const Geometry* kNetworks[] = {&kCodeDetect, &kSuperResolution, &kCodeClassity, &kGraphClassity};
 
 } // namespace kx::net

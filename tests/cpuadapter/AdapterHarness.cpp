@@ -12,64 +12,16 @@ std::string ReadBytes(const std::string& path)
 	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-namespace {
-NNTensorBufferConfig LoadRecord(const TensorDecl& t, const char* name, int32_t index)
+std::string StagedBytes(const kx::net::Geometry& net)
 {
-	NNTensorBufferConfig r{};
-	for (int i = 0; i < 4; ++i)
-		r.dims[i] = t.nhwc[i];
-	r.attr20 = 4;
-	r.attr24 = 1;
-	r.name = name;
-	r.index = index;
-	return r;
-}
-} // namespace
-
-NNTensorBufferConfig CreateRecord(const TensorDecl& t, const char* name, int32_t index)
-{
-	NNTensorBufferConfig r = LoadRecord(t, name, index);
-	r.dims[1] = t.nhwc[3];
-	r.dims[2] = t.nhwc[2];
-	r.dims[3] = t.nhwc[1];
-	return r;
-}
-
-LoadRecords::LoadRecords(const char* modelName, const std::string& modelBytes, const std::vector<TensorDecl>& inputs,
-                         const std::vector<TensorDecl>& outputs)
-	: bytes(modelBytes), name_(modelName)
-{
-	for (const TensorDecl& t : inputs)
-		names_.push_back(t.name);
-	for (const TensorDecl& t : outputs)
-		names_.push_back(t.name);
-	for (size_t i = 0; i < inputs.size(); ++i)
-		in.push_back(LoadRecord(inputs[i], names_[i].c_str(), int32_t(i)));
-	for (size_t i = 0; i < outputs.size(); ++i)
-		out.push_back(LoadRecord(outputs[i], names_[inputs.size() + i].c_str(), int32_t(i)));
-	for (auto& r : in)
-		inPtr.push_back(&r);
-	for (auto& r : out)
-		outPtr.push_back(&r);
-	config.modelName = name_.c_str();
-	config.modelData = bytes.data();
-	config.modelSize = int32_t(bytes.size());
-	config.tag = KX_NN_MODEL_LOAD_TAG;
-	config.attr28 = 1;
-	config.attr32 = 2;
-	config.inputCount = int32_t(in.size());
-	config.outputCount = int32_t(out.size());
-	config.inputs = inPtr.data();
-	config.outputs = outPtr.data();
+	return ReadBytes(std::string(KX_STAGED_MODELS) + "/" + net.FileName());
 }
 
 LoadedSession::LoadedSession(const char* name, const std::string& bytes, const std::vector<TensorDecl>& ins,
                              const std::vector<TensorDecl>& outs)
 	: modelName(name)
 {
-	NNModelManagerConfig managerConfig{};
-	managerConfig.attr32 = 1;
-	managerConfig.attr40 = 1;
+	const NNModelManagerConfig managerConfig = ManagerRecord();
 	manager = NNModelManagerCreateWithConfig(&managerConfig);
 	{
 		LoadRecords records(name, bytes, ins, outs);
@@ -85,6 +37,11 @@ LoadedSession::LoadedSession(const char* name, const std::string& bytes, const s
 		NNTensorBufferConfig r = CreateRecord(outs[i], outs[i].name.c_str(), int32_t(i));
 		outputs.push_back(NNTensorBufferCreateWithConfig(manager, &r));
 	}
+}
+
+LoadedSession::LoadedSession(const kx::net::Geometry& net, const std::string& bytes)
+	: LoadedSession(net.modelName, bytes, InputsOf(net), OutputsOf(net))
+{
 }
 
 LoadedSession::~LoadedSession()

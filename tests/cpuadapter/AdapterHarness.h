@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "inference/NNAdapter.h"
+#include "LoadRecords.h"
 
 #include <cstdint>
 #include <string>
@@ -12,34 +12,8 @@ namespace kxtest {
 // Bytes of a file, empty when it cannot be read.
 std::string ReadBytes(const std::string& path);
 
-// A tensor as the engine describes it in its load records: name and (N, H, W, C).
-struct TensorDecl
-{
-	std::string name;
-	int32_t nhwc[4];
-};
-
-// The load record of one model with its tensor records, as the engine fills them.
-class LoadRecords
-{
-public:
-	LoadRecords(const char* modelName, const std::string& bytes, const std::vector<TensorDecl>& inputs,
-	            const std::vector<TensorDecl>& outputs);
-	LoadRecords(const LoadRecords&) = delete;
-	LoadRecords& operator=(const LoadRecords&) = delete;
-
-	NNModelLoadConfig config{};
-	std::string bytes;
-	std::vector<NNTensorBufferConfig> in, out;
-	std::vector<NNTensorBufferConfig*> inPtr, outPtr;
-
-private:
-	std::string name_;
-	std::vector<std::string> names_;
-};
-
-// A tensor record as the engine builds it for NNTensorBufferCreateWithConfig: dims (N, C, W, H).
-NNTensorBufferConfig CreateRecord(const TensorDecl& t, const char* name, int32_t index);
+// The bytes of a network's file as the build staged it.
+std::string StagedBytes(const kx::net::Geometry& net);
 
 // A manager with one model loaded and its tensors created; releases everything in the engine's order.
 class LoadedSession
@@ -47,6 +21,8 @@ class LoadedSession
 public:
 	LoadedSession(const char* modelName, const std::string& bytes, const std::vector<TensorDecl>& inputs,
 	              const std::vector<TensorDecl>& outputs);
+	// One of the four networks with the engine's records.
+	LoadedSession(const kx::net::Geometry& net, const std::string& bytes);
 	~LoadedSession();
 	LoadedSession(const LoadedSession&) = delete;
 	LoadedSession& operator=(const LoadedSession&) = delete;

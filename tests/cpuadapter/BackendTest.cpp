@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
+#include <thread>
 
 using kxtest::LoadRecords;
 using kxtest::LoadedSession;
@@ -43,21 +45,6 @@ bool Available(const char* backend)
 	return m != nullptr;
 }
 
-struct StagedModel
-{
-	const char* name;
-	const char* file;
-	std::vector<TensorDecl> inputs, outputs;
-};
-
-const StagedModel kModels[] = {
-	{"codeDetect", "codeDetect_quantized.bin", {{"inputs", {1, 480, 640, 1}}},
-	 {{"outputs", {1, 60, 80, 6}}, {"_233", {1, 30, 40, 6}}, {"_247", {1, 15, 20, 6}}}},
-	{"superResolution", "codeResolution_quantized.bin", {{"input_1", {1, 96, 96, 1}}}, {{"_29", {1, 192, 192, 1}}}},
-	{"codeClassity", "regionClassify_quantized.bin", {{"inputs", {1, 96, 96, 1}}}, {{"outputs", {1, 1, 1, 6}}}},
-	{"graphClassity", "graphClassify_quantized.bin", {{"inputs", {1, 224, 224, 1}}}, {{"outputs", {1, 1, 1, 2}}}},
-};
-
 // A camera-like frame: a QR code on a shaded background with fine noise.
 cv::Mat Scene()
 {
@@ -73,17 +60,17 @@ cv::Mat Scene()
 }
 
 // The model's input bytes cut or scaled from the scene as the engine would feed them.
-cv::Mat InputFor(const StagedModel& m, const cv::Mat& scene, int variant)
+cv::Mat InputFor(const kx::net::Geometry& net, const cv::Mat& scene, int variant)
 {
-	const int h = m.inputs[0].nhwc[1], w = m.inputs[0].nhwc[2];
+	const int h = net.input.h, w = net.input.w;
 	if (h == scene.rows && w == scene.cols)
 		return variant == 0 ? scene : 255 - scene;
-	if (h == 224) {
+	if (&net == &kx::net::kGraphClassity) { // the whole picture, scaled
 		cv::Mat small;
 		cv::resize(scene, small, cv::Size(w, h), 0, 0, cv::INTER_AREA);
 		return variant == 0 ? small : 255 - small;
 	}
-	// 96 x 96: a corner of the code with its finder pattern, or the whole code shrunk.
+	// A region: a corner of the code with its finder pattern, or the whole code shrunk.
 	cv::Mat patch;
 	if (variant == 0)
 		patch = scene(cv::Rect(330, 150, w, h)).clone();
@@ -92,22 +79,20 @@ cv::Mat InputFor(const StagedModel& m, const cv::Mat& scene, int variant)
 	return patch;
 }
 
-std::vector<std::vector<uint8_t>> RunOn(const StagedModel& m, const std::string& bytes, const cv::Mat& input,
+std::vector<std::vector<uint8_t>> RunOn(const kx::net::Geometry& net, const std::string& bytes, const cv::Mat& input,
                                       const char* backend, int threads)
 {
 	ScopedBackend use(backend, threads);
-	LoadedSession s(m.name, bytes, m.inputs, m.outputs);
-	EXPECT_TRUE(s.ok()) << m.name << " on " << backend;
+	LoadedSession s(net, bytes);
+	EXPECT_TRUE(s.ok()) << net.modelName << " on " << backend;
 	if (!s.ok())
 		return {};
 	EXPECT_TRUE(input.isContinuous());
 	std::copy(input.data, input.data + input.total(), s.input());
-	EXPECT_EQ(s.run(), 0) << m.name << " on " << backend;
+	EXPECT_EQ(s.run(), 0) << net.modelName << " on " << backend;
 	std::vector<std::vector<uint8_t>> out;
-	for (size_t i = 0; i < m.outputs.size(); ++i) {
-		const int32_t* d = m.outputs[i].nhwc;
-		out.emplace_back(s.output(i), s.output(i) + size_t(d[0]) * d[1] * d[2] * d[3]);
-	}
+	for (int32_t i = 0; i < net.outputCount; ++i)
+		out.emplace_back(s.output(size_t(i)), s.output(size_t(i)) + net.outputs[i].Elements());
 	return out;
 }
 
@@ -129,24 +114,24 @@ TEST(CpuAdapterBackends, AgreeWithOpenCvOnTheStagedModels)
 			EXPECT_STRNE(backend, "xnnpack") << "the xnnpack backend is missing";
 			continue;
 		}
-		for (const StagedModel& m : kModels) {
-			const std::string bytes = kxtest::ReadBytes(std::string(KX_STAGED_MODELS) + "/" + m.file);
-			ASSERT_FALSE(bytes.empty()) << m.file;
+		for (const kx::net::Geometry* net : kx::net::kNetworks) {
+			const std::string bytes = kxtest::StagedBytes(*net);
+			ASSERT_FALSE(bytes.empty()) << net->file;
 			for (int variant = 0; variant < 2; ++variant) {
-				const cv::Mat input = InputFor(m, scene, variant);
-				const auto expected = RunOn(m, bytes, input, "opencv", 1);
+				const cv::Mat input = InputFor(*net, scene, variant);
+				const auto expected = RunOn(*net, bytes, input, "opencv", 1);
 				for (int threads : {1, 4}) {
-					const auto got = RunOn(m, bytes, input, backend, threads);
-					ASSERT_EQ(got.size(), expected.size()) << m.name;
+					const auto got = RunOn(*net, bytes, input, backend, threads);
+					ASSERT_EQ(got.size(), expected.size()) << net->modelName;
 					for (size_t o = 0; o < got.size(); ++o) {
 						size_t off = 0, distinct = 0;
 						for (size_t i = 0; i < got[o].size(); ++i) {
 							off += std::abs(int(got[o][i]) - int(expected[o][i])) > 1;
 							distinct += got[o][i] != got[o][0];
 						}
-						EXPECT_EQ(off, 0u) << backend << " " << m.name << " output " << o << " variant " << variant
+						EXPECT_EQ(off, 0u) << backend << " " << net->modelName << " output " << o << " variant " << variant
 						                   << " threads " << threads;
-						EXPECT_GT(distinct, 0u) << "a flat output shows nothing: " << m.name << " output " << o;
+						EXPECT_GT(distinct, 0u) << "a flat output shows nothing: " << net->modelName << " output " << o;
 					}
 				}
 			}
@@ -243,6 +228,8 @@ TEST(CpuAdapterBackends, UnknownBackendNameIsRefused)
 		EXPECT_EQ(NNModelManagerCreateWithConfig(nullptr), nullptr) << name;
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_NE(err.find("PmNNAdapter: NNModelManagerCreateWithConfig: KX_ADAPTER_BACKEND="), std::string::npos) << err;
+		const std::string offered = Available("onednn") ? "(xnnpack, onednn, opencv)" : "(xnnpack, opencv)";
+		EXPECT_NE(err.find(" is not an available backend " + offered + "\n"), std::string::npos) << err;
 	}
 	for (const char* name : {"", "xnnpack", "opencv"}) {
 		ScopedBackend use(name);
@@ -266,6 +253,18 @@ size_t ThreadsOfThisProcess()
 	return count;
 }
 
+// The count once it settles at want: a joined thread can linger in /proc/self/task for a moment
+// after pthread_join returns. Gives the last count after a few seconds without it.
+size_t ThreadsSettlingAt(size_t want)
+{
+	size_t count = ThreadsOfThisProcess();
+	for (int i = 0; i < 500 && count != want; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		count = ThreadsOfThisProcess();
+	}
+	return count;
+}
+
 } // namespace
 
 // KX_ADAPTER_THREADS=n gives the XNNPACK backend's manager a pool of n - 1 workers (the caller
@@ -278,14 +277,40 @@ TEST(CpuAdapterBackends, XnnpackPoolFollowsThreadCount)
 		ScopedBackend use("xnnpack", threads);
 		NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
 		ASSERT_NE(m, nullptr);
-		EXPECT_EQ(ThreadsOfThisProcess(), before + size_t(threads - 1)) << threads;
+		EXPECT_EQ(ThreadsSettlingAt(before + size_t(threads - 1)), before + size_t(threads - 1)) << threads;
 		NNModelManagerDestroy(m);
-		EXPECT_EQ(ThreadsOfThisProcess(), before) << threads;
+		EXPECT_EQ(ThreadsSettlingAt(before), before) << threads;
 	}
 	setenv("KX_ADAPTER_BACKEND", "xnnpack", 1);
 	unsetenv("KX_ADAPTER_THREADS");
 	NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
 	unsetenv("KX_ADAPTER_BACKEND");
-	EXPECT_EQ(ThreadsOfThisProcess(), before);
+	EXPECT_EQ(ThreadsSettlingAt(before), before);
 	NNModelManagerDestroy(m);
+}
+
+// Unset or empty, KX_ADAPTER_BACKEND leaves the choice to the processor's architecture: oneDNN on
+// x86-64 where it was built, XNNPACK elsewhere. A refusal of the lowering names the one chosen.
+TEST(CpuAdapterBackends, DefaultFollowsTheArchitecture)
+{
+#if defined(__x86_64__)
+	const std::string expected = Available("onednn") ? "onednn" : "xnnpack";
+#else
+	const std::string expected = "xnnpack";
+#endif
+	const std::string bytes = Fixture("refuse/maxPool.bin");
+	ASSERT_FALSE(bytes.empty());
+	for (bool empty : {false, true}) {
+		if (empty)
+			setenv("KX_ADAPTER_BACKEND", "", 1);
+		LoadRecords records("maxPool", bytes, {{"x", {1, 2, 3, 1}}}, {{"y", {1, 2, 3, 1}}});
+		NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+		ASSERT_NE(m, nullptr);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(NNModelLoadFromBuffer(m, &records.config, 1), -1);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("refused: " + expected + " backend: MaxPool node"), std::string::npos) << err;
+		NNModelManagerDestroy(m);
+		unsetenv("KX_ADAPTER_BACKEND");
+	}
 }

@@ -2,6 +2,7 @@
 // The engine dequantizes output bytes with fixed constants; quantizing its own dequantized
 // values must give the same bytes back, for every byte and every output of the four models.
 #include "Quantization.h"
+#include "inference/NetworkTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,24 @@
 
 TEST(CpuAdapterQuantization, RoundTripWithTheEngineConstants)
 {
-	struct Constants
-	{
-		int32_t offset;
-		float scale;
-	} outputs[] = {{-180, 0.0786416232585907f}, {-196, 0.09875011444091797f}, {-179, 0.08466082811355591f},
-	               {-142, 0.29545193910598755f}, {-140, 0.16856029629707336f}, {0, 0.003909265156835318f}};
-	for (const Constants& c : outputs)
-		for (int q = 0; q < 256; ++q) {
-			float v = float((double(q) + c.offset) * double(c.scale)); // as the engine's flat conversion
-			EXPECT_EQ(pmnn::QuantizeValue(v, c.scale, c.offset), q) << c.offset << " " << q;
+	size_t outputs = 0;
+	for (const kx::net::Geometry* net : kx::net::kNetworks)
+		for (int32_t i = 0; i < net->outputCount; ++i, ++outputs) {
+			const kx::net::Tensor& c = net->outputs[i];
+			for (int q = 0; q < 256; ++q) {
+				float v = float((double(q) + c.offset) * double(c.scale)); // as the engine's flat conversion
+				EXPECT_EQ(pmnn::QuantizeValue(v, c.scale, c.offset), q) << c.name << " " << c.offset << " " << q;
+			}
 		}
+	EXPECT_EQ(outputs, 6u);
 }
 
 TEST(CpuAdapterQuantization, ClampsAndRounds)
 {
 	EXPECT_EQ(pmnn::QuantizeValue(-1000.0f, 0.1f, -180), 0);
 	EXPECT_EQ(pmnn::QuantizeValue(1000.0f, 0.1f, -180), 255);
-	EXPECT_EQ(pmnn::QuantizeValue(0.0f, 0.0786416232585907f, -180), 180);
+	const kx::net::Tensor& head = kx::net::kCodeDetect.outputs[0];
+	EXPECT_EQ(pmnn::QuantizeValue(0.0f, head.scale, head.offset), -head.offset);
 	EXPECT_EQ(pmnn::QuantizeValue(0.5f, 1.0f, 0), 1); // halves round away from zero
 	EXPECT_EQ(pmnn::QuantizeValue(0.49f, 1.0f, 0), 0);
 	EXPECT_EQ(pmnn::QuantizeValue(std::nanf(""), 1.0f, 0), 0);

@@ -6,45 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 
+using kx::net::kNetworks;
 using kxtest::LoadedSession;
-using kxtest::TensorDecl;
-
-namespace {
-
-struct StagedModel
-{
-	const char* name;
-	const char* file;
-	std::vector<TensorDecl> inputs, outputs;
-};
-
-const StagedModel kModels[] = {
-	{"codeDetect", "codeDetect_quantized.bin", {{"inputs", {1, 480, 640, 1}}},
-	 {{"outputs", {1, 60, 80, 6}}, {"_233", {1, 30, 40, 6}}, {"_247", {1, 15, 20, 6}}}},
-	{"superResolution", "codeResolution_quantized.bin", {{"input_1", {1, 96, 96, 1}}}, {{"_29", {1, 192, 192, 1}}}},
-	{"codeClassity", "regionClassify_quantized.bin", {{"inputs", {1, 96, 96, 1}}}, {{"outputs", {1, 1, 1, 6}}}},
-	{"graphClassity", "graphClassify_quantized.bin", {{"inputs", {1, 224, 224, 1}}}, {{"outputs", {1, 1, 1, 2}}}},
-};
-
-std::string Staged(const char* file)
-{
-	return kxtest::ReadBytes(std::string(KX_STAGED_MODELS) + "/" + file);
-}
-
-} // namespace
+using kxtest::StagedBytes;
 
 TEST(StagedModels, LoadAndRun)
 {
-	for (const StagedModel& m : kModels) {
-		std::string bytes = Staged(m.file);
-		ASSERT_FALSE(bytes.empty()) << m.file;
-		LoadedSession s(m.name, bytes, m.inputs, m.outputs);
-		ASSERT_TRUE(s.ok()) << m.name;
+	for (const kx::net::Geometry* net : kNetworks) {
+		std::string bytes = StagedBytes(*net);
+		ASSERT_FALSE(bytes.empty()) << net->file;
+		LoadedSession s(*net, bytes);
+		ASSERT_TRUE(s.ok()) << net->modelName;
 		for (size_t i = 0; i < s.outputs.size(); ++i)
-			EXPECT_NE(s.outputs[i], nullptr) << m.name;
-		EXPECT_EQ(s.run(), 0) << m.name;
+			EXPECT_NE(s.outputs[i], nullptr) << net->modelName;
+		EXPECT_EQ(s.run(), 0) << net->modelName;
 	}
 }
 
@@ -53,11 +30,9 @@ TEST(StagedModels, LoadAndRun)
 // 1 x 1 x 1 x scores) and the dequantization the engine applies to the outputs.
 TEST(StagedModels, FilesMatchTheNetworkTable)
 {
-	const kx::net::Geometry* nets[] = {&kx::net::kCodeDetect, &kx::net::kSuperResolution, &kx::net::kCodeClassity,
-	                                   &kx::net::kGraphClassity};
-	for (const kx::net::Geometry* net : nets) {
+	for (const kx::net::Geometry* net : kNetworks) {
 		const std::string file = net->file;
-		const std::string bytes = Staged(file.substr(file.rfind('/') + 1).c_str());
+		const std::string bytes = StagedBytes(*net);
 		pmnn::ModelContainer container;
 		std::string error;
 		ASSERT_TRUE(ParseModelContainer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), container, error))
@@ -86,32 +61,29 @@ TEST(StagedModels, FilesMatchTheNetworkTable)
 // A black frame holds no code: no cell of any head reaches the engine's score threshold.
 TEST(StagedModels, DetectorFindsNothingInABlackFrame)
 {
-	const StagedModel& m = kModels[0];
-	LoadedSession s(m.name, Staged(m.file), m.inputs, m.outputs);
+	const kx::net::Geometry& net = kx::net::kCodeDetect;
+	LoadedSession s(net, StagedBytes(net));
 	ASSERT_TRUE(s.ok());
 	ASSERT_EQ(s.run(), 0);
-	const struct
-	{
-		int cells, offset;
-		float scale;
-	} heads[] = {{4800, -180, 0.0786416232585907f}, {1200, -196, 0.09875011444091797f}, {300, -179, 0.08466082811355591f}};
-	for (size_t h = 0; h < 3; ++h)
-		for (int c = 0; c < heads[h].cells; ++c) {
-			float score = (s.output(h)[c * 6 + 4] + heads[h].offset) * heads[h].scale;
+	for (int32_t h = 0; h < net.outputCount; ++h) {
+		const kx::net::Tensor& head = net.outputs[h];
+		for (int c = 0; c < head.h * head.w; ++c) {
+			float score = (s.output(size_t(h))[c * head.c + 4] + head.offset) * head.scale;
 			ASSERT_LT(score, -0.8473f) << "head " << h << " cell " << c;
 		}
+	}
 }
 
 // The super-resolution model keeps a flat gray patch flat and near its level.
 TEST(StagedModels, SuperResolutionKeepsAFlatPatch)
 {
-	const StagedModel& m = kModels[1];
-	LoadedSession s(m.name, Staged(m.file), m.inputs, m.outputs);
+	const kx::net::Geometry& net = kx::net::kSuperResolution;
+	LoadedSession s(net, StagedBytes(net));
 	ASSERT_TRUE(s.ok());
-	for (int i = 0; i < 96 * 96; ++i)
-		s.input()[i] = 128;
+	std::fill_n(s.input(), net.input.Elements(), uint8_t(128));
 	ASSERT_EQ(s.run(), 0);
-	for (int y = 16; y < 176; y += 8)
-		for (int x = 16; x < 176; x += 8)
-			ASSERT_NEAR(s.output(0)[y * 192 + x], 128, 24) << x << "," << y;
+	const int width = net.outputs[0].w, margin = 16;
+	for (int y = margin; y < net.outputs[0].h - margin; y += 8)
+		for (int x = margin; x < width - margin; x += 8)
+			ASSERT_NEAR(s.output(0)[y * width + x], 128, 24) << x << "," << y;
 }

@@ -201,8 +201,9 @@ TEST_F(EveryCode, WhatDoesNotFitIsCounted)
 		for (int i = 0; i < c.written; ++i) {
 			EXPECT_TRUE(codes[i].textLength == 11 || codes[i].textLength == 9 || codes[i].textLength == 10) << c.name;
 			texts += codes[i].textWritten;
-			if (!codes[i].textWritten)
+			if (!codes[i].textWritten) {
 				EXPECT_EQ(codes[i].textOffset, -1) << c.name;
+			}
 		}
 		EXPECT_EQ(texts, c.textsWritten) << c.name;
 		if (c.written < 3) {
@@ -210,8 +211,9 @@ TEST_F(EveryCode, WhatDoesNotFitIsCounted)
 			memset(&untouched, 0xEE, sizeof untouched);
 			EXPECT_EQ(memcmp(&codes[c.written], &untouched, sizeof untouched), 0) << c.name;
 		}
-		if (c.textBuffer)
+		if (c.textBuffer) {
 			EXPECT_EQ(text.substr(size_t(c.textCapacity)), std::string(100 - size_t(c.textCapacity), '#')) << c.name;
+		}
 	}
 }
 
@@ -315,10 +317,12 @@ TEST_F(EveryCode, CornersMapBackToTheFrame)
 		cv::Point2f truth[4];
 		CornersOf(c.symbol, truth);
 		EXPECT_LT(CornerError(codes[0], truth), 0.03 * std::max(c.symbol.width, c.symbol.height) + 3) << c.name;
-		if (std::string(c.name) == "super-resolved")
+		if (std::string(c.name) == "super-resolved") {
 			EXPECT_EQ(result.superResolution, 1) << c.name;
-		if (std::string(c.name) == "rectified")
+		}
+		if (std::string(c.name) == "rectified") {
 			EXPECT_EQ(result.hasWarp, 1) << c.name;
+		}
 	}
 }
 

@@ -121,9 +121,11 @@ TEST_F(Stream, MovesLeavesComesBackChanges)
 		EXPECT_EQ(f.text, "moving") << i;
 		EXPECT_EQ(f.report.tracked, 1) << i;
 	}
-	Frame f = Next(FrameWithCode("", at), 2); // it left: the look fails, the detector finds nothing
+	ScriptCodeClass(4); // it left: the look finds no code there, and the detector nothing
+	Frame f = Next(FrameWithCode("", at), 2);
 	EXPECT_EQ(f.ret, -1);
 	EXPECT_EQ(f.report.tracked, 0);
+	ScriptCodeClass(0);
 	ScriptDetection(DetectorBytes(kAt, k720p));
 	f = Next(FrameWithCode("moving", kAt), 2);
 	EXPECT_EQ(f.text, "moving");
@@ -134,6 +136,23 @@ TEST_F(Stream, MovesLeavesComesBackChanges)
 	EXPECT_EQ(f.text, "changed");
 	EXPECT_EQ(f.report.tracked, 1);
 	EXPECT_EQ(f.report.repeat, 0);
+}
+
+// A code region found where the code was but not read this frame (a hand over the code; the
+// classifier still says qrcode) keeps the stream looking there: the detector, which would find the
+// same region, waits for its turn. The earlier views, which show the code, are not averaged into a
+// frame that no longer does.
+TEST_F(Stream, FoundButNotReadWaitsForTheDetector)
+{
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	EXPECT_EQ(Next(FrameWithCode("covered next", kAt), 7).text, "covered next");
+	ScriptDetection(NoDetection());
+	const Frame f = Next(FrameWithCode("", kAt), 7);
+	EXPECT_EQ(f.ret, 0) << "a code region was found";
+	EXPECT_EQ(f.text, "");
+	EXPECT_EQ(f.report.tracked, 1);
+	EXPECT_EQ(f.report.framesSinceDetection, 1);
+	EXPECT_EQ(Next(FrameWithCode("covered next", kAt), 7).text, "covered next") << "still looked for there";
 }
 
 // A cut: the caller says the scene changed, and the detector runs (and here sees nothing).
@@ -253,42 +272,53 @@ TEST_F(Stream, BadStreamOptionsAreRefused)
 }
 
 // Several noisy frames of one code, moved a little between them: no single view reads, the views
-// aligned and averaged do.
+// aligned and averaged do; a large view's shifts are measured on a smaller copy.
 TEST(FrameStack, AlignedViewsReadWhereNoneAloneDoes)
 {
-	const cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, "combined frames", 3, 4);
-	const cv::Rect rect(100, 80, symbol.cols + 60, symbol.rows + 60);
-	std::mt19937 random(5);
-	auto frameAt = [&](cv::Point offset) {
-		cv::Mat frame(400, 400, CV_8UC1, cv::Scalar(128));
-		cv::Mat code;
-		symbol.convertTo(code, CV_8U, 0.25, 96); // low contrast: 96 to 160
-		code.copyTo(frame(cv::Rect(130 + offset.x, 110 + offset.y, symbol.cols, symbol.rows)));
-		cv::Mat noise(frame.size(), CV_16S);
-		cv::randn(noise, 0, 30);
-		cv::Mat noisy;
-		frame.convertTo(noisy, CV_16S);
-		noisy += noise;
-		noisy.convertTo(frame, CV_8U);
-		return frame;
-	};
-	cv::theRNG().state = 77;
-	const cv::Point offsets[] = {{0, 0}, {3, -2}, {-2, 4}, {5, 1}, {1, -3}};
-	std::deque<kx::View> views;
-	for (int i = 4; i >= 1; --i) {
-		const cv::Mat f = frameAt(offsets[i]);
-		views.push_back(kx::View{f(rect).clone(), rect});
+	const struct
+	{
+		int module;
+		double noise, blur; // the read tries the images as they are, or lightly blurred
+	} cases[] = {{3, 25, 0}, {8, 60, 1.0}};
+	for (const auto& c : cases) {
+		const cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, "combined frames", c.module, 4);
+		const cv::Rect rect(100, 80, symbol.cols + 60, symbol.rows + 60);
+		auto frameAt = [&](cv::Point offset) {
+			cv::Mat frame(rect.br().y + 40, rect.br().x + 40, CV_8UC1, cv::Scalar(128));
+			cv::Mat code;
+			symbol.convertTo(code, CV_8U, 0.25, 96); // low contrast: 96 to 160
+			code.copyTo(frame(cv::Rect(130 + offset.x, 110 + offset.y, symbol.cols, symbol.rows)));
+			cv::Mat noise(frame.size(), CV_16S);
+			cv::randn(noise, 0, c.noise);
+			cv::Mat noisy;
+			frame.convertTo(noisy, CV_16S);
+			noisy += noise;
+			noisy.convertTo(frame, CV_8U);
+			return frame;
+		};
+		auto reads = [&](cv::Mat image) {
+			if (c.blur > 0)
+				cv::GaussianBlur(image, image, cv::Size(0, 0), c.blur);
+			kx::DecodedText text;
+			return kx::DecodeRegionImage(image, kx::QrHints(), text) && text.text == "combined frames";
+		};
+		cv::theRNG().state = 77;
+		const int m = c.module;
+		const cv::Point offsets[] = {{0, 0}, {m, -m * 2 / 3}, {-m * 2 / 3, m * 4 / 3}, {m * 5 / 3, m / 3}, {m / 3, -m}};
+		std::deque<kx::View> views;
+		for (int i = 1; i <= 4; ++i) {
+			const cv::Mat f = frameAt(offsets[i]);
+			views.push_back(kx::View{f(rect).clone(), rect});
+		}
+		const cv::Mat current = frameAt(offsets[0]);
+		EXPECT_FALSE(reads(current(rect).clone())) << "one frame is too noisy, module " << m;
+		for (const kx::View& v : views)
+			EXPECT_FALSE(reads(v.pixels.clone())) << m;
+		cv::Rect at;
+		const cv::Mat combined = kx::CombinedView(current, views, at);
+		ASSERT_FALSE(combined.empty()) << m;
+		EXPECT_EQ(at, rect);
+		EXPECT_TRUE(reads(combined)) << m;
+		EXPECT_TRUE(kx::CombinedView(current, {}, at).empty());
 	}
-	const cv::Mat current = frameAt(offsets[0]);
-	kx::DecodedText text;
-	EXPECT_FALSE(kx::DecodeRegionImage(current(rect), kx::QrHints(), text)) << "one frame is too noisy";
-	for (const kx::View& v : views)
-		EXPECT_FALSE(kx::DecodeRegionImage(v.pixels, kx::QrHints(), text));
-	cv::Rect at;
-	const cv::Mat combined = kx::CombinedView(current, views, at);
-	ASSERT_FALSE(combined.empty());
-	EXPECT_EQ(at, rect);
-	ASSERT_TRUE(kx::DecodeRegionImage(combined, kx::QrHints(), text));
-	EXPECT_EQ(text.text, "combined frames");
-	EXPECT_TRUE(kx::CombinedView(current, {}, at).empty());
 }

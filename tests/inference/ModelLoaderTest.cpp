@@ -2,6 +2,7 @@
 #include "AdapterFixture.h"
 
 #include "inference/ModelRegistry.h"
+#include "inference/NetworkTable.h"
 
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,17 @@ namespace {
 std::vector<int32_t> Dims(const adapter::TensorRecord& record)
 {
 	return {record.raw.dims[0], record.raw.dims[1], record.raw.dims[2], record.raw.dims[3]};
+}
+
+TensorShape Nchw(const kx::net::Tensor& t)
+{
+	return {t.n, t.c, t.h, t.w};
+}
+
+// Load records take (N, H, W, C).
+std::vector<int32_t> Nhwc(const kx::net::Tensor& t)
+{
+	return {t.n, t.h, t.w, t.c};
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -52,21 +64,20 @@ TEST(ModelRegistry, Lookups)
 	struct Case
 	{
 		ModelType type;
-		int32_t outputs;
-		TensorShape input, lastOutput;
+		const kx::net::Geometry& net;
 		const char* debugName;
 	};
-	for (Case c : {Case{CODE_DETECT, 3, {1, 1, 480, 640}, {1, 6, 15, 20}, "codeDetect"},
-	               Case{SUPER_RESOLUTION, 1, {1, 1, 96, 96}, {1, 1, 192, 192}, "codeResolution"},
-	               Case{CODE_CLASSITY, 1, {1, 1, 96, 96}, {1, 1, 1, 6}, "regionClassify"},
-	               Case{GRAPH_CLASSITY, 1, {1, 1, 224, 224}, {1, 1, 1, 2}, "none"}}) {
+	for (const Case& c : {Case{CODE_DETECT, kx::net::kCodeDetect, "codeDetect"},
+	                      Case{SUPER_RESOLUTION, kx::net::kSuperResolution, "codeResolution"},
+	                      Case{CODE_CLASSITY, kx::net::kCodeClassity, "regionClassify"},
+	                      Case{GRAPH_CLASSITY, kx::net::kGraphClassity, "none"}}) {
 		ASSERT_TRUE(SetModelInputOutput(c.type, in, out, inputs, outputs));
 		EXPECT_EQ(inputs, 1);
-		EXPECT_EQ(outputs, c.outputs);
-		EXPECT_EQ(in[0], c.input);
-		EXPECT_EQ(out[c.outputs - 1], c.lastOutput);
+		EXPECT_EQ(outputs, c.net.outputCount);
+		EXPECT_EQ(in[0], Nchw(c.net.input));
+		EXPECT_EQ(out[outputs - 1], Nchw(c.net.outputs[outputs - 1]));
 		EXPECT_STREQ(ModelDebugName(c.type), c.debugName);
-		EXPECT_EQ(ShapeElements(c.input) % 16, 0);
+		EXPECT_EQ(ShapeElements(in[0]) % 16, 0);
 	}
 	EXPECT_TRUE(gModelTasks.empty());
 }
@@ -92,8 +103,9 @@ TEST_F(ModelLoaderTest, DetectionLoadHandsTheAdapterItsRecords)
 	ASSERT_EQ(loads[0].count, 1);
 	EXPECT_EQ(loads[0].manager, creates[0].manager);
 	const adapter::LoadRecord& load = loads[0].loads[0];
-	EXPECT_EQ(load.modelName, "codeDetect");
-	std::string fileBytes = adapter::ModelFileBytes("codeDetect_quantized.bin");
+	const kx::net::Geometry& net = kx::net::kCodeDetect;
+	EXPECT_EQ(load.modelName, net.modelName);
+	std::string fileBytes = adapter::ModelFileBytes(net.FileName());
 	EXPECT_EQ(load.modelBytes, std::vector<uint8_t>(fileBytes.begin(), fileBytes.end()));
 	EXPECT_EQ(load.raw.modelSize, int32_t(fileBytes.size()));
 	EXPECT_EQ(memcmp(reinterpret_cast<const char*>(&load.raw) + 24, "EFAC", 4), 0);
@@ -102,19 +114,17 @@ TEST_F(ModelLoaderTest, DetectionLoadHandsTheAdapterItsRecords)
 	EXPECT_EQ(load.raw.attr36, 0);
 	EXPECT_EQ(load.raw.reserved40[0] | load.raw.reserved40[1], 0u);
 	EXPECT_EQ(load.raw.inputCount, 1);
-	EXPECT_EQ(load.raw.outputCount, 3);
+	EXPECT_EQ(load.raw.outputCount, net.outputCount);
 
 	ASSERT_EQ(load.inputs.size(), 1u);
-	EXPECT_EQ(Dims(load.inputs[0]), (std::vector<int32_t>{1, 480, 640, 1}));
-	EXPECT_EQ(load.inputs[0].name, "inputs");
+	EXPECT_EQ(Dims(load.inputs[0]), Nhwc(net.input));
+	EXPECT_EQ(load.inputs[0].name, net.input.name);
 	EXPECT_EQ(load.inputs[0].raw.index, 0);
-	const std::vector<std::vector<int32_t>> outputDims = {{1, 60, 80, 6}, {1, 30, 40, 6}, {1, 15, 20, 6}};
-	const char* names[] = {"outputs", "_233", "_247"};
-	ASSERT_EQ(load.outputs.size(), 3u);
-	for (int i = 0; i < 3; ++i) {
+	ASSERT_EQ(load.outputs.size(), size_t(net.outputCount));
+	for (int i = 0; i < net.outputCount; ++i) {
 		const adapter::TensorRecord& record = load.outputs[size_t(i)];
-		EXPECT_EQ(Dims(record), outputDims[size_t(i)]);
-		EXPECT_EQ(record.name, names[i]);
+		EXPECT_EQ(Dims(record), Nhwc(net.outputs[i]));
+		EXPECT_EQ(record.name, net.outputs[i].name);
 		EXPECT_EQ(record.raw.index, i);
 		EXPECT_EQ(record.raw.attr16, 0);
 		EXPECT_EQ(record.raw.attr20, 4);
@@ -130,7 +140,7 @@ TEST_F(ModelLoaderTest, AlreadyLoadedTouchesNeitherAdapterNorFile)
 {
 	LoadedNetwork network(CODE_CLASSITY);
 	ASSERT_EQ(LoadNpuModel(network), 0);
-	ASSERT_EQ(remove(ModelPath("regionClassify_quantized.bin").c_str()), 0);
+	ASSERT_EQ(remove(ModelPath(kx::net::kCodeClassity.FileName()).c_str()), 0);
 	adapter::ClearCalls();
 	testing::internal::CaptureStdout();
 	EXPECT_EQ(LoadNpuModel(network), 0);
@@ -157,7 +167,7 @@ TEST_F(ModelLoaderTest, ModelFileProblemsReachTheAdapter)
 		SCOPED_TRACE(c.name);
 		adapter::Reset();
 		adapter::AcceptEmptyModels(c.acceptEmpty);
-		std::string path = ModelPath("graphClassify_quantized.bin");
+		std::string path = ModelPath(kx::net::kGraphClassity.FileName());
 		remove(path.c_str());
 		if (c.present)
 			WriteFile(path, "");
@@ -177,7 +187,7 @@ TEST_F(ModelLoaderTest, ModelFileProblemsReachTheAdapter)
 
 TEST_F(ModelLoaderTest, RefusedModelLeavesNoManagerBehind)
 {
-	adapter::RefuseModel("superResolution", 3);
+	adapter::RefuseModel(kx::net::kSuperResolution.modelName, 3);
 	LoadedNetwork network(SUPER_RESOLUTION);
 	EXPECT_EQ(LoadNpuModel(network), -1);
 	EXPECT_TRUE(log.contains(6, "load from Files, ret=3"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "AdapterFixture.h"
 
+#include "inference/NetworkTable.h"
+
 #include <thread>
 
 namespace adapter = kxtest::adapter;
@@ -51,15 +53,15 @@ TEST_F(NpuNetworkTest, TensorsAreCreatedAtTheFirstRunOnly)
 	EXPECT_FALSE(network.LockFree());
 	EXPECT_EQ(adapter::CallCount("NNTensorBufferCreateWithConfig"), 0);
 	ASSERT_EQ(network.RunModel(), 0);
+	const kx::net::Geometry& net = kx::net::kCodeDetect;
 	auto creates = adapter::Calls("NNTensorBufferCreateWithConfig");
-	ASSERT_EQ(creates.size(), 4u);
-	// Tensor records take (N, C, W, H).
-	const std::vector<std::vector<int32_t>> dims = {{1, 1, 640, 480}, {1, 6, 80, 60}, {1, 6, 40, 30}, {1, 6, 20, 15}};
-	const char* names[] = {"inputs", "outputs", "_233", "_247"};
-	for (size_t i = 0; i < 4; ++i) {
+	ASSERT_EQ(creates.size(), size_t(1 + net.outputCount));
+	for (size_t i = 0; i < creates.size(); ++i) {
+		const kx::net::Tensor& t = i == 0 ? net.input : net.outputs[i - 1];
 		const NNTensorBufferConfig& raw = creates[i].tensorConfig.raw;
-		EXPECT_EQ(std::vector<int32_t>(raw.dims, raw.dims + 4), dims[i]);
-		EXPECT_EQ(creates[i].tensorConfig.name, names[i]);
+		// Tensor records take (N, C, W, H).
+		EXPECT_EQ(std::vector<int32_t>(raw.dims, raw.dims + 4), (std::vector<int32_t>{t.n, t.c, t.w, t.h}));
+		EXPECT_EQ(creates[i].tensorConfig.name, t.name);
 		EXPECT_EQ(raw.index, i == 0 ? 0 : int32_t(i - 1));
 		EXPECT_EQ(raw.attr20, 4);
 		EXPECT_EQ(raw.attr24, 1);
@@ -68,16 +70,17 @@ TEST_F(NpuNetworkTest, TensorsAreCreatedAtTheFirstRunOnly)
 	EXPECT_EQ(adapter::CallCount("NNTensorBufferCreateWithConfig"), 4);
 	auto runs = adapter::Calls("NNModelRun");
 	ASSERT_EQ(runs.size(), 2u);
-	EXPECT_EQ(runs[1].modelName, "codeDetect");
+	EXPECT_EQ(runs[1].modelName, net.modelName);
 	EXPECT_EQ(runs[1].inputCount, 1);
-	EXPECT_EQ(runs[1].outputCount, 3);
+	EXPECT_EQ(runs[1].outputCount, net.outputCount);
 	EXPECT_EQ(runs[1].timeout, 1000);
 	EXPECT_EQ(runs[1].inputs[0], creates[0].tensor);
 	EXPECT_EQ(runs[1].outputs[2], creates[3].tensor);
 
 	TensorShape shape = {9, 9, 9, 9};
 	EXPECT_NE(network.GetOutputUint8Buffer(2, &shape), nullptr);
-	EXPECT_EQ(shape, (TensorShape{1, 6, 15, 20}));
+	const kx::net::Tensor& last = net.outputs[2];
+	EXPECT_EQ(shape, (TensorShape{last.n, last.c, last.h, last.w}));
 	shape = {9, 9, 9, 9};
 	EXPECT_EQ(network.GetOutputUint8Buffer(3, &shape), nullptr);
 	EXPECT_EQ(network.GetOutputUint8Buffer(-1, &shape), nullptr);
@@ -99,18 +102,19 @@ TEST_F(NpuNetworkTest, RunQuantizesByModelType)
 	struct Case
 	{
 		ModelType type;
+		const kx::net::Geometry& net;
 		std::vector<float> values;
 		std::vector<uint8_t> bytes;
 	};
-	for (const Case& c : {Case{CODE_DETECT, {127.5f, -3.0f, 300.0f, 0.49f}, {128, 0, 255, 0}},
-	                      Case{GRAPH_CLASSITY, {1.0f, 0.50001f, -1.0f, 2.0f}, {255, 128, 0, 255}}}) {
+	for (const Case& c : {Case{CODE_DETECT, kx::net::kCodeDetect, {127.5f, -3.0f, 300.0f, 0.49f}, {128, 0, 255, 0}},
+	                      Case{GRAPH_CLASSITY, kx::net::kGraphClassity, {1.0f, 0.50001f, -1.0f, 2.0f}, {255, 128, 0, 255}}}) {
 		TestNetwork network(c.type);
 		ASSERT_EQ(LoadNpuModel(network), 0);
 		ASSERT_TRUE(network.SetupModel());
 		float* input = network.GetInputBuffer(0);
 		ASSERT_NE(input, nullptr);
 		EXPECT_EQ(network.GetInputBuffer(1), nullptr);
-		int32_t n = c.type == CODE_DETECT ? 640 * 480 : 224 * 224;
+		const int32_t n = int32_t(c.net.input.Elements());
 		std::fill(input, input + n, 0.0f);
 		std::copy(c.values.begin(), c.values.end(), input + n - 4);
 		adapter::ClearCalls();
@@ -127,7 +131,7 @@ TEST_F(NpuNetworkTest, FailedTensorCreationIsRetriedAndReleased)
 	TestNetwork network(CODE_DETECT);
 	ASSERT_EQ(LoadNpuModel(network), 0);
 	ASSERT_TRUE(network.SetupModel());
-	adapter::FailTensorCreation("_233");
+	adapter::FailTensorCreation(kx::net::kCodeDetect.outputs[1].name);
 	EXPECT_EQ(network.RunModel(), -1);
 	EXPECT_TRUE(log.contains(6, "NpuNetwork allocateBuffer output failed.\n"));
 	EXPECT_FALSE(network.TensorsAllocated());
@@ -151,7 +155,7 @@ TEST_F(NpuNetworkTest, FailedRunKeepsTheLastOutputs)
 	ASSERT_EQ(network.RunModel(), 0);
 	uint8_t* outputs = network.GetOutputUint8Buffer(0, nullptr);
 	ASSERT_NE(outputs, nullptr);
-	adapter::FailRun("codeClassity", 1, 7);
+	adapter::FailRun(kx::net::kCodeClassity.modelName, 1, 7);
 	EXPECT_EQ(network.RunModel(), -1);
 	EXPECT_TRUE(log.contains(6, "NpuNetwork::NNModelRun run failed, ret is 7 \n"));
 	EXPECT_EQ(network.GetOutputUint8Buffer(0, nullptr), outputs);
@@ -175,7 +179,7 @@ TEST_F(NpuNetworkTest, DocumentTasks)
 {
 	TestNetwork network(CODE_CLASSITY);
 	ASSERT_EQ(LoadNpuModel(network), 0);
-	std::vector<float> picture(96 * 96, 0.5f);
+	std::vector<float> picture(size_t(kx::net::kCodeClassity.input.Elements()), 0.5f);
 	NetWorkBuffer input{picture.data()};
 	NetWorkBuffer output;
 	// The task model is not loaded in the adapter, so the run fails.

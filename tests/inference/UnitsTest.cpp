@@ -5,6 +5,7 @@
 #include "inference/ClassityUnit.h"
 #include "inference/CodeDetectbase.h"
 #include "inference/ImageResolutionBase.h"
+#include "inference/NetworkTable.h"
 
 #include <functional>
 
@@ -30,11 +31,28 @@ struct AnyUnit : UnitInfo
 	std::function<bool()> loaded;
 };
 
+using kx::net::kCodeClassity;
+using kx::net::kCodeDetect;
+using kx::net::kGraphClassity;
+using kx::net::kSuperResolution;
+
+// The largest input and output of the four, and the enlarged region as bytes.
+constexpr size_t kInputValues = size_t(kCodeDetect.input.Elements());
+constexpr size_t kDetectValues = size_t(kCodeDetect.OutputElements());
+constexpr int32_t kDetectCount = int32_t(kDetectValues);
+constexpr size_t kEnlargedBytes = size_t(kSuperResolution.outputs[0].Elements());
+
+// The units' float staging buffer: the network's input.
+constexpr size_t StagingBytes(const kx::net::Geometry& net)
+{
+	return size_t(net.input.Elements()) * sizeof(float);
+}
+
 struct Buffers
 {
-	std::vector<float> input = std::vector<float>(640 * 480, 0.25f);
-	std::vector<float> output = std::vector<float>(37800, -7.0f);
-	std::vector<uint8_t> bytes = std::vector<uint8_t>(192 * 192, 7);
+	std::vector<float> input = std::vector<float>(kInputValues, 0.25f);
+	std::vector<float> output = std::vector<float>(kDetectValues, -7.0f);
+	std::vector<uint8_t> bytes = std::vector<uint8_t>(kEnlargedBytes, 7);
 };
 
 template <typename Unit>
@@ -55,18 +73,24 @@ AnyUnit Wrap(Unit* unit, UnitInfo info, std::function<int32_t(Unit&, Buffers&)> 
 std::vector<AnyUnit> AllUnits()
 {
 	return {
-		Wrap<CodeDetectbase>(GetCodeDetect(), {"detection", "codeDetect", "codeDetect_quantized.bin", 1228800, -1},
-		                     [](CodeDetectbase& u, Buffers& b) { return u.CodeDetect(b.input.data(), b.output.data(), 37800); }),
+		Wrap<CodeDetectbase>(GetCodeDetect(),
+		                     {"detection", kCodeDetect.modelName, kCodeDetect.FileName(), StagingBytes(kCodeDetect), -1},
+		                     [](CodeDetectbase& u, Buffers& b) {
+			                     return u.CodeDetect(b.input.data(), b.output.data(), kDetectCount);
+		                     }),
 		Wrap<ImageResolutionBase>(GetImageResolutionBase(),
-		                          {"super-resolution", "superResolution", "codeResolution_quantized.bin", 36864, 101},
+		                          {"super-resolution", kSuperResolution.modelName, kSuperResolution.FileName(),
+		                           StagingBytes(kSuperResolution), 101},
 		                          [](ImageResolutionBase& u, Buffers& b) {
 			                          return u.ImageResolutionDetect(b.input.data(), b.bytes.data(), 36864);
 		                          }),
 		Wrap<CodeClassityBase>(GetCodeClassityBase(),
-		                       {"code classification", "codeClassity", "regionClassify_quantized.bin", 36864, 101},
+		                       {"code classification", kCodeClassity.modelName, kCodeClassity.FileName(),
+		                        StagingBytes(kCodeClassity), 101},
 		                       [](CodeClassityBase& u, Buffers& b) { return u.Process(b.input.data(), b.output.data(), 6); }),
 		Wrap<GraphClassityBase>(GetGraphClassityBase(),
-		                        {"image classification", "graphClassity", "graphClassify_quantized.bin", 200704, 101},
+		                        {"image classification", kGraphClassity.modelName, kGraphClassity.FileName(),
+		                         StagingBytes(kGraphClassity), 101},
 		                        [](GraphClassityBase& u, Buffers& b) { return u.Process(b.input.data(), b.output.data(), 2); }),
 	};
 }
@@ -163,15 +187,15 @@ TEST_F(UnitsTest, TaskCallsLoadOnDemandAfterUnload)
 
 TEST_F(UnitsTest, RefusedDetectionModelIsReportedAsFailedSetUp)
 {
-	adapter::RefuseModel("codeDetect");
+	adapter::RefuseModel(kCodeDetect.modelName);
 	std::unique_ptr<CodeDetectbase> unit(GetCodeDetect());
-	std::vector<float> input(640 * 480), output(37800);
-	EXPECT_EQ(unit->CodeDetect(input.data(), output.data(), 37800), -1);
+	std::vector<float> input(kInputValues), output(kDetectValues);
+	EXPECT_EQ(unit->CodeDetect(input.data(), output.data(), kDetectCount), -1);
 	EXPECT_TRUE(log.contains(6, "code detection SetupModel fail"));
 	EXPECT_FALSE(log.containsSubstring("load code detect model failed"));
 	EXPECT_FALSE(unit->GetLoadFlag());
 
-	adapter::RefuseModel("codeClassity");
+	adapter::RefuseModel(kCodeClassity.modelName);
 	std::unique_ptr<CodeClassityBase> classifier(GetCodeClassityBase());
 	EXPECT_EQ(classifier->Process(input.data(), output.data(), 6), -1);
 	EXPECT_TRUE(log.contains(6, "load CodeClassityNpu model failed, ret: -1"));
@@ -205,14 +229,16 @@ TEST_F(UnitsTest, FailedSetUpLeavesTheUnitLoadedWithoutStagingBuffer)
 
 TEST_F(UnitsTest, DetectionDequantizesTheThreeHeads)
 {
-	std::vector<uint8_t> head0(28800, 180), head1(7200, 196), head2(1800, 179);
-	head0[5] = 255;
-	head2.back() = 0;
-	adapter::SetOutput("codeDetect", 0, head0);
-	adapter::SetOutput("codeDetect", 1, head1);
-	adapter::SetOutput("codeDetect", 2, head2);
+	// Each head's zero byte, one byte above it in head 0 and the lowest byte last in head 2.
+	std::vector<std::vector<uint8_t>> heads;
+	for (int32_t h = 0; h < kCodeDetect.outputCount; ++h)
+		heads.emplace_back(size_t(kCodeDetect.outputs[h].Elements()), uint8_t(-kCodeDetect.outputs[h].offset));
+	heads[0][5] = 255;
+	heads[2].back() = 0;
+	for (int32_t h = 0; h < kCodeDetect.outputCount; ++h)
+		adapter::SetOutput(kCodeDetect.modelName, h, heads[size_t(h)]);
 	std::unique_ptr<CodeDetectbase> unit(GetCodeDetect());
-	std::vector<float> input(640 * 480, 100.0f), output(37800, 9.0f);
+	std::vector<float> input(kInputValues, 100.0f), output(kDetectValues, 9.0f);
 	ASSERT_EQ(unit->CodeDetect(input.data(), output.data(), 0), 0);
 	EXPECT_NEAR(output[5], 5.898, 1e-3);
 	EXPECT_FLOAT_EQ(output.back(), float(-179.0 * double(0.08466082811355591f)));
@@ -226,13 +252,13 @@ TEST_F(UnitsTest, DetectionDequantizesTheThreeHeads)
 
 TEST_F(UnitsTest, ClassifiersAndSuperResolutionConvertTheirOutputs)
 {
-	adapter::SetOutput("codeClassity", 0, {142, 0, 255, 1, 2, 3});
-	adapter::SetOutput("graphClassity", 0, {140, 255});
-	adapter::SetOutputFunction("superResolution", [](const std::vector<uint8_t>&, int, std::vector<uint8_t>& bytes) {
+	adapter::SetOutput(kCodeClassity.modelName, 0, {142, 0, 255, 1, 2, 3});
+	adapter::SetOutput(kGraphClassity.modelName, 0, {140, 255});
+	adapter::SetOutputFunction(kSuperResolution.modelName, [](const std::vector<uint8_t>&, int, std::vector<uint8_t>& bytes) {
 		for (size_t i = 0; i < bytes.size(); ++i)
 			bytes[i] = uint8_t(i % 2 ? 255 : i % 251);
 	});
-	std::vector<float> input(224 * 224, 0.5f);
+	std::vector<float> input(size_t(kGraphClassity.input.Elements()), 0.5f);
 
 	std::unique_ptr<CodeClassityBase> code(GetCodeClassityBase());
 	std::vector<float> scores(8, 9.0f);
@@ -248,8 +274,8 @@ TEST_F(UnitsTest, ClassifiersAndSuperResolutionConvertTheirOutputs)
 	EXPECT_FLOAT_EQ(scores[1], float(115) * 0.16856029629707336f);
 
 	std::unique_ptr<ImageResolutionBase> resolution(GetImageResolutionBase());
-	std::vector<float> enlarged(192 * 192);
-	std::vector<uint8_t> bytes(192 * 192);
+	std::vector<float> enlarged(kEnlargedBytes);
+	std::vector<uint8_t> bytes(kEnlargedBytes);
 	ASSERT_EQ(resolution->ImageResolutionDetect(input.data(), enlarged.data(), 0), 0);
 	ASSERT_EQ(resolution->ImageResolutionDetect(input.data(), bytes.data(), 0), 0);
 	EXPECT_NEAR(enlarged[1], 0.99686, 1e-5);
@@ -267,19 +293,19 @@ TEST_F(UnitsTest, ClassifiersAndSuperResolutionConvertTheirOutputs)
 TEST_F(UnitsTest, FailedRunsAreReported)
 {
 	adapter::FailRun("");
-	std::vector<float> input(640 * 480), output(37800);
-	std::vector<uint8_t> bytes(192 * 192);
+	std::vector<float> input(kInputValues), output(kDetectValues);
+	std::vector<uint8_t> bytes(kEnlargedBytes);
 	std::unique_ptr<CodeDetectbase> detect(GetCodeDetect());
 	std::unique_ptr<CodeClassityBase> code(GetCodeClassityBase());
 	std::unique_ptr<ImageResolutionBase> resolution(GetImageResolutionBase());
-	EXPECT_EQ(detect->CodeDetect(input.data(), output.data(), 37800), -1);
+	EXPECT_EQ(detect->CodeDetect(input.data(), output.data(), kDetectCount), -1);
 	EXPECT_EQ(code->Process(input.data(), output.data(), 6), -1);
 	EXPECT_EQ(resolution->ImageResolutionDetect(input.data(), output.data(), 0), -1);
 	for (const char* message : {"run code detect model fail", "do code detect failed", "run model fail",
 	                            "Do CodeClassification failed", "run db model fail", "Do Resolution Detect failed"})
 		EXPECT_TRUE(log.contains(6, message)) << message;
 	// A null input fails the copy.
-	EXPECT_EQ(detect->CodeDetect(nullptr, output.data(), 37800), -1);
+	EXPECT_EQ(detect->CodeDetect(nullptr, output.data(), kDetectCount), -1);
 	EXPECT_EQ(resolution->ImageResolutionDetect(nullptr, bytes.data(), 0), -1);
 	EXPECT_EQ(log.count(6, "memcpy_s FAIL"), 2);
 	detect->UnloadModel();

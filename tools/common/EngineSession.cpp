@@ -79,6 +79,17 @@ ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode, const Stream
 	return out;
 }
 
+ScanOutcome EngineSession::ScanWith(const cv::Mat& gray, const KXScanOptions& options, KXScanReport& report) const
+{
+	ScanOutcome out;
+	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
+		return out;
+	static_cast<FrameScan&>(out) = ScanFrameWith(handle_, gray.data, gray.cols, gray.rows, options, report,
+	                                                  verbose_ ? Printed::ToStderr : Printed::Nowhere);
+	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
+	return out;
+}
+
 ClassOutcome EngineSession::Classify(const cv::Mat& gray, bool wantPicture) const
 {
 	ClassOutcome out;

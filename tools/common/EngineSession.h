@@ -43,6 +43,9 @@ public:
 	const std::string& initFailure() const { return initFailure_; }
 	// With a stream step the frame is scanned as the next of that stream (never with Process).
 	ScanOutcome Scan(const cv::Mat& gray, ScanMode mode = ScanMode::Process, const StreamStep* stream = nullptr) const;
+	// ProcessExtended with the caller's options and report; options.text and options.codes, when
+	// given, become the outcome's text and codes.
+	ScanOutcome ScanWith(const cv::Mat& gray, const KXScanOptions& options, KXScanReport& report) const;
 	ClassOutcome Classify(const cv::Mat& gray, bool wantPicture) const;
 
 private:

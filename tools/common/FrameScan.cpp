@@ -17,14 +17,14 @@ constexpr size_t kFullTextCapacity = 16384;
 
 constexpr int kCodeCapacity = 64;
 
-std::vector<FrameCodeOut> CodesOf(const std::vector<KXFrameCode>& entries, int written, const std::vector<char>& text)
+std::vector<FrameCodeOut> CodesOf(const KXFrameCode* entries, int written, const char* text)
 {
 	std::vector<FrameCodeOut> codes;
 	for (int i = 0; i < written; ++i) {
-		const KXFrameCode& e = entries[size_t(i)];
+		const KXFrameCode& e = entries[i];
 		FrameCodeOut c;
 		if (e.textWritten)
-			c.text.assign(text.data() + e.textOffset, size_t(e.textLength));
+			c.text.assign(text + e.textOffset, size_t(e.textLength));
 		c.format = FieldText(e.format, sizeof e.format);
 		c.codeType = e.codeType;
 		c.step = e.step;
@@ -67,21 +67,7 @@ struct ExtendedRoom
 		report.size = sizeof report;
 	}
 
-	void readInto(FrameScan& out) const
-	{
-		out.extended = true;
-		out.step = report.step;
-		out.format = FieldText(report.format, sizeof report.format);
-		if (report.textWritten)
-			out.text.assign(text.data(), static_cast<size_t>(report.textLength));
-		out.codes = CodesOf(entries, report.codesWritten, codeText);
-		out.codeCount = report.codeCount;
-		out.stream = (options.flags & KX_SCAN_STREAM) != 0;
-		out.tracked = report.tracked != 0;
-		out.repeat = report.repeat != 0;
-		out.streamFrames = report.streamFrames;
-		out.framesSinceDetection = report.framesSinceDetection;
-	}
+	void readInto(FrameScan& out) const { ReadExtendedRecords(options, report, out); }
 };
 
 std::unique_ptr<StdoutDiverted> Diverted(Printed printed)
@@ -92,6 +78,38 @@ std::unique_ptr<StdoutDiverted> Diverted(Printed printed)
 }
 
 } // namespace
+
+void ReadExtendedRecords(const KXScanOptions& options, const KXScanReport& report, FrameScan& out)
+{
+	out.extended = true;
+	out.step = report.step;
+	out.format = FieldText(report.format, sizeof report.format);
+	if (options.text && report.textWritten)
+		out.text.assign(options.text, static_cast<size_t>(report.textLength));
+	if (options.size >= KX_SCAN_OPTIONS_V2_SIZE && options.codes && options.codeText)
+		out.codes = CodesOf(options.codes, std::min(report.codesWritten, options.codeCapacity), options.codeText);
+	out.codeCount = report.codeCount;
+	out.stream = options.size >= KX_SCAN_OPTIONS_V3_SIZE && report.size >= KX_SCAN_REPORT_V3_SIZE &&
+	             (options.flags & KX_SCAN_STREAM) != 0;
+	if (!out.stream)
+		return;
+	out.tracked = report.tracked != 0;
+	out.repeat = report.repeat != 0;
+	out.streamFrames = report.streamFrames;
+	out.framesSinceDetection = report.framesSinceDetection;
+}
+
+FrameScan ScanFrameWith(KXScanCodeHandle handle, const uint8_t* gray, int32_t width, int32_t height,
+                        const KXScanOptions& options, KXScanReport& report, Printed printed)
+{
+	FrameScan out;
+	{
+		const auto diverted = Diverted(printed);
+		out.ret = ProcessExtended(handle, gray, width, height, 1, 1, &out.code, &out.location, &options, &report);
+	}
+	ReadExtendedRecords(options, report, out);
+	return out;
+}
 
 FrameScan ScanFrame(KXScanCodeHandle handle, const uint8_t* gray, int32_t width, int32_t height, ScanMode mode,
                     const StreamStep* stream, Printed printed)

@@ -88,6 +88,13 @@ FrameScan ScanFrame(KXScanCodeHandle handle, const uint8_t* gray, int32_t width,
 // Reads the fields of a location text ("score:0,coordinatex:...,category:N").
 Region ParseLocation(const std::string& text);
 
+// ProcessExtended with the caller's options and report; options.text and options.codes, when
+// given, become the outcome's text and codes.
+FrameScan ScanFrameWith(KXScanCodeHandle handle, const uint8_t* gray, int32_t width, int32_t height,
+                        const KXScanOptions& options, KXScanReport& report, Printed printed);
+// What the records of an extended scan say, into out.
+void ReadExtendedRecords(const KXScanOptions& options, const KXScanReport& report, FrameScan& out);
+
 // The codes of a scan: an every-code scan's, or Process's one code with region 0's crop box as its
 // corners and no symbology (Process does not say).
 std::vector<FrameCodeOut> CodesRead(const FrameScan& scan);
