@@ -135,7 +135,7 @@ bool ValueOption(int argc, char** argv, int& i, Options& o)
 	if (!std::strcmp(a, "--formats")) {
 		std::string unknown;
 		if (TakeValue(argc, argv, i, value, o) && !ParseFormats(value, o.formats, unknown))
-			o.error = "--formats: not a symbology: " + unknown;
+			o.error = "--formats: not a symbology: " + unknown + " (known: " + KnownFormats() + ")";
 		return true;
 	}
 	return false;
