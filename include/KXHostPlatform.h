@@ -1,8 +1,11 @@
 /* SPDX-License-Identifier: Apache-2.0 */
-/* Host stand-ins for what the phone provides: where log messages go.
+/* Host stand-ins for what the phone provides: where log messages go, where the adapter and the
+ * models are looked up.
  * On Android the messages go to the system log and this API does nothing. */
 #ifndef KX_HOST_PLATFORM_H
 #define KX_HOST_PLATFORM_H
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,6 +27,11 @@ int KXLogSetSink(int kind, const char* path);
 
 /* Sends every message to cb (null restores standard error). */
 void KXLogSetCallback(KXLogCallback cb, void* user);
+
+/* The folder Init looks in for lib64/libPmNNAdapter.so and the model files under etc/KXscanCode,
+ * as it would look now: KX_VENDOR_ROOT when set, else KXScanCode/vendor beside the library ("/odm"
+ * on the phone). Writes it zero-terminated when capacity exceeds its length; returns its length. */
+size_t KXGetVendorRoot(char* buffer, size_t capacity);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/VendorRoot.h"
 
+#include "KXHostPlatform.h"
+
 #include <cstdlib>
+#include <cstring>
 #ifndef __ANDROID__
 #include <dlfcn.h>
 #endif
@@ -46,3 +49,11 @@ std::string VendorPath(const char* remainder)
 }
 
 } // namespace kx::platform
+
+extern "C" size_t KXGetVendorRoot(char* buffer, size_t capacity)
+{
+	const std::string root = kx::platform::VendorRoot();
+	if (buffer && capacity > root.size())
+		std::memcpy(buffer, root.c_str(), root.size() + 1);
+	return root.size();
+}

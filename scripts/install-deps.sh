@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libopencv-dev libzxing-dev libgtest-dev libgmock-dev libbenchmark-dev libzbar-dev)
 # The CPU adapter's backends: XNNPACK (with its thread pool) and oneDNN.
 packages+=(libxnnpack-dev libpthreadpool-dev libdnnl-dev)
+# The bindings: the Python package (pybind11, Debian's python3 with NumPy, pytest) and the Java one
+# (the JDK, JUnit 5).
+packages+=(pybind11-dev python3-dev python3-numpy python3-pytest default-jdk-headless junit5)
 packages+=("$@")
 
 missing=()

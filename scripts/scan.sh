@@ -2,16 +2,20 @@
 # SPDX-License-Identifier: Apache-2.0
 # The first thing to run: installs what is missing, builds the engine with its CPU adapter and
 # models (Release, in build/), and scans the sample picture shipped in samples/.
-# Arguments go to kxscan instead: scripts/scan.sh --json my-photo.jpg
+# Arguments go to kxscan instead, and name files from the folder it is run in:
+#   scripts/scan.sh --json my-photo.jpg
 set -euo pipefail
-cd "$(dirname "$0")/.."
+repo=$(cd "$(dirname "$0")/.." && pwd)
 
-scripts/install-deps.sh
-mkdir -p build
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > build/configure.log 2>&1 || { cat build/configure.log; exit 1; }
-cmake --build build --target kxscan -j "$(nproc)" > build/build-kxscan.log 2>&1 || { tail -n 40 build/build-kxscan.log; exit 1; }
+"$repo/scripts/install-deps.sh"
+mkdir -p "$repo/build"
+cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=Release > "$repo/build/configure.log" 2>&1 ||
+  { cat "$repo/build/configure.log"; exit 1; }
+cmake --build "$repo/build" --target kxscan -j "$(nproc)" > "$repo/build/build-kxscan.log" 2>&1 ||
+  { tail -n 40 "$repo/build/build-kxscan.log"; exit 1; }
 
 if [ $# -eq 0 ]; then
+  cd "$repo"
   set -- samples/sample.png
 fi
-exec build/tools/kxscan "$@"
+exec "$repo/build/tools/kxscan" "$@"

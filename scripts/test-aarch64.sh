@@ -84,3 +84,6 @@ cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu
   > build-aarch64/configure.log 2>&1 || { cat build-aarch64/configure.log; exit 1; }
 cmake --build build-aarch64 -j "$jobs"
 ctest --test-dir build-aarch64 -j "$jobs" --output-on-failure
+# The Java binding's JNI library is cross-built too (its tests need a JVM, so they run on the host).
+readelf -h build-aarch64/bindings/java/libkxscancode_jni.so | grep -q 'Machine:.*AArch64' ||
+  { echo "libkxscancode_jni.so was not cross-built for arm64"; exit 1; }

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs the build into a fresh prefix, builds the C consumer against it once through
 # find_package and once through pkg-config, and runs both on the sample picture with the
-# installed adapter and models (KX_VENDOR_ROOT unset).
+# installed adapter and models (KX_VENDOR_ROOT unset); then the installed kxscan, and the
+# version of both packages.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -45,3 +46,36 @@ separate_arguments(consumer_flags UNIX_COMMAND "${CONSUMER_FLAGS}")
 run(${C_COMPILER} -std=c11 -Wall -Wextra -Werror ${CONSUMER_DIR}/main.c ${flags} ${consumer_flags}
     -Wl,-rpath,${prefix}/${LIBDIR} -o ${WORK_DIR}/consumer-pc)
 expect_scan(${WORK_DIR}/consumer-pc)
+
+# Both packages say the project's version.
+run(${PKG_CONFIG} --modversion kxscancode)
+string(STRIP "${last_output}" pc_version)
+file(STRINGS ${prefix}/${LIBDIR}/cmake/KXScanCode/KXScanCodeConfigVersion.cmake cmake_version REGEX "PACKAGE_VERSION \"")
+if(NOT cmake_version MATCHES "\"${pc_version}\"")
+  message(FATAL_ERROR "pkg-config says ${pc_version}, the CMake package ${cmake_version}")
+endif()
+
+if(KXSCAN_INSTALLED)
+  run(${CMAKE_COMMAND} -E env --unset=KX_VENDOR_ROOT --unset=LD_LIBRARY_PATH ${prefix}/${BINDIR}/kxscan --version)
+  if(NOT last_output MATCHES "^kxscan ${pc_version}\n")
+    message(FATAL_ERROR "kxscan --version: ${last_output}")
+  endif()
+  run(${CMAKE_COMMAND} -E env --unset=KX_VENDOR_ROOT --unset=LD_LIBRARY_PATH ${prefix}/${BINDIR}/kxscan ${SAMPLE})
+  if(NOT last_output MATCHES ": qrcode .* text=Hello from KXScanCode!")
+    message(FATAL_ERROR "installed kxscan: unexpected output: ${last_output}")
+  endif()
+  if(NOT EXISTS ${prefix}/${MANDIR}/man1/kxscan.1)
+    message(FATAL_ERROR "the manual page was not installed")
+  endif()
+endif()
+
+if(PYTHON_INSTALLED)
+  string(REPLACE "|" ";" python "${PYTHON_INSTALLED}")
+  list(GET python 0 interpreter)
+  list(GET python 1 site)
+  run(${CMAKE_COMMAND} -E env --unset=KX_VENDOR_ROOT --unset=LD_LIBRARY_PATH PYTHONPATH=${prefix}/${site}
+      ${interpreter} -c "import kxscancode\nprint(kxscancode.__version__)\nprint(kxscancode.__file__)")
+  if(NOT last_output MATCHES "^${pc_version}\n${prefix}/")
+    message(FATAL_ERROR "the installed Python package: ${last_output}")
+  endif()
+endif()

@@ -3,6 +3,8 @@
 #include "platform/SecureCopy.h"
 #include "platform/VendorRoot.h"
 
+#include "KXHostPlatform.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +107,23 @@ TEST(Platform, VendorRoot)
 	}
 	ScopedEnv empty("KX_VENDOR_ROOT", "");
 	EXPECT_EQ(kx::platform::VendorRoot(), KX_VENDOR_ROOT_DEFAULT_FOR_TESTS);
+}
+
+// The public lookup is the same one, and never writes a cut path.
+TEST(Platform, VendorRootThroughTheHostHeader)
+{
+	ScopedEnv env("KX_VENDOR_ROOT", "/tmp/vendor-x");
+	const size_t len = std::strlen("/tmp/vendor-x");
+	char buf[32];
+	std::memset(buf, 'Z', sizeof buf);
+	EXPECT_EQ(KXGetVendorRoot(buf, sizeof buf), len);
+	EXPECT_STREQ(buf, "/tmp/vendor-x");
+	std::memset(buf, 'Z', sizeof buf);
+	EXPECT_EQ(KXGetVendorRoot(buf, len), len); // no room for the zero
+	EXPECT_EQ(buf[0], 'Z');
+	EXPECT_EQ(KXGetVendorRoot(nullptr, 0), len);
+	ScopedEnv unset("KX_VENDOR_ROOT", "");
+	std::string root(KXGetVendorRoot(nullptr, 0) + 1, '\0');
+	KXGetVendorRoot(root.data(), root.size());
+	EXPECT_EQ(root.c_str(), std::string(KX_VENDOR_ROOT_DEFAULT_FOR_TESTS));
 }

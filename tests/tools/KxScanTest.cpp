@@ -109,6 +109,9 @@ TEST(KxScan, UnreadableFilesAreNamedAndTheOthersStillRun)
 		EXPECT_NE(line.find("text=" + kSampleText), std::string::npos);
 	for (const std::string& name : {missing, text, broken})
 		EXPECT_NE(run.err.find(name), std::string::npos) << name << " in " << run.err;
+	// The codecs' own complaints stay off the terminal; --verbose shows them.
+	EXPECT_EQ(run.err.find("libpng"), std::string::npos) << run.err;
+	EXPECT_NE(Scan({"--verbose", broken}).err.find("libpng"), std::string::npos);
 }
 
 TEST(KxScan, PictureWithoutCodeSaysSoAndExitsOne)
@@ -135,16 +138,30 @@ TEST(KxScan, FoldersAreWalkedRecursivelyInOrder)
 	EXPECT_EQ(run.err.find('\r'), std::string::npos); // no progress line when standard error is not a terminal
 }
 
+// A usage error is one line and a pointer to --help, not the whole text.
 TEST(KxScan, UsageErrorsExitTwoAndHelpExplains)
 {
-	EXPECT_EQ(Scan({}).status, 2);
-	EXPECT_EQ(Scan({"--frobnicate", KX_SAMPLE}).status, 2);
-	EXPECT_EQ(Scan({"--annotate"}).status, 2);
-	EXPECT_EQ(Scan({"--picture", "x", KX_SAMPLE}).status, 2); // only with --classify
+	const std::vector<std::string> wrong[] = {{},
+	                                          {"--frobnicate", KX_SAMPLE},
+	                                          {"--annotate"},
+	                                          {"--picture", "x", KX_SAMPLE}, // only with --classify
+	                                          {"--formats", "QRCode,Nonsense", KX_SAMPLE},
+	                                          {"--classify", "--extended", KX_SAMPLE},
+	                                          {"--raw", "--json", KX_SAMPLE},
+	                                          {"--frame", "12", KX_SAMPLE}};
+	for (const auto& args : wrong) {
+		const ToolRun run = Scan(args);
+		EXPECT_EQ(run.status, 2) << run.err;
+		EXPECT_EQ(run.out, "");
+		EXPECT_EQ(run.err.rfind("kxscan: ", 0), 0u) << run.err;
+		EXPECT_EQ(run.err.substr(run.err.find('\n') + 1), "Try 'kxscan --help' for more information.\n") << run.err;
+	}
+	EXPECT_NE(Scan({"--formats", "QRCode,Nonsense", KX_SAMPLE}).err.find("Nonsense"), std::string::npos);
 	const ToolRun help = Scan({"--help"});
 	EXPECT_EQ(help.status, 0);
 	EXPECT_EQ(help.out.rfind("usage: kxscan", 0), 0u);
-	for (const char* option : {"--json", "--annotate", "--extended", "--classify", "--picture", "--verbose", "Exit status"})
+	for (const char* option : {"--json", "--annotate", "--extended", "--classify", "--picture", "--verbose", "--raw",
+	                           "--quiet", "--formats", "--stream", "--man", "Exit status"})
 		EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -173,6 +190,7 @@ TEST(KxScan, ClassifyPrintsTheClassAndWritesTheExportedPicture)
 	ASSERT_EQ(line.rfind(std::string(KX_SAMPLE) + ": class ", 0), 0u) << line;
 	const char cls = line[std::string(KX_SAMPLE).size() + 8];
 	EXPECT_TRUE(cls == '0' || cls == '1') << line;
+	EXPECT_NE(line.find(cls == '0' ? " (shows a code)" : " (shows no code)"), std::string::npos) << line;
 	if (cls == '0') { // only class 0 is exported, scaled to at most 550 pixels a side
 		const cv::Mat picture = cv::imread(dir.file("pic/sample.png"), cv::IMREAD_UNCHANGED);
 		ASSERT_FALSE(picture.empty()) << line;
@@ -208,14 +226,29 @@ TEST(KxScan, VerboseOpensTheEnginesDebugLog)
 	ASSERT_EQ(verbose.lines().size(), 1u) << verbose.out.substr(0, 2000);
 }
 
-TEST(KxScan, WithoutAdapterItWarnsAndStillReportsEveryInput)
+// A broken install is not an empty picture: one line naming the vendor root and what is missing.
+TEST(KxScan, InitFailureExitsTwoNamingTheVendorRoot)
 {
-	TempDir empty;
-	const ToolRun run = RunTool(KXSCAN, {"--json", KX_SAMPLE}, "KX_VENDOR_ROOT=" + empty.path());
-	EXPECT_EQ(run.status, 1) << run.out << run.err;
-	EXPECT_NE(run.err.find("kxscan: warning: not every model loaded"), std::string::npos) << run.err;
-	ASSERT_EQ(run.lines().size(), 1u);
-	EXPECT_NE(run.lines()[0].find("\"codeFound\":0"), std::string::npos) << run.lines()[0];
+	TempDir vendor;
+	std::filesystem::copy(KX_VENDOR_ROOT_DEFAULT, vendor.path(), std::filesystem::copy_options::recursive);
+	const std::string removed = vendor.file("etc/KXscanCode/codeResolution_quantized.bin");
+	ASSERT_TRUE(std::filesystem::remove(removed));
+	const struct {
+		std::string root, says;
+	} cases[] = {
+		{vendor.file("absent"), vendor.file("absent") + ": no such folder"},
+		{vendor.path(), vendor.path() + ": cannot read " + removed},
+	};
+	for (const auto& c : cases) {
+		const ToolRun run = RunTool(KXSCAN, {"--json", KX_SAMPLE}, "KX_VENDOR_ROOT=" + c.root);
+		EXPECT_EQ(run.status, 2) << run.err;
+		EXPECT_EQ(run.out, "");
+		const std::string head = "kxscan: the engine did not start: Init returned ", tail = " with the vendor root " + c.says + "\n";
+		EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
+		ASSERT_GT(run.err.size(), tail.size());
+		EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
+		EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+	}
 }
 
 TEST(KxScan, SampleIsWhatTheGeneratorMakes)

@@ -38,13 +38,14 @@ std::vector<std::string> ToolRun::lines() const
 	return list;
 }
 
-ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& environment)
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& environment,
+                const std::string& input)
 {
 	TempDir dir;
 	std::string command = (environment.empty() ? "" : "env " + Quoted(environment) + " ") + Quoted(program);
 	for (const std::string& a : args)
 		command += " " + Quoted(a);
-	command += " >" + Quoted(dir.file("out")) + " 2>" + Quoted(dir.file("err")) + " </dev/null";
+	command += " >" + Quoted(dir.file("out")) + " 2>" + Quoted(dir.file("err")) + " <" + Quoted(input.empty() ? "/dev/null" : input);
 	ToolRun run;
 	const int raw = std::system(command.c_str());
 	run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

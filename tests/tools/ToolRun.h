@@ -15,7 +15,9 @@ struct ToolRun
 	std::vector<std::string> lines() const; // of out
 };
 
-// environment: "NAME=value" settings for the program, or empty.
-ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& environment = "");
+// environment: "NAME=value" settings for the program, or empty; input: the file its standard
+// input reads (empty: none).
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& environment = "",
+                const std::string& input = "");
 
 } // namespace kxtest

@@ -3,6 +3,7 @@
 #include "tools/common/Base64Text.h"
 #include "tools/common/EngineSession.h"
 #include "tools/common/Framing.h"
+#include "tools/common/InitFailure.h"
 #include "tools/common/Inputs.h"
 #include "tools/common/Json.h"
 #include "tools/kxbench/CornerFile.h"
@@ -62,6 +63,28 @@ TEST(ToolsParts, JsonStringsStayValid)
 		EXPECT_EQ(JsonString(c.in), c.out);
 	EXPECT_EQ(JsonObject().add("a", int32_t{-1}).add("b", true).add("c", 0.5).add("d", "x").str(),
 	          "{\"a\":-1,\"b\":true,\"c\":0.5,\"d\":\"x\"}");
+}
+
+// Init's printed lines name the files it could not open; they say more than its first error.
+TEST(ToolsParts, InitFailureNamesTheRootAndWhatIsMissing)
+{
+	kxtest::TempDir root;
+	setenv("KX_VENDOR_ROOT", root.path().c_str(), 1);
+	const std::string head = "Init returned -1 with the vendor root " + root.path();
+	const struct {
+		std::string printed, firstError, says;
+	} cases[] = {
+		{"read a.bin success!\nopen file " + root.file("b.bin") + " failed\nopen file x failed\nopen file x failed\n",
+		 "load failed", ": cannot read " + root.file("b.bin") + ", x"},
+		{"read a.bin success!\n", "getHandle(), failed to load lib", ": getHandle(), failed to load lib"},
+		{"", "", ""},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(DescribeInitFailure(-1, c.printed, c.firstError), head + c.says);
+	setenv("KX_VENDOR_ROOT", root.file("absent").c_str(), 1);
+	EXPECT_EQ(DescribeInitFailure(-4, "", "x"), "Init returned -4 with the vendor root " + root.file("absent") + ": no such folder");
+	unsetenv("KX_VENDOR_ROOT");
+	EXPECT_EQ(CurrentVendorRoot(), std::string(KX_VENDOR_ROOT_DEFAULT));
 }
 
 TEST(ToolsParts, LocationTextGivesTheRegion)

@@ -2,6 +2,7 @@
 #include "tools/common/EngineSession.h"
 
 #include "tools/common/Base64Text.h"
+#include "tools/common/InitFailure.h"
 #include "tools/common/StdoutDiverted.h"
 
 #include "KXHostPlatform.h"
@@ -17,8 +18,6 @@ namespace {
 
 // The engine writes a Base64 picture of at most 550 x 550 pixels.
 constexpr size_t kPictureTextCapacity = 413950;
-// More than any symbology zxing-cpp reads holds (an Aztec code: 3,832 digits).
-constexpr size_t kFullTextCapacity = 16384;
 
 template <size_t N>
 std::string Bytes(const char (&field)[N], uint32_t len)
@@ -33,14 +32,35 @@ StdoutDiverted::Target LogStream(bool verbose)
 	return verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToNowhere;
 }
 
+void KeepFirstError(int priority, const char*, const char* message, void* user)
+{
+	auto* first = static_cast<std::string*>(user);
+	if (priority >= 6 && first->empty())
+		*first = message;
+}
+
 } // namespace
 
+// Quiet, Init's printed lines (the models it read or could not open) and the adapter's own
+// complaints on standard error are captured; verbose, they are shown on standard error.
 EngineSession::EngineSession(bool verbose) : verbose_(verbose)
 {
+	std::string firstError, printed;
 	if (!verbose)
+		KXLogSetCallback(KeepFirstError, &firstError);
+	{
+		StdoutDiverted out(StdoutDiverted::ToCapture);
+		StdoutDiverted err(verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToCapture, STDERR_FILENO);
+		initResult_ = Init(&handle_);
+		printed = err.finish();
+		printed = out.finish() + printed;
+	}
+	if (verbose)
+		std::fputs(printed.c_str(), stderr);
+	else
 		KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
-	StdoutDiverted diverted(LogStream(verbose_));
-	initResult_ = Init(&handle_);
+	if (initResult_ != 0)
+		initFailure_ = DescribeInitFailure(initResult_, printed, firstError);
 }
 
 EngineSession::~EngineSession()
@@ -48,63 +68,13 @@ EngineSession::~EngineSession()
 	DeInit(handle_);
 }
 
-namespace {
-
-constexpr int kCodeCapacity = 64;
-
-std::vector<FrameCodeOut> CodesOf(const KXFrameCode* entries, int written, const char* text)
-{
-	std::vector<FrameCodeOut> codes;
-	for (int i = 0; i < written; ++i) {
-		const KXFrameCode& e = entries[i];
-		FrameCodeOut c;
-		if (e.textWritten)
-			c.text.assign(text + e.textOffset, size_t(e.textLength));
-		c.format = FieldText(e.format, sizeof e.format);
-		c.codeType = e.codeType;
-		c.step = e.step;
-		c.region = e.region;
-		std::copy(e.corners, e.corners + 8, c.corners);
-		codes.push_back(c);
-	}
-	return codes;
-}
-
-uint32_t FlagsOf(ScanMode mode)
-{
-	return mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES : KX_SCAN_ALL;
-}
-
-} // namespace
-
-ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode) const
+ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode, const StreamStep* stream) const
 {
 	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
 		return out;
-	if (mode != ScanMode::Process) {
-		std::vector<char> text(kFullTextCapacity), codeText(kFullTextCapacity);
-		std::vector<KXFrameCode> entries(kCodeCapacity);
-		KXScanOptions options{};
-		options.size = sizeof options;
-		options.flags = FlagsOf(mode);
-		options.text = text.data();
-		options.textCapacity = static_cast<int32_t>(text.size());
-		options.codes = entries.data();
-		options.codeCapacity = static_cast<int32_t>(entries.size());
-		options.codeText = codeText.data();
-		options.codeTextCapacity = static_cast<int32_t>(codeText.size());
-		KXScanReport report{};
-		report.size = sizeof report;
-		return ScanWith(gray, options, report);
-	}
-	{
-		StdoutDiverted diverted(LogStream(verbose_));
-		out.ret = Process(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location);
-	}
-	const int32_t len = out.code.deCodeResultLen;
-	if (len > 0 && len <= static_cast<int32_t>(sizeof(out.code.deCodeResult)))
-		out.text.assign(out.code.deCodeResult, static_cast<size_t>(len));
+	static_cast<FrameScan&>(out) = ScanFrame(handle_, gray.data, gray.cols, gray.rows, mode, stream,
+	                                              verbose_ ? Printed::ToStderr : Printed::Nowhere);
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
 	return out;
 }
@@ -114,18 +84,8 @@ ScanOutcome EngineSession::ScanWith(const cv::Mat& gray, const KXScanOptions& op
 	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
 		return out;
-	{
-		StdoutDiverted diverted(LogStream(verbose_));
-		out.ret = ProcessExtended(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.code, &out.location, &options, &report);
-	}
-	out.extended = true;
-	out.step = report.step;
-	out.format = FieldText(report.format, sizeof report.format);
-	if (options.text && report.textWritten)
-		out.text.assign(options.text, static_cast<size_t>(report.textLength));
-	if (options.codes && options.codeText)
-		out.codes = CodesOf(options.codes, std::min(report.codesWritten, options.codeCapacity), options.codeText);
-	out.codeCount = report.codeCount;
+	static_cast<FrameScan&>(out) = ScanFrameWith(handle_, gray.data, gray.cols, gray.rows, options, report,
+	                                                  verbose_ ? Printed::ToStderr : Printed::Nowhere);
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
 	return out;
 }
@@ -151,35 +111,6 @@ ClassOutcome EngineSession::Classify(const cv::Mat& gray, bool wantPicture) cons
 			out.exported = cv::Mat(h, w, CV_8UC1, const_cast<uint8_t*>(pixels.data())).clone();
 	}
 	return out;
-}
-
-Region ParseLocation(const std::string& text)
-{
-	Region r;
-	std::sscanf(text.c_str(), "score:%*d,coordinatex:%d,coordinatey:%d,width:%d,height:%d,superwidth:%d,superheight:%d,category:%d",
-	            &r.x, &r.y, &r.width, &r.height, &r.superWidth, &r.superHeight, &r.category);
-	return r;
-}
-
-std::string FieldText(const char* field, size_t capacity)
-{
-	return std::string(field, strnlen(field, capacity));
-}
-
-std::string StepName(int32_t step)
-{
-	static const char* const names[] = {"pipeline",   "othercode", "noncode",    "unrectified", "enlarged-2x",
-	                                    "enlarged-3x", "half-scale", "smoothed", "grown-crop",  "whole-frame",
-	                                    "contrast",    "contrast-2x", "combined"};
-	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
-		return names[step];
-	return "none";
-}
-
-std::string CodeTypeName(int type)
-{
-	static const char* const names[] = {"qrcode", "alipayroundcode", "wechatroundcode", "othercode", "noncode", "reserve"};
-	return type >= 0 && type < 6 ? names[type] : "type " + std::to_string(type);
 }
 
 } // namespace kxtools

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/common/Inputs.h"
 
+#include "tools/common/StdoutDiverted.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -16,6 +22,14 @@ namespace fs = std::filesystem;
 namespace kxtools {
 
 namespace {
+
+bool g_codecWarnings = true;
+
+// Standard error kept from the codecs while they run, unless their warnings are wanted.
+std::unique_ptr<StdoutDiverted> CodecsQuiet()
+{
+	return g_codecWarnings ? nullptr : std::make_unique<StdoutDiverted>(StdoutDiverted::ToNowhere, STDERR_FILENO);
+}
 
 std::string LowerExtension(const fs::path& path)
 {
@@ -33,7 +47,9 @@ bool IsPicturePath(const fs::path& path)
 // Output names must not collide: a folder's files are named by their path inside it.
 std::string LabelFor(const fs::path& path, const fs::path& base, std::set<std::string>& used)
 {
-	std::string label = base.empty() ? path.stem().string() : path.lexically_relative(base).replace_extension().string();
+	std::string label = path == "-"  ? std::string("stdin")
+	                    : base.empty() ? path.stem().string()
+	                                   : path.lexically_relative(base).replace_extension().string();
 	std::replace(label.begin(), label.end(), '/', '_');
 	if (label.empty())
 		label = "input";
@@ -46,8 +62,11 @@ std::string LabelFor(const fs::path& path, const fs::path& base, std::set<std::s
 InputKind KindOf(const fs::path& path)
 {
 	std::error_code ec;
+	if (path == "-")
+		return InputKind::Picture;
 	if (!fs::is_regular_file(path, ec))
 		return InputKind::Unreadable;
+	const auto quiet = CodecsQuiet();
 	if (IsPicturePath(path) || cv::haveImageReader(path.string()))
 		return InputKind::Picture;
 	if (IsVideoPath(path.string()))
@@ -57,13 +76,14 @@ InputKind KindOf(const fs::path& path)
 
 // Only inputs that are read write output files, so only they take a name: a text file beside a
 // picture of the same stem must not push the picture's name to "-2".
-Input Make(const fs::path& path, const fs::path& base, std::set<std::string>& used, bool fromFolder)
+Input Make(const fs::path& path, const fs::path& base, std::set<std::string>& used, bool fromFolder, size_t argument)
 {
 	const InputKind kind = KindOf(path);
-	return {path.string(), kind == InputKind::Unreadable ? std::string() : LabelFor(path, base, used), kind, fromFolder};
+	return {path.string(), kind == InputKind::Unreadable ? std::string() : LabelFor(path, base, used), kind, fromFolder,
+	        argument};
 }
 
-void AddFolder(const fs::path& dir, std::vector<Input>& out, std::set<std::string>& used)
+void AddFolder(const fs::path& dir, size_t argument, std::vector<Input>& out, std::set<std::string>& used)
 {
 	std::vector<fs::path> files;
 	std::error_code ec;
@@ -73,7 +93,16 @@ void AddFolder(const fs::path& dir, std::vector<Input>& out, std::set<std::strin
 			files.push_back(it->path());
 	std::sort(files.begin(), files.end());
 	for (const fs::path& f : files)
-		out.push_back(Make(f, dir, used, true));
+		out.push_back(Make(f, dir, used, true, argument));
+	if (files.empty())
+		out.push_back({dir.string(), std::string(), InputKind::EmptyFolder, true, argument});
+}
+
+cv::Mat ReadStandardInput()
+{
+	std::cin >> std::noskipws;
+	const std::vector<uchar> bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+	return bytes.empty() ? cv::Mat() : cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
 }
 
 } // namespace
@@ -88,12 +117,12 @@ std::vector<Input> ExpandInputs(const std::vector<std::string>& args)
 {
 	std::vector<Input> out;
 	std::set<std::string> used;
-	for (const std::string& arg : args) {
+	for (size_t n = 0; n < args.size(); ++n) {
 		std::error_code ec;
-		if (fs::is_directory(arg, ec))
-			AddFolder(arg, out, used);
+		if (args[n] != "-" && fs::is_directory(args[n], ec))
+			AddFolder(args[n], n, out, used);
 		else
-			out.push_back(Make(arg, {}, used, false));
+			out.push_back(Make(args[n], {}, used, false, n));
 	}
 	return out;
 }
@@ -116,28 +145,49 @@ cv::Mat ToGray8(const cv::Mat& image)
 
 cv::Mat ReadGray(const std::string& path)
 {
+	const auto quiet = CodecsQuiet();
 	try {
-		return ToGray8(cv::imread(path, cv::IMREAD_GRAYSCALE));
+		return ToGray8(path == "-" ? ReadStandardInput() : cv::imread(path, cv::IMREAD_GRAYSCALE));
 	} catch (const cv::Exception&) {
 		return {};
 	}
 }
 
+namespace {
+
+bool NextFrame(cv::VideoCapture& video, cv::Mat& image)
+{
+	const auto quiet = CodecsQuiet();
+	return video.read(image) && !image.empty();
+}
+
+} // namespace
+
 bool ForEachVideoFrame(const std::string& path, const std::function<void(int, const cv::Mat&)>& frame)
 {
+	auto quiet = CodecsQuiet();
 	cv::VideoCapture video(path);
+	quiet.reset();
 	if (!video.isOpened())
 		return false;
 	cv::Mat image;
-	for (int index = 0; video.read(image) && !image.empty(); ++index)
+	for (int index = 0; NextFrame(video, image); ++index)
 		frame(index, ToGray8(image));
 	return true;
 }
 
 int VideoFrameCount(const std::string& path)
 {
+	const auto quiet = CodecsQuiet();
 	cv::VideoCapture video(path);
 	return video.isOpened() ? std::max(0, static_cast<int>(video.get(cv::CAP_PROP_FRAME_COUNT))) : 0;
+}
+
+void ShowCodecWarnings(bool shown)
+{
+	g_codecWarnings = shown;
+	if (!shown)
+		cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
 }
 
 } // namespace kxtools

@@ -11,24 +11,30 @@
 
 namespace kxtools {
 
-enum class InputKind { Picture, Video, Unreadable };
+enum class InputKind { Picture, Video, Unreadable, EmptyFolder };
 
 struct Input
 {
-	std::string path;
+	std::string path;  // "-" for standard input
 	std::string label; // a name unique within the run, for output files; empty when Unreadable
 	InputKind kind = InputKind::Unreadable;
 	bool fromFolder = false;
+	size_t argument = 0; // the index of the argument it came from
 };
 
-// Expands the arguments; a folder yields its pictures and videos in sorted order. A file that is
-// neither, or a missing path, is kept as Unreadable so that it can be reported by name.
+// Expands the arguments; a folder yields its pictures and videos in sorted order, or one
+// EmptyFolder input when it holds none. A file that is neither, or a missing path, is kept as
+// Unreadable so that it can be reported by name. "-" is a picture read from standard input.
 std::vector<Input> ExpandInputs(const std::vector<std::string>& args);
 
 bool IsVideoPath(const std::string& path);
 
-// Reads a picture as 8-bit gray; empty when it cannot be read.
+// Reads a picture as 8-bit gray ("-": standard input, once); empty when it cannot be read.
 cv::Mat ReadGray(const std::string& path);
+
+// Whether the image and video libraries' own warnings (OpenCV, libpng, GStreamer) reach standard
+// error while pictures and videos are read; they do unless this is called with false.
+void ShowCodecWarnings(bool shown);
 
 // Calls frame(index, gray) for every frame of a video, in order; false when it cannot be opened.
 bool ForEachVideoFrame(const std::string& path, const std::function<void(int, const cv::Mat&)>& frame);

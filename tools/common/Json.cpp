@@ -83,16 +83,19 @@ JsonObject& JsonObject::add(const char* k, int64_t number)
 	return *this;
 }
 
+std::string JsonNumber(double number)
+{
+	if (!std::isfinite(number))
+		return "null";
+	char buf[32];
+	std::snprintf(buf, sizeof(buf), "%.6g", number);
+	return buf;
+}
+
 JsonObject& JsonObject::add(const char* k, double number)
 {
 	key(k);
-	if (!std::isfinite(number)) {
-		body_ += "null";
-		return *this;
-	}
-	char buf[32];
-	std::snprintf(buf, sizeof(buf), "%.6g", number);
-	body_ += buf;
+	body_ += JsonNumber(number);
 	return *this;
 }
 

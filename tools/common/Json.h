@@ -11,6 +11,9 @@ namespace kxtools {
 // A JSON string literal of bytes: valid UTF-8 passes through, other bytes become \u00XX.
 std::string JsonString(const std::string& bytes);
 
+// A number as JSON has it: null when it is not finite.
+std::string JsonNumber(double number);
+
 class JsonObject
 {
 public:

@@ -15,6 +15,7 @@ namespace {
 const cv::Scalar kBoxColour(60, 200, 60);    // green
 const cv::Scalar kCropColour(0, 150, 255);   // orange
 const cv::Scalar kBannerText(255, 255, 255);
+const cv::Scalar kCornerColour(255, 0, 255); // magenta
 
 // The drawing font knows ASCII only.
 std::string Printable(const std::string& text, size_t maxLen)
@@ -62,6 +63,18 @@ bool WritePng(const std::string& path, const cv::Mat& image)
 	}
 }
 
+// The symbol's outline through its four corners, a dot on its top-left, and its text beside it.
+void DrawCode(cv::Mat& img, const kxtools::FrameCodeOut& code, double scale, int line)
+{
+	std::vector<cv::Point> quad;
+	for (int k = 0; k < 4; ++k)
+		quad.emplace_back(cvRound(code.corners[2 * k]), cvRound(code.corners[2 * k + 1]));
+	cv::polylines(img, quad, true, kCornerColour, line, cv::LINE_AA);
+	cv::circle(img, quad[0], 2 * line + 1, kCornerColour, cv::FILLED);
+	const cv::Point top = *std::min_element(quad.begin(), quad.end(), [](cv::Point a, cv::Point b) { return a.y < b.y; });
+	Label(img, code.format + ": " + Printable(code.text, 40), {quad[0].x, top.y - 4}, scale * 0.8, kCornerColour);
+}
+
 } // namespace
 
 Annotator::Annotator(std::string dir) : dir_(std::move(dir))
@@ -99,8 +112,13 @@ cv::Mat DrawAnnotation(const cv::Mat& gray, const std::vector<SeenRegion>& regio
 		cv::rectangle(img, r.box, kBoxColour, line);
 		Label(img, RegionLabel(i, r), {r.crop.x, r.crop.y - 4}, scale, kCropColour);
 	}
-	const std::string banner = outcome.decoded() ? Printable(outcome.text, 120) : outcome.found() ? "no code decoded" : "no code";
-	Label(img, banner, {4, img.rows - 6}, scale, outcome.decoded() ? kBannerText : cv::Scalar(80, 80, 255));
+	for (const kxtools::FrameCodeOut& c : outcome.codes)
+		DrawCode(img, c, scale, line);
+	const std::string banner = outcome.decoded()        ? Printable(outcome.text, 120)
+	                           : !outcome.codes.empty() ? std::to_string(outcome.codes.size()) + " codes outside region 0"
+	                           : outcome.found()        ? "no code decoded"
+	                                                    : "no code";
+	Label(img, banner, {4, img.rows - 6}, scale, outcome.anyText() ? kBannerText : cv::Scalar(80, 80, 255));
 	return img;
 }
 

@@ -3,6 +3,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,16 @@ struct Options
 {
 	std::vector<std::string> inputs;
 	bool json = false;
+	bool raw = false;      // the texts alone
+	bool quiet = false;    // only inputs that gave a text, no summary
 	bool classify = false;
-	bool extended = false;
+	bool extended = false; // every option, every code
+	bool stream = false;   // a video or folder is one stream of frames
 	bool verbose = false;
 	bool help = false;
+	bool man = false;
 	bool version = false;
+	std::set<std::string> formats; // empty: every symbology
 	std::string annotateDir; // empty: no annotated pictures
 	std::string pictureDir;  // empty: no exported pictures (with classify)
 	cv::Size frame;          // empty: pictures as they are
@@ -25,6 +31,7 @@ struct Options
 
 Options ParseOptions(int argc, char** argv);
 
+// The --help text; the manual page is made from it.
 extern const char* const kUsage;
 
 } // namespace kxscan

@@ -3,6 +3,7 @@
 
 #include "tools/common/Json.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kxscan {
@@ -13,16 +14,68 @@ using kxtools::JsonObject;
 
 namespace {
 
+std::string RegionText(const kxtools::Region& r)
+{
+	char buf[64];
+	std::snprintf(buf, sizeof(buf), " region=%d,%d,%d,%d", r.x, r.y, r.width, r.height);
+	return buf;
+}
+
+std::string ClassAndZoom(int32_t codeType, float zoom)
+{
+	char buf[32];
+	std::snprintf(buf, sizeof(buf), " zoom=%.2f", static_cast<double>(zoom));
+	return CodeTypeName(codeType) + buf;
+}
+
+std::string StreamText(const kxtools::ScanOutcome& o, bool repeat)
+{
+	if (!o.stream)
+		return {};
+	return std::string(" tracked=") + (o.tracked ? "1" : "0") + " repeat=" + (repeat ? "1" : "0");
+}
+
 std::string Details(const kxtools::ScanOutcome& o)
 {
-	char buf[160];
-	const kxtools::Region& r = o.region;
-	std::snprintf(buf, sizeof(buf), "%s zoom=%.2f region=%d,%d,%d,%d", CodeTypeName(o.code.codeType).c_str(),
-	              static_cast<double>(o.code.zoomRatio), r.x, r.y, r.width, r.height);
-	std::string details = buf;
-	if (o.extended && o.step != KX_STEP_NONE)
+	std::string details = ClassAndZoom(o.code.codeType, o.code.zoomRatio) + RegionText(o.region);
+	if (o.extended && o.step != KX_STEP_NONE && o.codes.empty())
 		details += " format=" + o.format + " step=" + kxtools::StepName(o.step);
-	return details;
+	return details + StreamText(o, o.repeat);
+}
+
+std::string CornersText(const float (&c)[8])
+{
+	char buf[128];
+	std::snprintf(buf, sizeof(buf), " corners=%.0f,%.0f;%.0f,%.0f;%.0f,%.0f;%.0f,%.0f", static_cast<double>(c[0]),
+	              static_cast<double>(c[1]), static_cast<double>(c[2]), static_cast<double>(c[3]), static_cast<double>(c[4]),
+	              static_cast<double>(c[5]), static_cast<double>(c[6]), static_cast<double>(c[7]));
+	return buf;
+}
+
+std::string CodeLine(const std::string& name, const kxtools::ScanOutcome& o, const kxtools::FrameCodeOut& c)
+{
+	std::string line = name + ": " + ClassAndZoom(c.codeType, o.code.zoomRatio);
+	if (c.region == 0)
+		line += RegionText(o.region);
+	line += CornersText(c.corners) + " format=" + c.format + " step=" + kxtools::StepName(c.step) + StreamText(o, c.repeat);
+	return line + " text=" + OneLine(c.text);
+}
+
+std::string CodesJson(const std::vector<kxtools::FrameCodeOut>& codes, bool stream)
+{
+	std::string out = "[";
+	for (const kxtools::FrameCodeOut& c : codes) {
+		std::string corners = "[";
+		for (int k = 0; k < 4; ++k)
+			corners += (k ? ",[" : "[") + kxtools::JsonNumber(c.corners[2 * k]) + "," + kxtools::JsonNumber(c.corners[2 * k + 1]) + "]";
+		JsonObject j;
+		j.add("text", c.text).add("format", c.format).add("class", CodeTypeName(c.codeType)).add("step", kxtools::StepName(c.step));
+		j.add("region", c.region).addRaw("corners", corners + "]");
+		if (stream)
+			j.add("repeat", c.repeat);
+		out += (out.size() > 1 ? "," : "") + j.str();
+	}
+	return out + "]";
 }
 
 template <size_t N>
@@ -111,13 +164,43 @@ std::string OneLine(const std::string& text)
 	return out;
 }
 
-std::string ScanLine(const std::string& name, const kxtools::ScanOutcome& o)
+std::vector<std::string> ScanLines(const std::string& name, const kxtools::ScanOutcome& o)
 {
+	std::vector<std::string> lines;
+	for (const kxtools::FrameCodeOut& c : o.codes)
+		lines.push_back(CodeLine(name, o, c));
+	if (!lines.empty())
+		return lines;
 	if (o.decoded())
-		return name + ": " + Details(o) + " text=" + OneLine(o.text);
-	if (o.found())
-		return name + ": no code (" + Details(o) + ")";
-	return name + ": no code";
+		lines.push_back(name + ": " + Details(o) + " text=" + OneLine(o.text));
+	else if (o.found())
+		lines.push_back(name + ": no code (" + Details(o) + ")");
+	else
+		lines.push_back(name + ": no code");
+	return lines;
+}
+
+std::vector<std::string> RawTexts(const kxtools::ScanOutcome& o)
+{
+	std::vector<std::string> texts;
+	for (const kxtools::FrameCodeOut& c : o.codes)
+		texts.push_back(c.text);
+	if (texts.empty() && o.decoded())
+		texts.push_back(o.text);
+	return texts;
+}
+
+void KeepFormats(kxtools::ScanOutcome& o, const std::set<std::string>& formats)
+{
+	if (formats.empty())
+		return;
+	const auto unwanted = [&](const kxtools::FrameCodeOut& c) { return formats.count(c.format) == 0; };
+	o.codes.erase(std::remove_if(o.codes.begin(), o.codes.end(), unwanted), o.codes.end());
+	if (formats.count(o.format) == 0) {
+		o.text.clear();
+		o.format.clear();
+		o.step = KX_STEP_NONE;
+	}
 }
 
 std::string ScanJson(const std::string& name, int frame, int width, int height, const kxtools::ScanOutcome& o)
@@ -129,8 +212,14 @@ std::string ScanJson(const std::string& name, int frame, int width, int height, 
 		.add("decoded", o.decoded())
 		.addRaw("codeInfo", CodeJson(o.code))
 		.addRaw("location", LocationJson(o.location));
-	if (o.extended)
+	if (o.extended) {
 		j.add("text", o.text).add("format", o.format).add("step", kxtools::StepName(o.step));
+		j.add("codeCount", o.codeCount).addRaw("codes", CodesJson(o.codes, o.stream));
+	}
+	if (o.stream) {
+		j.add("tracked", o.tracked).add("repeat", o.repeat);
+		j.add("streamFrames", o.streamFrames).add("framesSinceDetection", o.framesSinceDetection);
+	}
 	return j.str();
 }
 
@@ -138,7 +227,7 @@ std::string ClassLine(const std::string& name, const kxtools::ClassOutcome& o, c
 {
 	if (o.ret != 0)
 		return name + ": not classified";
-	std::string line = name + ": class " + std::to_string(o.cls);
+	std::string line = name + ": class " + std::to_string(o.cls) + " (" + ClassMeaning(o.cls) + ")";
 	if (!picturePath.empty())
 		line += " picture=" + picturePath + " (" + std::to_string(o.exported.cols) + "x" + std::to_string(o.exported.rows) + ")";
 	return line;
@@ -147,11 +236,16 @@ std::string ClassLine(const std::string& name, const kxtools::ClassOutcome& o, c
 std::string ClassJson(const std::string& name, int frame, const kxtools::ClassOutcome& o, const std::string& picturePath)
 {
 	JsonObject j = Head(name, frame);
-	j.add("result", o.ret).add("class", o.cls);
+	j.add("result", o.ret).add("class", o.cls).add("meaning", ClassMeaning(o.cls));
 	j.add("pictureWidth", o.picture.pictureWidth).add("pictureHeight", o.picture.pictureHeight);
 	if (!picturePath.empty())
 		j.add("picture", picturePath);
 	return j.str();
+}
+
+std::string ClassMeaning(int32_t cls)
+{
+	return cls == 0 ? "shows a code" : cls == 1 ? "shows no code" : "not classified";
 }
 
 std::string ErrorJson(const std::string& name, const std::string& error)

@@ -1,21 +1,33 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// What kxscan prints for one scanned or classified input: a line for people or a JSON object.
+// What kxscan prints for one scanned or classified input: lines for people, the texts alone, or
+// a JSON object.
 
 #include "tools/common/EngineSession.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace kxscan {
 
-std::string ScanLine(const std::string& name, const kxtools::ScanOutcome& outcome);
+// One line for a Process scan; for an every-code scan one line per code (or one "no code" line).
+std::vector<std::string> ScanLines(const std::string& name, const kxtools::ScanOutcome& outcome);
 std::string ScanJson(const std::string& name, int frame, int width, int height, const kxtools::ScanOutcome& outcome);
+// The decoded texts as they are: region 0's, or every code's.
+std::vector<std::string> RawTexts(const kxtools::ScanOutcome& outcome);
 
 std::string ClassLine(const std::string& name, const kxtools::ClassOutcome& outcome, const std::string& picturePath);
 std::string ClassJson(const std::string& name, int frame, const kxtools::ClassOutcome& outcome, const std::string& picturePath);
+// What a class of GraphClassifyProcess says about the picture.
+std::string ClassMeaning(int32_t cls);
 
 std::string ErrorJson(const std::string& name, const std::string& error);
+
+// Keeps the codes of the given symbologies (all when formats is empty); region 0's text and
+// format go when its code does.
+void KeepFormats(kxtools::ScanOutcome& outcome, const std::set<std::string>& formats);
 
 // The text with line breaks, tabs, backslashes and other control bytes escaped, so that it stays
 // on one line.

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// Images from Python as the engine's frames: 8-bit gray, rows one after another.
+
+#include <pybind11/numpy.h>
+
+namespace kxpy {
+
+// A 2-D uint8 array of any strides, or an (h, w, 1|3|4) one whose colours are RGB(A), or BGR(A)
+// when bgr is set, as a C-contiguous 2-D uint8 array (the array itself when it already is one).
+// Colour becomes gray as OpenCV's cvtColor makes it, as kxscan does. Raises TypeError for another
+// element type, ValueError for another shape or an empty image.
+pybind11::array ToGray(const pybind11::array& image, bool bgr);
+
+// ToGray's result for an array that ToGray already made gray.
+pybind11::array ContiguousGray(const pybind11::array& gray);
+
+} // namespace kxpy

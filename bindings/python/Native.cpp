@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: Apache-2.0
+// kxscancode._native: the engine's C functions for the Python package, with the GIL released
+// while the engine works.
+#include "bindings/python/Gray.h"
+#include "tools/common/EngineCalls.h"
+#include "tools/common/FrameScan.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+
+namespace py = pybind11;
+using namespace kxtools;
+
+namespace {
+
+KXScanCodeHandle HandleOf(uintptr_t handle)
+{
+	return reinterpret_cast<KXScanCodeHandle>(handle);
+}
+
+py::tuple Open()
+{
+	const OpenedEngine opened = OpenEngine();
+	return py::make_tuple(opened.result, reinterpret_cast<uintptr_t>(opened.handle), opened.failure);
+}
+
+int32_t Close(uintptr_t handle)
+{
+	py::gil_scoped_release release;
+	return DeInit(HandleOf(handle));
+}
+
+py::list Corners(const float (&c)[8])
+{
+	py::list corners;
+	for (int k = 0; k < 4; ++k)
+		corners.append(py::make_tuple(c[2 * k], c[2 * k + 1]));
+	return corners;
+}
+
+py::tuple Code(const FrameCodeOut& c)
+{
+	return py::make_tuple(py::bytes(c.text), c.format.empty() ? py::object(py::none()) : py::object(py::str(c.format)),
+	                      c.codeType, CodeTypeName(c.codeType), StepName(c.step), c.region, Corners(c.corners));
+}
+
+// (return code, refused, last error, zoom, codes); refused: the engine did not scan the frame.
+py::tuple Scan(uintptr_t handle, const py::array& image, bool extended)
+{
+	const py::array gray = kxpy::ContiguousGray(image);
+	FrameScan scan;
+	bool refused = false;
+	std::string lastError;
+	{
+		py::gil_scoped_release release;
+		CallWatch watch;
+		scan = ScanFrame(HandleOf(handle), static_cast<const uint8_t*>(gray.data()), static_cast<int32_t>(gray.shape(1)),
+		                 static_cast<int32_t>(gray.shape(0)), extended ? ScanMode::EveryCode : ScanMode::Process, nullptr,
+		                 Printed::Untouched);
+		refused = scan.ret != 0 && !watch.completed();
+		lastError = watch.lastError();
+	}
+	py::list codes;
+	for (const FrameCodeOut& c : CodesRead(scan))
+		codes.append(Code(c));
+	return py::make_tuple(scan.ret, refused, lastError, scan.code.zoomRatio, codes);
+}
+
+// (return code, class, last error).
+py::tuple Classify(uintptr_t handle, const py::array& image)
+{
+	const py::array gray = kxpy::ContiguousGray(image);
+	int32_t cls = -1, ret = -1;
+	std::string lastError;
+	{
+		py::gil_scoped_release release;
+		CallWatch watch;
+		ret = GraphClassifyProcess(HandleOf(handle), static_cast<const uint8_t*>(gray.data()),
+		                           static_cast<int32_t>(gray.shape(1)), static_cast<int32_t>(gray.shape(0)), 1, 1, &cls, nullptr);
+		lastError = watch.lastError();
+	}
+	return py::make_tuple(ret, cls, lastError);
+}
+
+} // namespace
+
+PYBIND11_MODULE(_native, m)
+{
+	m.doc() = "The KXScanCode engine's C functions; use the kxscancode package.";
+	m.attr("version") = KX_VERSION;
+	m.def("open", &Open, "Init: (return code, handle, why it failed)");
+	m.def("close", &Close, py::arg("handle"), "DeInit");
+	m.def("scan", &Scan, py::arg("handle"), py::arg("gray"), py::arg("extended"));
+	m.def("classify", &Classify, py::arg("handle"), py::arg("gray"));
+	m.def("to_gray", &kxpy::ToGray, py::arg("image"), py::arg("bgr") = false,
+	      "An image as the engine's 8-bit gray frame: a 2-D uint8 array as it is (made contiguous), "
+	      "three or four channels converted as RGB(A), or BGR(A) with bgr=True");
+}
