@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <cmath>
 #include <vector>
 
 namespace adapter = kxtest::adapter;
@@ -140,6 +141,78 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 	return 0;
 }
 
+// The arguments of a ProcessExtended call.
+struct ExtendedArgs
+{
+	uint16_t flags = 0, capacity = 0xFFFF, codeTextCapacity = 0xFFFF;
+	uint8_t sizes = 0, codes = 0xFF, streamId = 0, margin = 0;
+	int8_t maxRegions = 0, budget = 0, redetect = 0;
+};
+
+ExtendedArgs ReadExtended(FuzzInput& in)
+{
+	ExtendedArgs a;
+	a.flags = in.U16();
+	a.capacity = in.U16();
+	a.sizes = in.Byte();
+	a.codes = in.Byte();
+	a.codeTextCapacity = in.U16();
+	a.maxRegions = static_cast<int8_t>(in.Byte());
+	a.budget = static_cast<int8_t>(in.Byte());
+	a.streamId = in.Byte();
+	a.redetect = static_cast<int8_t>(in.Byte());
+	a.margin = in.Byte();
+	return a;
+}
+
+uint32_t RecordSize(uint32_t whole, uint32_t second, uint32_t first, int choice)
+{
+	const uint32_t sizes[4] = {whole, whole - 1, second, first};
+	return sizes[choice & 3];
+}
+
+// ProcessExtended on buffers of exactly their capacities (so that writing past one is caught),
+// and what its report says checked against them.
+void ScanExtended(const ExtendedArgs& a, const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,
+                  int32_t reserved2, CodeInfoResult& result, PointLocationInfo* where)
+{
+	std::vector<char> text(a.capacity == 0xFFFF ? 0 : a.capacity);
+	std::vector<char> codeText(a.codeTextCapacity == 0xFFFF ? 0 : a.codeTextCapacity);
+	std::vector<KXFrameCode> codes(a.codes == 0xFF ? 0 : a.codes % 16);
+	KXScanOptions options{};
+	options.size = RecordSize(sizeof options, KX_SCAN_OPTIONS_V2_SIZE, KX_SCAN_OPTIONS_V1_SIZE, a.sizes);
+	options.flags = a.flags;
+	options.text = a.capacity == 0xFFFF ? nullptr : text.data();
+	options.textCapacity = a.capacity == 0xFFFF ? 0 : a.capacity;
+	options.codes = a.codes == 0xFF ? nullptr : codes.data();
+	options.codeCapacity = static_cast<int32_t>(codes.size());
+	options.codeText = a.codeTextCapacity == 0xFFFF ? nullptr : codeText.data();
+	options.codeTextCapacity = a.codeTextCapacity == 0xFFFF ? 0 : a.codeTextCapacity;
+	options.maxRegions = a.maxRegions;
+	options.retryBudgetMs = a.budget;
+	options.streamId = a.streamId;
+	options.redetectFrames = a.redetect;
+	options.trackMargin = a.margin == 0xFF ? std::nanf("") : a.margin / 16.0f;
+	KXScanReport report{};
+	report.size = RecordSize(sizeof report, KX_SCAN_REPORT_V2_SIZE, KX_SCAN_REPORT_V1_SIZE, a.sizes >> 3);
+	const bool withReport = !(a.sizes & kNoReport);
+	const int32_t ret = ProcessExtended(gHandle, frameData, width, height, reserved1, reserved2, &result, where,
+	                                    (a.sizes & kNoOptions) ? nullptr : &options, withReport ? &report : nullptr);
+	if (ret != 0 || !withReport)
+		return;
+	if (report.textLength < 0 || (report.textWritten && report.textLength > a.capacity))
+		abort();
+	if (report.size < KX_SCAN_REPORT_V2_SIZE)
+		return;
+	if (report.codesWritten < 0 || report.codesWritten > options.codeCapacity || report.codeCount < report.codesWritten)
+		abort();
+	for (int i = 0; i < report.codesWritten && options.codes; ++i) {
+		const KXFrameCode& c = codes[size_t(i)];
+		if (c.textWritten && (c.textOffset < 0 || int64_t(c.textOffset) + c.textLength > options.codeTextCapacity))
+			abort();
+	}
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	FuzzInput in(data, size);
@@ -155,13 +228,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const int32_t reserved1 = static_cast<int8_t>(in.Byte());
 	const int32_t reserved2 = static_cast<int8_t>(in.Byte());
 	const int failEvery = in.Byte() % 4;
-	uint8_t optionFlags = 0, sizes = 0;
-	uint16_t capacity = 0xFFFF;
-	if (flags & kExtended) {
-		optionFlags = in.Byte();
-		capacity = in.U16();
-		sizes = in.Byte();
-	}
+	ExtendedArgs ext;
+	if (flags & kExtended)
+		ext = ReadExtended(in);
 	Install(ReadScript(in));
 	if (flags & kFailRuns)
 		adapter::FailRun("", failEvery);
@@ -189,19 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		location.cloudPicture = (flags & kNullPicture) ? nullptr : picture.data();
 		PointLocationInfo* where = (flags & kLocation) ? &location : nullptr;
 		if (flags & kExtended) {
-			// Exactly the capacity on the heap, so that writing past it is caught.
-			std::vector<char> text(capacity == 0xFFFF ? 0 : capacity);
-			KXScanOptions options{};
-			options.size = sizeof options - ((sizes & 1) ? 1 : 0);
-			options.flags = optionFlags;
-			options.text = capacity == 0xFFFF ? nullptr : text.data();
-			options.textCapacity = capacity == 0xFFFF ? 0 : capacity;
-			KXScanReport report{};
-			report.size = sizeof report - ((sizes & 4) ? 1 : 0);
-			int32_t ret = ProcessExtended(gHandle, frameData, width, height, reserved1, reserved2, &result, where,
-			                              (sizes & 2) ? nullptr : &options, (sizes & 8) ? nullptr : &report);
-			if (ret == 0 && !(sizes & 8) && (report.textLength < 0 || (report.textWritten && report.textLength > capacity)))
-				abort();
+			ScanExtended(ext, frameData, width, height, reserved1, reserved2, result, where);
 		} else
 			Process(gHandle, frameData, width, height, reserved1, reserved2, &result, where);
 		if (result.deCodeResultLen < 0 || result.deCodeResultLen > static_cast<int32_t>(sizeof(result.deCodeResult)))

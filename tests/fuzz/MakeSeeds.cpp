@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Writes the seed corpora of the fuzz targets into the folder given (tests/fuzz/corpus):
 // frames with codes the scripted detector points at, code images, crops, texts and models.
+#include "KXScanCode.h"
 #include "ProcessInput.h"
 #include "support/Scenes.h"
 
@@ -83,11 +84,18 @@ Bytes ProcessSeed(uint8_t flags, const cv::Mat& frame, cv::Rect box, int codeCla
 	return b;
 }
 
-// The same input through ProcessExtended: the option bytes go after failEvery.
-Bytes ExtendedSeed(Bytes b, uint8_t optionFlags, uint16_t capacity, uint8_t sizes)
+// The same input through ProcessExtended: the option bytes go after failEvery; with codes, entries
+// and a text buffer for every code, and with stream, stream 3 with the default settings.
+Bytes ExtendedSeed(Bytes b, uint16_t optionFlags, uint16_t capacity, uint8_t sizes, bool codes = false)
 {
 	b[0] = static_cast<uint8_t>(b[0] | kxfuzz::kExtended);
-	const Bytes options{optionFlags, static_cast<uint8_t>(capacity & 0xFF), static_cast<uint8_t>(capacity >> 8), sizes};
+	Bytes options;
+	U16(options, optionFlags);
+	U16(options, capacity);
+	options.push_back(sizes);
+	options.push_back(codes ? 4 : 0xFF);
+	U16(options, codes ? 200 : 0xFFFF);
+	options.insert(options.end(), {0, 0, 3, 0, 0}); // maxRegions, budget, streamId, redetect, margin
 	b.insert(b.begin() + 8, options.begin(), options.end());
 	return b;
 }
@@ -134,9 +142,18 @@ void ProcessSeeds()
 	Write("fuzz_process", "qr_skewed", ProcessSeed(kLocation | kPicture, wide, wideBox, 0, false));
 	Write("fuzz_process", "ext_all", ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), 7, 4000, 0));
 	Write("fuzz_process", "ext_short_buffer", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), 7, 3, 0));
-	Write("fuzz_process", "ext_noncode_recover", ExtendedSeed(ProcessSeed(kLocation, frame, box, 4, false), 1, 0xFFFF, 8));
+	Write("fuzz_process", "ext_noncode_recover", ExtendedSeed(ProcessSeed(kLocation, frame, box, 4, false), 1, 0xFFFF, kNoReport));
 	Write("fuzz_process", "ext_skewed_recover", ExtendedSeed(ProcessSeed(kLocation, wide, wideBox, 0, false), 7, 64, 0));
-	Write("fuzz_process", "ext_small_records", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), 7, 64, 5));
+	Write("fuzz_process", "ext_small_records", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), 7, 64, 1 | 1 << 3));
+	const uint16_t every = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES;
+	Write("fuzz_process", "ext_every_code", ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), every, 64, 0, true));
+	Write("fuzz_process", "ext_every_code_v2", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), every, 64, 2 | 2 << 3, true));
+	Write("fuzz_process", "ext_every_code_v1", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), every, 64, 3 | 3 << 3, true));
+	Write("fuzz_process", "ext_nothing_large", ExtendedSeed(ProcessSeed(kLocation, frame, cv::Rect(), 0, false), every, 64, 0, true));
+	Write("fuzz_process", "ext_stream", ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), KX_SCAN_ALL | KX_SCAN_STREAM, 64, 0));
+	Write("fuzz_process", "ext_stream_reset_cut",
+	      ExtendedSeed(ProcessSeed(0, frame, box, 0, false),
+	                   KX_SCAN_ALL | KX_SCAN_STREAM | KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED, 64, 0, true));
 	Bytes tiny = ProcessSeed(kTinySizes | kLocation, frame, box, 0, false);
 	tiny[1] = 3;
 	tiny[2] = 0; // height 0, then reserved bytes shift in

@@ -11,9 +11,12 @@
 //   width, height  u16 each (1 + value % max side), or int8 each with bit 6
 //   reserved1, reserved2  int8 each
 //   failEvery    byte
-//   with bit 7:  option flags byte, text capacity u16 (0xFFFF: no buffer), size byte (bit 0: the
-//                options record one byte short, bit 1: none at all, bit 2: the report one byte
-//                short, bit 3: no report)
+//   with bit 7:  option flags u16, text capacity u16 (0xFFFF: no buffer), a size byte (bits 0-1:
+//                the options record's size, 0 the whole record, 1 a byte short, 2 the second
+//                version's, 3 the first's; bit 2: no options; bits 3-4 the report's size alike;
+//                bit 5: no report), code entries byte (0xFF: none), code text capacity u16
+//                (0xFFFF: no buffer), maxRegions int8, retryBudgetMs int8, streamId byte,
+//                redetectFrames int8, trackMargin byte (/ 16; 0xFF: not a number)
 //   detector     per head a band: a value byte, its first cell (u16, wrapped to the head) and its
 //                length (byte % 65), the band's cells holding the value in all six bytes and the
 //                others zero (no candidate); then a cell count (byte % 9), and per cell: head
@@ -36,6 +39,10 @@ enum ProcessFlags : uint8_t {
 	kTinySizes = 64,
 	kExtended = 128,
 };
+
+// The size byte of the extended call.
+constexpr uint8_t kNoOptions = 4;
+constexpr uint8_t kNoReport = 32;
 
 constexpr int kMaxWidth = 80;
 constexpr int kMaxHeight = 64;
