@@ -15,8 +15,8 @@
 namespace {
 
 // A stream's frames try the cheapest retries alone: the next frame comes sooner than the others
-// would end. A look where the codes were never reads the whole frame: that is the detector's
-// frame to pay for.
+// would end (without even those, small codes on approach are read frames later). A look where
+// the codes were never reads the whole frame: that is the detector's frame to pay for.
 kx::ScanRequest StreamRequest(const kx::ScanRequest& request, bool tracked)
 {
 	kx::ScanRequest stream = request;
