@@ -6,6 +6,7 @@
 #include "tools/common/InitFailure.h"
 #include "tools/common/Inputs.h"
 #include "tools/common/Json.h"
+#include "tools/common/Stats.h"
 #include "tools/kxbench/CornerFile.h"
 #include "tools/kxbench/EngineReaders.h"
 #include "tools/kxbench/PhotoSet.h"
@@ -137,15 +138,15 @@ TEST(ToolsParts, JudgingComparesBytes)
 
 TEST(ToolsParts, MedianAndNearestRankPercentile)
 {
-	EXPECT_EQ(Median({3, 1, 2}), 2);
-	EXPECT_EQ(Median({4, 1, 2, 3}), 2.5);
-	EXPECT_EQ(Median({}), 0);
+	EXPECT_EQ(kxtools::Median({3, 1, 2}), 2);
+	EXPECT_EQ(kxtools::Median({4, 1, 2, 3}), 2.5);
+	EXPECT_EQ(kxtools::Median({}), 0);
 	std::vector<double> hundred;
 	for (int i = 100; i >= 1; --i)
 		hundred.push_back(i);
-	EXPECT_EQ(Percentile(hundred, 95), 95);
-	EXPECT_EQ(Percentile({5, 1}, 95), 5);
-	EXPECT_EQ(Percentile({7}, 95), 7);
+	EXPECT_EQ(kxtools::Percentile(hundred, 95), 95);
+	EXPECT_EQ(kxtools::Percentile({5, 1}, 95), 5);
+	EXPECT_EQ(kxtools::Percentile({7}, 95), 7);
 }
 
 TEST(ToolsParts, SummariesPerSetAndOverAll)

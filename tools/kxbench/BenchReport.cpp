@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/kxbench/BenchReport.h"
 
+#include "tools/common/Stats.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -23,16 +25,6 @@ std::string Fixed(double v, int decimals = 2)
 std::string Ratio(double engine, double peer)
 {
 	return peer > 0 ? Fixed(engine / peer) : "-";
-}
-
-std::string Csv(const std::string& field)
-{
-	if (field.find_first_of(",\"\n\r") == std::string::npos)
-		return field;
-	std::string out = "\"";
-	for (char c : field)
-		out += c == '"' ? std::string("\"\"") : std::string(1, c);
-	return out + "\"";
 }
 
 const Summary* Find(const std::vector<Summary>& all, const std::string& set, const std::string& reader)
@@ -155,7 +147,7 @@ bool WriteCsv(const std::string& path, const std::vector<Sample>& samples)
 		return false;
 	out << "set,file,reader,has_code,outcome,ms,codes,codes_read,false_texts,aborted\n";
 	for (const Sample& s : samples) {
-		out << Csv(s.set) << "," << Csv(s.file) << "," << s.reader << "," << (s.hasCode ? 1 : 0) << ","
+		out << kxtools::CsvField(s.set) << "," << kxtools::CsvField(s.file) << "," << s.reader << "," << (s.hasCode ? 1 : 0) << ","
 		    << OutcomeName(s.outcome) << "," << Fixed(s.ms, 3) << ",";
 		if (s.located)
 			out << s.codes << "," << s.codesRead << "," << s.falseTexts;
@@ -186,7 +178,7 @@ bool WriteCodesCsv(const std::string& path, const std::vector<Photo>& photos, co
 		const auto& read = bySetAndFile[{p.set, p.file}];
 		for (size_t i = 0; p.located && i < p.codes.size(); ++i) {
 			const cv::Point2f c = kxtools::QuadCentre(p.codes[i]);
-			out << Csv(p.set) << "," << Csv(p.file) << "," << i + 1 << "," << Fixed(c.x, 1) << "," << Fixed(c.y, 1);
+			out << kxtools::CsvField(p.set) << "," << kxtools::CsvField(p.file) << "," << i + 1 << "," << Fixed(c.x, 1) << "," << Fixed(c.y, 1);
 			for (const std::string& r : readers) {
 				const auto it = read.find(r);
 				out << "," << (it != read.end() && i < it->second->codeRead.size() && it->second->codeRead[i] ? 1 : 0);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/kxbench/Tally.h"
 
+#include "tools/common/Stats.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,24 +28,6 @@ Outcome Judge(bool hasCode, const std::string& expected, const std::vector<std::
 	return Outcome::Wrong;
 }
 
-double Median(std::vector<double> v)
-{
-	if (v.empty())
-		return 0;
-	std::sort(v.begin(), v.end());
-	const size_t n = v.size();
-	return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-	if (v.empty())
-		return 0;
-	std::sort(v.begin(), v.end());
-	const size_t rank = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
-	return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
-}
-
 namespace {
 
 Summary Summarise(const std::vector<Sample>& samples, const std::string& set, const std::string& reader, bool located)
@@ -65,8 +49,8 @@ Summary Summarise(const std::vector<Sample>& samples, const std::string& set, co
 		s.falseTexts += x.falseTexts;
 		ms.push_back(x.ms);
 	}
-	s.medianMs = Median(ms);
-	s.p95Ms = Percentile(ms, 95);
+	s.medianMs = kxtools::Median(ms);
+	s.p95Ms = kxtools::Percentile(ms, 95);
 	return s;
 }
 

@@ -45,8 +45,5 @@ struct Summary
 // ones; after each kind "all" over its sets when it has more than one.
 std::vector<Summary> Summarise(const std::vector<Sample>& samples);
 
-double Median(std::vector<double> values);
-// Nearest rank: the smallest value with at least p percent of the values at or below it.
-double Percentile(std::vector<double> values, double p);
 
 } // namespace kxbench

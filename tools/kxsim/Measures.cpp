@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/kxsim/Measures.h"
 
+#include "tools/common/Stats.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -106,11 +108,11 @@ void AddFrame(const FrameRecord& r, Pool& p)
 Summary Finished(Pool& p)
 {
 	Summary s = p.s;
-	s.medianFrames = p.frames.empty() ? kNever : Median(p.frames);
-	s.medianMs = p.ms.empty() ? kNever : Median(p.ms);
-	s.medianFrameMs = Median(p.frameMs);
-	s.medianHeldMs = Median(p.heldMs);
-	s.medianTrackedMs = Median(p.trackedMs);
+	s.medianFrames = p.frames.empty() ? kNever : kxtools::Median(p.frames);
+	s.medianMs = p.ms.empty() ? kNever : kxtools::Median(p.ms);
+	s.medianFrameMs = kxtools::Median(p.frameMs);
+	s.medianHeldMs = kxtools::Median(p.heldMs);
+	s.medianTrackedMs = kxtools::Median(p.trackedMs);
 	return s;
 }
 
@@ -124,15 +126,6 @@ size_t IndexOf(std::vector<std::string>& names, const std::string& name)
 }
 
 } // namespace
-
-double Median(std::vector<double> v)
-{
-	if (v.empty())
-		return 0;
-	std::sort(v.begin(), v.end());
-	const size_t n = v.size();
-	return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 std::vector<Episode> EpisodesOf(const std::vector<FrameRecord>& records)
 {

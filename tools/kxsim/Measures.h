@@ -52,6 +52,5 @@ struct Summary
 // Per kind (in table order) and reader (in the order first seen), then "all" per reader.
 std::vector<Summary> Summarise(const std::vector<FrameRecord>& records);
 
-double Median(std::vector<double> values);
 
 } // namespace kxsim

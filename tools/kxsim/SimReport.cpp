@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/kxsim/SimReport.h"
 
+#include "tools/common/Stats.h"
+
 #include "tools/kxsim/Renderer.h"
 #include "tools/kxsim/Surface.h"
 
@@ -33,16 +35,6 @@ const Summary* Find(const std::vector<Summary>& all, const std::string& kind, co
 		if (s.kind == kind && s.reader == reader)
 			return &s;
 	return nullptr;
-}
-
-std::string Csv(const std::string& field)
-{
-	if (field.find_first_of(",\"\n\r") == std::string::npos)
-		return field;
-	std::string out = "\"";
-	for (char c : field)
-		out += c == '"' ? std::string("\"\"") : std::string(1, c);
-	return out + "\"";
 }
 
 // The first bytes of a text, on one line.
@@ -207,7 +199,7 @@ void WriteScenes(std::ostream& out, bool markdown)
 			                std::string(motion) + " " + Fixed(s.fromM, 2) + (s.toM != s.fromM ? "-" + Fixed(s.toM, 2) : "") + " m",
 			                Fixed(s.viewDeg, 0), Fixed(s.swayDeg), Fixed(s.gain, 2) + (s.dimGain > 0 ? ", " + Fixed(s.dimGain, 2) : ""),
 			                Fixed(s.fullWell, 0), Fixed(s.exposureMs), Fixed(s.gamma), Fixed(smallest, 0) + "-" + Fixed(largest, 0),
-			                std::to_string(inView), Fixed(Median(blur)), Fixed(Median(blur) / s.exposureMs * 1000, 0)});
+			                std::to_string(inView), Fixed(kxtools::Median(blur)), Fixed(kxtools::Median(blur) / s.exposureMs * 1000, 0)});
 		}
 	WriteTable(out, head, rows, markdown, 5);
 }
@@ -219,7 +211,7 @@ bool WriteCsv(const std::string& path, const std::vector<FrameRecord>& records)
 		return false;
 	out << "reader,clip,kind,segment,frame,in_view,side_px,zoom,gain,motion_px,found,zoom_ratio,tracked,correct,wrong,ms\n";
 	for (const FrameRecord& r : records)
-		out << r.reader << "," << Csv(r.clip) << "," << Csv(KindName(r.kind)) << "," << r.truth.segment << "," << r.frame << ","
+		out << r.reader << "," << kxtools::CsvField(r.clip) << "," << kxtools::CsvField(KindName(r.kind)) << "," << r.truth.segment << "," << r.frame << ","
 		    << r.truth.inView << "," << Fixed(r.truth.sidePixels) << "," << Fixed(r.zoom, 3) << "," << Fixed(r.truth.gain, 3) << ","
 		    << Fixed(r.truth.motionPixels) << "," << r.read.found << "," << Fixed(r.read.zoomRatio, 2) << "," << r.read.tracked << ","
 		    << r.correct << "," << r.wrong << "," << Fixed(r.ms, 3) << "\n";
