@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Run time of each of the four staged models through the CPU adapter, as the engine calls it:
 // the adapter opened with the loader from the vendor root, one run = NNModelRun on filled input
-// bytes, with the records the adapter tests use (tests/cpuadapter/LoadRecords.h). Every model
+// bytes, with the records the adapter tests use (tests/adapter/LoadRecords.h). Every model
 // runs on every backend with 1, 2 and 4 threads (KX_ADAPTER_BACKEND and
 // KX_ADAPTER_THREADS set before each manager is made), so one run compares them; pick with
 // --benchmark_filter, e.g. 'threads:1/' or '/xnnpack/'. Times are wall-clock (real_time).

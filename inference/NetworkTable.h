@@ -5,7 +5,7 @@
 
 // The four networks' geometry and fixed constants, in one place: the registry, the inference units,
 // the calculators, the tests and the benchmarks derive their sizes from here. Must agree with the
-// model files (the adapter refuses a file whose tensors differ; tests/cpuadapter checks the staged
+// model files (the adapter refuses a file whose tensors differ; tests/adapter checks the staged
 // files) and with models/registry.py, which writes them (tests/inference checks it).
 namespace kx::net {
 
