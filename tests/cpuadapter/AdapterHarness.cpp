@@ -1,10 +1,93 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "AdapterHarness.h"
+#include "support/Scenes.h"
 
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace kxtest {
+
+ScopedBackend::ScopedBackend(const char* backend, int threads)
+{
+	setenv("KX_ADAPTER_BACKEND", backend, 1);
+	setenv("KX_ADAPTER_THREADS", std::to_string(threads).c_str(), 1);
+}
+
+ScopedBackend::~ScopedBackend()
+{
+	unsetenv("KX_ADAPTER_BACKEND");
+	unsetenv("KX_ADAPTER_THREADS");
+}
+
+bool BackendAvailable(const char* backend)
+{
+	ScopedBackend use(backend);
+	testing::internal::CaptureStderr(); // a refusal is expected here
+	NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
+	testing::internal::GetCapturedStderr();
+	NNModelManagerDestroy(m);
+	return m != nullptr;
+}
+
+namespace {
+
+constexpr int kFrameW = 640, kFrameH = 480, kCodeX = 330, kCodeY = 150;
+
+// The detector's frame: shading across it, a QR code of 20 and 235 shaded the same, noise of
+// -12 to 11 from a linear congruential generator.
+std::vector<uint8_t> FixedFrame()
+{
+	const cv::Mat code = RenderQr("fixed input bytes", 180);
+	std::vector<uint8_t> frame(size_t(kFrameW) * kFrameH);
+	uint32_t state = 12345;
+	for (int y = 0; y < kFrameH; ++y)
+		for (int x = 0; x < kFrameW; ++x) {
+			const int cx = x - kCodeX, cy = y - kCodeY;
+			const bool inCode = cx >= 0 && cy >= 0 && cx < code.cols && cy < code.rows;
+			const int base = inCode ? code.at<uint8_t>(cy, cx) : 150;
+			state = state * 1664525u + 1013904223u;
+			const int v = base * (60 + 40 * x / kFrameW) / 100 + int(state >> 27) - 12 + 4 * y / kFrameH;
+			frame[size_t(y) * kFrameW + size_t(x)] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+		}
+	return frame;
+}
+
+// The frame's rectangle (x, y, side) sampled at the nearest pixel into w x h.
+std::vector<uint8_t> Sampled(const std::vector<uint8_t>& frame, int x0, int y0, int sw, int sh, int w, int h)
+{
+	std::vector<uint8_t> out(size_t(w) * size_t(h));
+	for (int y = 0; y < h; ++y)
+		for (int x = 0; x < w; ++x)
+			out[size_t(y) * size_t(w) + size_t(x)] = frame[size_t(y0 + y * sh / h) * kFrameW + size_t(x0 + x * sw / w)];
+	return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> FixedInput(const kx::net::Geometry& net, int variant)
+{
+	std::vector<uint8_t> frame = FixedFrame();
+	const int w = net.input.w, h = net.input.h;
+	if (w > 200) { // the whole picture, light on dark in variant 1
+		if (variant != 0)
+			for (uint8_t& v : frame)
+				v = uint8_t(255 - v);
+		return w == kFrameW && h == kFrameH ? frame : Sampled(frame, 0, 0, kFrameW, kFrameH, w, h);
+	}
+	return variant == 0 ? Sampled(frame, kCodeX, kCodeY, w, h, w, h) : Sampled(frame, kCodeX - 10, kCodeY - 10, 200, 200, w, h);
+}
+
+uint64_t Fingerprint(const uint8_t* bytes, size_t size)
+{
+	uint64_t h = 14695981039346656037ull;
+	for (size_t i = 0; i < size; ++i)
+		h = (h ^ bytes[i]) * 1099511628211ull;
+	return h;
+}
 
 std::string ReadBytes(const std::string& path)
 {

@@ -15,6 +15,28 @@ std::string ReadBytes(const std::string& path);
 // The bytes of a network's file as the build staged it.
 std::string StagedBytes(const kx::net::Geometry& net);
 
+// KX_ADAPTER_BACKEND and KX_ADAPTER_THREADS for the managers made in its scope (they are read when
+// a manager is made).
+class ScopedBackend
+{
+public:
+	explicit ScopedBackend(const char* backend, int threads = 1);
+	~ScopedBackend();
+	ScopedBackend(const ScopedBackend&) = delete;
+	ScopedBackend& operator=(const ScopedBackend&) = delete;
+};
+
+// Whether this adapter offers the backend (XNNPACK always; oneDNN where it was built).
+bool BackendAvailable(const char* backend);
+
+// A network's input bytes made with integer arithmetic only, so that every processor sees the
+// same bytes: a QR code on a shaded, noisy background (the detector's frame), a corner of it or
+// the code shrunk (96 x 96 regions), the frame shrunk (the image classifier's picture).
+std::vector<uint8_t> FixedInput(const kx::net::Geometry& net, int variant);
+
+// 64-bit FNV-1a of bytes, for recorded outputs.
+uint64_t Fingerprint(const uint8_t* bytes, size_t size);
+
 // A manager with one model loaded and its tensors created; releases everything in the engine's order.
 class LoadedSession
 {
