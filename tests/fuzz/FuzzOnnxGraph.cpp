@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		x.dims[i] = xd[i], y.dims[i] = yd[i], z.dims[i] = zd[i];
 	for (const std::vector<pmnn::TensorDecl>& outputs : {std::vector<pmnn::TensorDecl>{y, z}, std::vector<pmnn::TensorDecl>{y}}) {
 		pmnn::NetGraph g;
-		if (!pmnn::BuildNetGraph(onnx, x, outputs, g, error)) {
+		if (!pmnn::BuildNetGraph(onnx, x, outputs, pmnn::QuantSection(), g, error)) {
 			Check(!error.empty());
 			continue;
 		}
