@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -79,6 +80,79 @@ std::vector<uint8_t> FixedInput(const kx::net::Geometry& net, int variant)
 		return w == kFrameW && h == kFrameH ? frame : Sampled(frame, 0, 0, kFrameW, kFrameH, w, h);
 	}
 	return variant == 0 ? Sampled(frame, kCodeX, kCodeY, w, h, w, h) : Sampled(frame, kCodeX - 10, kCodeY - 10, 200, 200, w, h);
+}
+
+namespace {
+
+void PutU32(std::string& out, uint32_t v)
+{
+	for (int i = 0; i < 4; ++i)
+		out += char((v >> (8 * i)) & 0xff);
+}
+
+void PutF32(std::string& out, float f)
+{
+	uint32_t bits;
+	memcpy(&bits, &f, sizeof bits);
+	PutU32(out, bits);
+}
+
+void PutName(std::string& out, uint8_t kind, const std::string& name)
+{
+	out += char(kind);
+	out += char(name.size());
+	out += name;
+}
+
+} // namespace
+
+SectionBytes& SectionBytes::value(const std::string& name, float scale, int32_t zeroPoint)
+{
+	PutName(entries_, 1, name);
+	PutF32(entries_, scale);
+	PutU32(entries_, uint32_t(zeroPoint));
+	++count_;
+	return *this;
+}
+
+SectionBytes& SectionBytes::weights(const std::string& name, const std::vector<float>& scales)
+{
+	PutName(entries_, 2, name);
+	PutU32(entries_, uint32_t(scales.size()));
+	for (float s : scales)
+		PutF32(entries_, s);
+	++count_;
+	return *this;
+}
+
+SectionBytes& SectionBytes::raw(const std::string& bytes)
+{
+	entries_ += bytes;
+	return *this;
+}
+
+std::string SectionBytes::bytes() const
+{
+	return bytes(count_);
+}
+
+std::string SectionBytes::bytes(uint32_t count) const
+{
+	std::string out = "KXQ8";
+	PutU32(out, count);
+	return out + entries_;
+}
+
+std::string WithSection(const std::string& versionOne, const std::string& section)
+{
+	std::string out = versionOne;
+	out[4] = 2;
+	return out + section;
+}
+
+std::string Fixture(const std::string& name)
+{
+	return ReadBytes(std::string(KX_TEST_SOURCE_DIR) + "/fixtures/" + name);
 }
 
 uint64_t Fingerprint(const uint8_t* bytes, size_t size)

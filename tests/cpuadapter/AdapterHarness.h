@@ -37,6 +37,28 @@ std::vector<uint8_t> FixedInput(const kx::net::Geometry& net, int variant);
 // 64-bit FNV-1a of bytes, for recorded outputs.
 uint64_t Fingerprint(const uint8_t* bytes, size_t size);
 
+// A quantization section written entry by entry (the format of models/kxnn.py), or raw bytes.
+class SectionBytes
+{
+public:
+	SectionBytes& value(const std::string& name, float scale, int32_t zeroPoint);
+	SectionBytes& weights(const std::string& name, const std::vector<float>& scales);
+	SectionBytes& raw(const std::string& bytes);
+	// With the magic and the entry count (or the count given).
+	std::string bytes() const;
+	std::string bytes(uint32_t count) const;
+
+private:
+	std::string entries_;
+	uint32_t count_ = 0;
+};
+
+// A version-1 container as version 2 with this quantization section after its graph.
+std::string WithSection(const std::string& versionOne, const std::string& section);
+
+// The fixture file of this name (tests/cpuadapter/fixtures/...).
+std::string Fixture(const std::string& name);
+
 // A manager with one model loaded and its tensors created; releases everything in the engine's order.
 class LoadedSession
 {

@@ -77,10 +77,7 @@ std::vector<std::vector<uint8_t>> RunOn(const kx::net::Geometry& net, const std:
 	return out;
 }
 
-std::string Fixture(const std::string& name)
-{
-	return kxtest::ReadBytes(std::string(KX_TEST_SOURCE_DIR) + "/fixtures/" + name);
-}
+using kxtest::Fixture;
 
 } // namespace
 
