@@ -309,3 +309,83 @@ TEST(QuantizedModels, OpenCvRunsVersionTwoInFloat)
 	EXPECT_EQ(RunAll("opencv", "tinyMixed", Fixture("tinyMixed-int8.bin"), kMixedIn, kMixedOut, inputs),
 	          RunAll("opencv", "tinyMixed", Fixture("tinyMixed.bin"), kMixedIn, kMixedOut, inputs));
 }
+
+namespace {
+
+// A staged network with its 8-bit section (fixtures/int8, written by models/quantize.py for the
+// staged files: remade whenever they change).
+std::string EightBitBytes(const kx::net::Geometry& net)
+{
+	const std::string file = net.FileName();
+	const std::string section = Fixture("int8/" + file.substr(0, file.rfind('.')) + ".kxq8");
+	return section.empty() ? std::string() : kxtest::WithSection(kxtest::StagedBytes(net), section);
+}
+
+std::vector<uint8_t> RunNetwork(const char* backend, const kx::net::Geometry& net, const std::string& bytes, int variant)
+{
+	const std::vector<uint8_t> input = kxtest::FixedInput(net, variant);
+	return RunAll(backend, net.modelName, bytes, kxtest::InputsOf(net), kxtest::OutputsOf(net), {input});
+}
+
+struct Spread
+{
+	int largest = 0;
+	double mean = 0.0;      // steps
+	double beyondOne = 0.0; // share of bytes more than one step apart
+};
+
+Spread SpreadOf(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+	Spread s;
+	s.largest = LargestDifference(a, b);
+	size_t beyond = 0, sum = 0;
+	for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+		const int d = std::abs(int(a[i]) - int(b[i]));
+		beyond += d > 1;
+		sum += size_t(d);
+	}
+	s.beyondOne = a.empty() ? 0.0 : double(beyond) / double(a.size());
+	s.mean = a.empty() ? 0.0 : double(sum) / double(a.size());
+	return s;
+}
+
+} // namespace
+
+// The four networks in 8 bits within the steps of their float outputs measured here, with some
+// room (one thread, the two fixed inputs of each; measured: detection at most 10 steps, 0.43 on
+// average, 6 % of the bytes beyond one step; super-resolution 35, 1.9 and 43 %; the classifiers'
+// scores at most 1). oneDNN's and XNNPACK's integer arithmetic gave the same bytes here, so one
+// bound holds for both. A wrong scale, zero point or weight layout moves most bytes far more.
+TEST(QuantizedModels, FourNetworksStayNearTheirFloatSelves)
+{
+	const struct
+	{
+		const kx::net::Geometry& net;
+		int largest;
+		double mean, beyondOne;
+	} bounds[] = {
+		{kx::net::kCodeDetect, 14, 0.6, 0.08},
+		{kx::net::kSuperResolution, 45, 2.5, 0.5},
+		{kx::net::kCodeClassity, 2, 1.0, 0.0},
+		{kx::net::kGraphClassity, 2, 1.0, 0.0},
+	};
+	for (const auto& b : bounds) {
+		const std::string fp32 = kxtest::StagedBytes(b.net), int8 = EightBitBytes(b.net);
+		ASSERT_FALSE(int8.empty()) << b.net.modelName;
+		for (const char* backend : OwnBackends())
+			for (int variant = 0; variant < 2; ++variant) {
+				const Spread s = SpreadOf(RunNetwork(backend, b.net, int8, variant), RunNetwork(backend, b.net, fp32, variant));
+				EXPECT_LE(s.largest, b.largest) << backend << " " << b.net.modelName << " " << variant;
+				EXPECT_LE(s.mean, b.mean) << backend << " " << b.net.modelName << " " << variant;
+				EXPECT_LE(s.beyondOne, b.beyondOne) << backend << " " << b.net.modelName << " " << variant;
+			}
+	}
+}
+
+// OpenCV's backend runs a version-2 file's graph: the bytes of the version-1 file.
+TEST(QuantizedModels, OpenCvRunsTheFourNetworksInFloat)
+{
+	for (const kx::net::Geometry* net : kx::net::kNetworks)
+		EXPECT_EQ(RunNetwork("opencv", *net, EightBitBytes(*net), 0), RunNetwork("opencv", *net, kxtest::StagedBytes(*net), 0))
+			<< net->modelName;
+}

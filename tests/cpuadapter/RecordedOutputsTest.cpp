@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Outputs recorded once and compared on every run: the float path of the shipped (version-1)
-// files byte for byte. KX_RECORD_OUTPUTS=FILE writes the record instead of comparing.
+// files byte for byte, and the 8-bit networks' outputs as x86-64 gave them, for every other
+// processor to compare with. KX_RECORD_OUTPUTS=FILE and KX_RECORD_INT8=FILE write the records
+// instead of comparing.
 #include "AdapterHarness.h"
 
 #include <gtest/gtest.h>
@@ -115,4 +117,78 @@ TEST(RecordedOutputs, VersionOneFilesGiveTheRecordedBytes)
 	}
 	for (const auto& [what, fingerprint] : got)
 		EXPECT_TRUE(record.count(what)) << what << " was not recorded";
+}
+
+namespace {
+
+std::string EightBit(const kx::net::Geometry& net)
+{
+	const std::string file = net.FileName();
+	return kxtest::WithSection(kxtest::StagedBytes(net),
+	                           kxtest::Fixture("int8/" + file.substr(0, file.rfind('.')) + ".kxq8"));
+}
+
+// The four 8-bit networks' outputs on their first fixed input, laid end to end.
+std::vector<uint8_t> EightBitOutputs(const char* backend)
+{
+	std::vector<uint8_t> all;
+	kxtest::ScopedBackend use(backend);
+	for (const kx::net::Geometry* net : kx::net::kNetworks) {
+		LoadedSession s(*net, EightBit(*net));
+		EXPECT_TRUE(s.ok()) << backend << " " << net->modelName;
+		if (!s.ok())
+			return {};
+		const std::vector<uint8_t> input = kxtest::FixedInput(*net, 0);
+		std::copy(input.begin(), input.end(), s.input());
+		EXPECT_EQ(s.run(), 0);
+		for (int32_t o = 0; o < net->outputCount; ++o)
+			all.insert(all.end(), s.output(size_t(o)), s.output(size_t(o)) + net->outputs[o].Elements());
+	}
+	return all;
+}
+
+struct Agreement
+{
+	int largest = 0;
+	size_t beyondOne = 0;
+};
+
+Agreement Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+	Agreement g;
+	for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+		const int d = std::abs(int(a[i]) - int(b[i]));
+		g.largest = std::max(g.largest, d);
+		g.beyondOne += d > 1;
+	}
+	return g;
+}
+
+} // namespace
+
+// The 8-bit networks' bytes as recorded on x86-64 (fixtures/recorded/int8-x86_64.bin: the four
+// networks' outputs on their first fixed input, XNNPACK and oneDNN alike there): each backend
+// within one step of them wherever it runs, and the other processor's default (XNNPACK on Arm)
+// within a step of x86-64's default (oneDNN). Under qemu-aarch64 every byte was within one step.
+TEST(RecordedOutputs, EightBitNetworksAgreeWithTheBytesRecordedOnX86)
+{
+	if (const char* path = getenv("KX_RECORD_INT8")) {
+		const std::vector<uint8_t> xnnpack = EightBitOutputs("xnnpack");
+		if (kxtest::BackendAvailable("onednn")) {
+			ASSERT_EQ(EightBitOutputs("onednn"), xnnpack) << "one record for both backends";
+		}
+		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(xnnpack.data()), std::streamsize(xnnpack.size()));
+		GTEST_SKIP() << "recorded in " << path;
+	}
+	const std::string recorded = kxtest::ReadBytes(FixturePath("int8-x86_64.bin"));
+	ASSERT_FALSE(recorded.empty());
+	const std::vector<uint8_t> record(recorded.begin(), recorded.end());
+	for (const char* backend : {"xnnpack", "onednn"}) {
+		if (!kxtest::BackendAvailable(backend))
+			continue;
+		const std::vector<uint8_t> got = EightBitOutputs(backend);
+		ASSERT_EQ(got.size(), record.size()) << backend;
+		const Agreement a = Compare(got, record);
+		EXPECT_LE(a.largest, 1) << backend << ": " << a.beyondOne << " bytes beyond one step";
+	}
 }
