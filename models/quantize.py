@@ -45,7 +45,11 @@ CALIBRATION_SEEDS = {"detect": 501, "codeclass": 502, "graphclass": 503, "resolu
 CAMERA_SHARE = 0.5
 # The classifiers' pooled features and scores stay float: a few hundred values, and what decides.
 KEEP_FLOAT = ("GlobalAveragePool", "Gemm")
-CLIPS = ("max", "mse", "p99.99")
+CLIPS = ("max", "mse", "p99.99", "search")
+# "search": per tensor, in the graph's order, the clip of these that changes the network's output
+# bytes least with the tensors before it already rounded.
+SEARCHED = ("mse", "max", "p99.9", "p99.99", "p99.999")
+SEARCH_FRAMES = 32
 BINS = 2048
 DEFAULT_OUT = os.path.join(HERE, "..", "build", "int8")
 
@@ -226,26 +230,57 @@ def _inputs(frames):
 	return torch.from_numpy(np.asarray(frames, np.float32) / 255.0).unsqueeze(1)
 
 
+def _quant(ranges, name, clip):
+	if ranges.lo[name] >= 0:
+		return float(np.float32(ranges.clip(name, clip, 255) / 255)), 0
+	return float(np.float32(ranges.clip(name, clip, 127) / 127)), 128
+
+
+class _OutputError:
+	"""How far the network's output bytes move (mean steps, summed over its outputs) when tensors
+	are rounded, on a few calibration frames."""
+
+	def __init__(self, graph, outputs, frames):
+		self.graph, self.outputs = graph, outputs
+		self.x = _inputs(frames[:SEARCH_FRAMES])
+		with torch.no_grad():
+			self.ref = [self._bytes(t, o) for t, o in zip(graph.run(self.x), outputs)]
+
+	@staticmethod
+	def _bytes(t, o):
+		return torch.clamp(torch.round(t / o.scale) - o.offset, 0, 255)
+
+	def __call__(self, rounding):
+		with torch.no_grad():
+			got = self.graph.run(self.x, rounding=rounding)
+		return sum(float((self._bytes(t, o) - r).abs().mean()) for t, o, r in zip(got, self.outputs, self.ref))
+
+
+def _with_resizes(held, values):
+	"""A nearest enlargement takes its input's quantization."""
+	for name, node in held.items():
+		if node is not None and node.op_type == "Resize" and name not in values and node.input[0] in values:
+			values[name] = values[node.input[0]]
+	return values
+
+
 def tables_for_graph(onnx_bytes, inputs, outputs, frames, clip="mse", keep_float=KEEP_FLOAT):
 	"""The Quantization of an ONNX graph: inputs, outputs the container's kxnn.Tensors (their
 	quantization is kept), frames the calibration inputs (N, H, W) as bytes."""
 	graph = Graph(onnx_bytes)
 	held = held_values(graph, keep_float)
 	ranges = _calibrate(graph, held, frames)
-	values = {}
-	fixed = {t.name: t for t in list(inputs) + list(outputs)}
-	for name, node in held.items():
-		if name in fixed:
-			values[name] = (fixed[name].scale, -fixed[name].offset)
-		elif node is not None and node.op_type == "Resize":
-			continue  # after its input's
-		elif ranges.lo[name] >= 0:
-			values[name] = (float(np.float32(ranges.clip(name, clip, 255) / 255)), 0)
-		else:
-			values[name] = (float(np.float32(ranges.clip(name, clip, 127) / 127)), 128)
-	for name, node in held.items():
-		if node is not None and node.op_type == "Resize" and name not in fixed:
-			values[name] = values[node.input[0]]
+	fixed = {t.name: (t.scale, -t.offset) for t in list(inputs) + list(outputs)}
+	values = {name: fixed[name] for name in held if name in fixed}
+	free = [name for name, node in held.items() if name not in fixed and not (node is not None and node.op_type == "Resize")]
+	error = _OutputError(graph, outputs, frames) if clip == "search" else None
+	for name in free:
+		if error is None:
+			values[name] = _quant(ranges, name, clip)
+			continue
+		tried = [(error(_with_resizes(held, dict(values, **{name: _quant(ranges, name, c)}))), c) for c in SEARCHED]
+		values[name] = _quant(ranges, name, min(tried)[1])
+	_with_resizes(held, values)
 	weights = {}
 	for w, (node, axis) in graph.weighted().items():
 		if node.output[0] in values or _folded_into_held(graph, node, values):
@@ -277,12 +312,17 @@ def quantize_file(key, source, out_dir, n, clip, keep_float=KEEP_FLOAT, sections
 		name, ins, outs, graph = kxnn.unpack(f.read())
 	q = tables_for_graph(graph, ins, outs, calibration_frames(key, n), clip, keep_float)
 	file = registry.MODELS[key]["file"]
-	for folder, data in ((out_dir, kxnn.pack(name, ins, outs, graph, q)), (sections, q.pack())):
-		if folder:
-			os.makedirs(folder, exist_ok=True)
-			with open(os.path.join(folder, file if folder == out_dir else os.path.splitext(file)[0] + ".kxq8"), "wb") as f:
-				f.write(data)
-	return os.path.join(out_dir, file), q
+	path = os.path.join(out_dir, file)
+	_write(path, kxnn.pack(name, ins, outs, graph, q))
+	if sections:
+		_write(os.path.join(sections, os.path.splitext(file)[0] + ".kxq8"), q.pack())
+	return path, q
+
+
+def _write(path, data):
+	os.makedirs(os.path.dirname(path), exist_ok=True)
+	with open(path, "wb") as f:
+		f.write(data)
 
 
 def main():
