@@ -150,6 +150,43 @@ std::string WithSection(const std::string& versionOne, const std::string& sectio
 	return out + section;
 }
 
+namespace {
+
+uint32_t U32At(const std::string& b, size_t at)
+{
+	uint32_t v = 0;
+	for (int i = 3; i >= 0; --i)
+		v = v << 8 | uint8_t(b[at + size_t(i)]);
+	return v;
+}
+
+bool VersionTwo(const std::string& bytes)
+{
+	return bytes.size() > 56 && U32At(bytes, 4) == 2;
+}
+
+} // namespace
+
+std::string FloatBytes(const kx::net::Geometry& net)
+{
+	std::string bytes = StagedBytes(net);
+	if (VersionTwo(bytes)) {
+		bytes.resize(size_t(U32At(bytes, 8)) + U32At(bytes, 52));
+		bytes[4] = 1;
+	}
+	return bytes;
+}
+
+std::string EightBitBytes(const kx::net::Geometry& net)
+{
+	const std::string staged = StagedBytes(net);
+	if (VersionTwo(staged))
+		return staged;
+	const std::string file = net.FileName();
+	const std::string section = Fixture("int8/" + file.substr(0, file.rfind('.')) + ".kxq8");
+	return section.empty() ? std::string() : WithSection(staged, section);
+}
+
 std::string Fixture(const std::string& name)
 {
 	return ReadBytes(std::string(KX_TEST_SOURCE_DIR) + "/fixtures/" + name);

@@ -56,6 +56,12 @@ private:
 // A version-1 container as version 2 with this quantization section after its graph.
 std::string WithSection(const std::string& versionOne, const std::string& section);
 
+// A network's float file: the staged one, without its section should it be version 2.
+std::string FloatBytes(const kx::net::Geometry& net);
+// A network's 8-bit file: the staged one if it is version 2, else the staged one with its
+// section of fixtures/int8 (written by models/quantize.py --sections for the staged files).
+std::string EightBitBytes(const kx::net::Geometry& net);
+
 // The fixture file of this name (tests/cpuadapter/fixtures/...).
 std::string Fixture(const std::string& name);
 

@@ -312,15 +312,6 @@ TEST(QuantizedModels, OpenCvRunsVersionTwoInFloat)
 
 namespace {
 
-// A staged network with its 8-bit section (fixtures/int8, written by models/quantize.py for the
-// staged files: remade whenever they change).
-std::string EightBitBytes(const kx::net::Geometry& net)
-{
-	const std::string file = net.FileName();
-	const std::string section = Fixture("int8/" + file.substr(0, file.rfind('.')) + ".kxq8");
-	return section.empty() ? std::string() : kxtest::WithSection(kxtest::StagedBytes(net), section);
-}
-
 std::vector<uint8_t> RunNetwork(const char* backend, const kx::net::Geometry& net, const std::string& bytes, int variant)
 {
 	const std::vector<uint8_t> input = kxtest::FixedInput(net, variant);
@@ -370,7 +361,7 @@ TEST(QuantizedModels, FourNetworksStayNearTheirFloatSelves)
 		{kx::net::kGraphClassity, 2, 1.0, 0.0},
 	};
 	for (const auto& b : bounds) {
-		const std::string fp32 = kxtest::StagedBytes(b.net), int8 = EightBitBytes(b.net);
+		const std::string fp32 = kxtest::FloatBytes(b.net), int8 = kxtest::EightBitBytes(b.net);
 		ASSERT_FALSE(int8.empty()) << b.net.modelName;
 		for (const char* backend : OwnBackends())
 			for (int variant = 0; variant < 2; ++variant) {
@@ -386,6 +377,6 @@ TEST(QuantizedModels, FourNetworksStayNearTheirFloatSelves)
 TEST(QuantizedModels, OpenCvRunsTheFourNetworksInFloat)
 {
 	for (const kx::net::Geometry* net : kx::net::kNetworks)
-		EXPECT_EQ(RunNetwork("opencv", *net, EightBitBytes(*net), 0), RunNetwork("opencv", *net, kxtest::StagedBytes(*net), 0))
+		EXPECT_EQ(RunNetwork("opencv", *net, kxtest::EightBitBytes(*net), 0), RunNetwork("opencv", *net, kxtest::FloatBytes(*net), 0))
 			<< net->modelName;
 }

@@ -62,7 +62,7 @@ std::map<std::string, std::string> FloatOutputs()
 				if (!kxtest::BackendAvailable(backend))
 					continue;
 				kxtest::ScopedBackend use(backend);
-				LoadedSession s(*net, kxtest::StagedBytes(*net));
+				LoadedSession s(*net, kxtest::FloatBytes(*net));
 				EXPECT_TRUE(s.ok()) << backend << " " << net->modelName;
 				if (!s.ok())
 					continue;
@@ -121,20 +121,13 @@ TEST(RecordedOutputs, VersionOneFilesGiveTheRecordedBytes)
 
 namespace {
 
-std::string EightBit(const kx::net::Geometry& net)
-{
-	const std::string file = net.FileName();
-	return kxtest::WithSection(kxtest::StagedBytes(net),
-	                           kxtest::Fixture("int8/" + file.substr(0, file.rfind('.')) + ".kxq8"));
-}
-
 // The four 8-bit networks' outputs on their two fixed inputs, laid end to end.
 std::vector<uint8_t> EightBitOutputs(const char* backend)
 {
 	std::vector<uint8_t> all;
 	kxtest::ScopedBackend use(backend);
 	for (const kx::net::Geometry* net : kx::net::kNetworks) {
-		LoadedSession s(*net, EightBit(*net));
+		LoadedSession s(*net, kxtest::EightBitBytes(*net));
 		EXPECT_TRUE(s.ok()) << backend << " " << net->modelName;
 		if (!s.ok())
 			return {};
