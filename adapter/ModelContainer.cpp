@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ModelContainer.h"
 
+#include "LittleEndian.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -15,28 +17,6 @@ constexpr int32_t kMaxDim = 1 << 16;
 // Loading runs the graph once on a zero input of the declared shape: at 2^28 elements a file
 // made the adapter take over 3 GB (found by fuzzing). The engine's largest tensor has 307,200.
 constexpr size_t kMaxElements = size_t(1) << 24;
-
-// Little-endian reads that never assume alignment.
-uint32_t ReadU32(const uint8_t* p)
-{
-	return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-int32_t ReadI32(const uint8_t* p)
-{
-	uint32_t u = ReadU32(p);
-	int32_t v;
-	memcpy(&v, &u, sizeof(v));
-	return v;
-}
-
-float ReadF32(const uint8_t* p)
-{
-	uint32_t u = ReadU32(p);
-	float v;
-	memcpy(&v, &u, sizeof(v));
-	return v;
-}
 
 // A fixed field holding a NUL-terminated, non-empty name.
 bool ReadName(const uint8_t* p, std::string& name)
@@ -55,7 +35,7 @@ bool ReadTensor(const uint8_t* p, TensorDecl& t, std::string& error)
 		return false;
 	}
 	for (int i = 0; i < 4; ++i) {
-		t.dims[i] = ReadI32(p + kNameBytes + 4 * i);
+		t.dims[i] = LittleEndianI32(p + kNameBytes + 4 * i);
 		if (t.dims[i] < 1 || t.dims[i] > kMaxDim) {
 			error = "tensor " + t.name + " has an invalid dimension";
 			return false;
@@ -69,8 +49,8 @@ bool ReadTensor(const uint8_t* p, TensorDecl& t, std::string& error)
 			return false;
 		}
 	}
-	t.scale = ReadF32(p + kNameBytes + 16);
-	t.offset = ReadI32(p + kNameBytes + 20);
+	t.scale = LittleEndianF32(p + kNameBytes + 16);
+	t.offset = LittleEndianI32(p + kNameBytes + 20);
 	if (!std::isfinite(t.scale) || t.scale <= 0.0f) {
 		error = "tensor " + t.name + " has an invalid scale";
 		return false;
@@ -98,15 +78,15 @@ bool ParseModelContainer(const uint8_t* data, size_t size, ModelContainer& out, 
 		error = "model buffer is not a KXNN container (wrong magic)";
 		return false;
 	}
-	uint32_t version = ReadU32(data + 4);
-	if (version != ModelContainer::kVersion) {
-		error = "unsupported container version " + std::to_string(version);
+	out.version = LittleEndianU32(data + 4);
+	if (out.version != ModelContainer::kFloatVersion && out.version != ModelContainer::kQuantizedVersion) {
+		error = "unsupported container version " + std::to_string(out.version);
 		return false;
 	}
-	uint32_t headerSize = ReadU32(data + 8);
-	uint32_t inputCount = ReadU32(data + 44);
-	uint32_t outputCount = ReadU32(data + 48);
-	uint32_t graphSize = ReadU32(data + 52);
+	uint32_t headerSize = LittleEndianU32(data + 8);
+	uint32_t inputCount = LittleEndianU32(data + 44);
+	uint32_t outputCount = LittleEndianU32(data + 48);
+	uint32_t graphSize = LittleEndianU32(data + 52);
 	if (!ReadName(data + 12, out.modelName)) {
 		error = "container without a model name";
 		return false;
@@ -120,7 +100,10 @@ bool ParseModelContainer(const uint8_t* data, size_t size, ModelContainer& out, 
 		error = "container header size does not match its tensor count";
 		return false;
 	}
-	if (graphSize == 0 || size < headerSize || size - headerSize != graphSize) {
+	// Version 1 ends with the graph; version 2 has its quantization section after it.
+	const bool sectionFollows = out.version == ModelContainer::kQuantizedVersion;
+	if (graphSize == 0 || size < headerSize || size - headerSize < graphSize ||
+	    (!sectionFollows && size - headerSize != graphSize)) {
 		error = "model buffer size does not match the container (truncated or padded)";
 		return false;
 	}
@@ -133,7 +116,7 @@ bool ParseModelContainer(const uint8_t* data, size_t size, ModelContainer& out, 
 	}
 	out.graph = data + headerSize;
 	out.graphSize = graphSize;
-	return true;
+	return !sectionFollows || ParseQuantSection(out.graph + graphSize, size - headerSize - graphSize, out.quant, error);
 }
 
 } // namespace pmnn

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "QuantSection.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,17 +22,21 @@ struct TensorDecl
 	size_t elementCount() const;
 };
 
-// The parsed container: header fields and a view of the ONNX graph inside the caller's bytes.
+// The parsed container: header fields, a view of the ONNX graph inside the caller's bytes and,
+// from version 2 on, the quantization section that follows the graph.
 struct ModelContainer
 {
-	static constexpr uint32_t kVersion = 1;
+	static constexpr uint32_t kFloatVersion = 1;     // the graph alone: every backend runs it in float
+	static constexpr uint32_t kQuantizedVersion = 2; // the graph, then its quantization
 	static constexpr size_t kMaxOutputs = 3;
 
+	uint32_t version = 0;
 	std::string modelName;
 	std::vector<TensorDecl> inputs;
 	std::vector<TensorDecl> outputs;
 	const uint8_t* graph = nullptr;
 	size_t graphSize = 0;
+	QuantSection quant; // empty in version 1
 };
 
 // Parses size bytes; on failure returns false with a reason in error.

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "NetGraph.h"
 
+#include "QuantizedOps.h"
+
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace pmnn {
 
@@ -21,14 +24,18 @@ struct Binding
 class Lowering
 {
 public:
-	Lowering(const OnnxGraph& onnx, NetGraph& g, std::string& error) : onnx_(onnx), g_(g), error_(error) {}
+	Lowering(const OnnxGraph& onnx, const QuantSection& quant, NetGraph& g, std::string& error)
+		: onnx_(onnx), quant_(quant), g_(g), error_(error)
+	{
+	}
 
 	bool run(const TensorDecl& input, const std::vector<TensorDecl>& outputs);
 
 private:
+	static std::string label(const OnnxNode& n) { return n.name.empty() ? n.outputs.empty() ? "" : n.outputs[0] : n.name; }
 	bool fail(const OnnxNode& n, const std::string& why)
 	{
-		error_ = n.opType + " node " + (n.name.empty() ? n.outputs.empty() ? "" : n.outputs[0] : n.name) + ": " + why;
+		error_ = n.opType + " node " + label(n) + ": " + why;
 		return false;
 	}
 	bool node(const OnnxNode& n);
@@ -63,12 +70,57 @@ private:
 	bool bindInput(const TensorDecl& input);
 	bool bindOutputs(const std::vector<TensorDecl>& outputs);
 	void foldRelus();
+	// The quantization section's entries, by name.
+	ValueQuant valueQuant(const std::string& name) const;
+	bool weightScales(const OnnxNode& n, int64_t channels, NetOp& op);
+	bool allEntriesUsed();
 
 	const OnnxGraph& onnx_;
+	const QuantSection& quant_;
 	NetGraph& g_;
 	std::string& error_;
 	std::map<std::string, Binding> names_;
+	std::set<std::string> quantizedWeights_; // the section's weights that a node runs
 };
+
+ValueQuant Lowering::valueQuant(const std::string& name) const
+{
+	auto found = quant_.values.find(name);
+	return found == quant_.values.end() ? ValueQuant() : found->second;
+}
+
+// The scales of the node's weights (input 1), one per output channel, when the section has them.
+bool Lowering::weightScales(const OnnxNode& n, int64_t channels, NetOp& op)
+{
+	auto found = quant_.weights.find(n.inputs[1]);
+	if (found == quant_.weights.end())
+		return true;
+	if (found->second.size() != size_t(channels))
+		return fail(n, "the quantization gives " + std::to_string(found->second.size()) + " weight scales for " +
+		                   std::to_string(channels) + " output channels");
+	op.weightScales = found->second;
+	quantizedWeights_.insert(found->first);
+	return true;
+}
+
+// Every entry of the section must be something of the graph: a misspelt name would leave a
+// tensor float without a word.
+bool Lowering::allEntriesUsed()
+{
+	for (const auto& entry : quant_.values) {
+		auto found = names_.find(entry.first);
+		if (found == names_.end() || found->second.value < 0) {
+			error_ = "the quantization names " + entry.first + ", which is no computed tensor of the graph";
+			return false;
+		}
+	}
+	for (const auto& entry : quant_.weights)
+		if (quantizedWeights_.count(entry.first) == 0) {
+			error_ = "the quantization names weights " + entry.first + ", which no Conv, ConvTranspose or Gemm node uses";
+			return false;
+		}
+	return true;
+}
 
 bool Ints(const OnnxNode& n, const char* name, size_t count, std::vector<int64_t>& out, int64_t fallback)
 {
@@ -123,6 +175,8 @@ bool Lowering::bindOutput(const OnnxNode& n, int value)
 // The tail of every operator: its output value, the operation, the node's output name.
 bool Lowering::emit(const OnnxNode& n, NetOp op, NetShape y)
 {
+	op.node = label(n);
+	y.quant = n.outputs.empty() ? ValueQuant() : valueQuant(n.outputs[0]);
 	op.output = addValue(y);
 	g_.ops.push_back(std::move(op));
 	if (!bindOutput(n, g_.ops.back().output))
@@ -206,7 +260,7 @@ bool Lowering::convWindow(const OnnxNode& n, const OnnxTensor& w, NetOp& op)
 NetShape ConvOutput(const NetShape& x, const NetOp& op, int channels, bool transpose)
 {
 	const int64_t spanH = int64_t(op.dilationH) * (op.kernelH - 1) + 1, spanW = int64_t(op.dilationW) * (op.kernelW - 1) + 1;
-	NetShape y{x.n, channels, 0, 0};
+	NetShape y{x.n, channels, 0, 0, false, ValueQuant()};
 	if (transpose) {
 		y.h = int((int64_t(x.h) - 1) * op.strideH + spanH - op.padTop - op.padBottom);
 		y.w = int((int64_t(x.w) - 1) * op.strideW + spanW - op.padLeft - op.padRight);
@@ -241,6 +295,8 @@ bool Lowering::convolution(const OnnxNode& n, bool transpose)
 		return fail(n, "the bias does not have one value per output channel");
 	op.weights = w->floats;
 	op.bias = b != nullptr ? b->floats : std::vector<float>(size_t(wOut), 0.0f);
+	if (!weightScales(n, wOut, op))
+		return false;
 	const NetShape y = ConvOutput(x, op, int(wOut), transpose);
 	if (y.h < 1 || y.w < 1 || y.h > kMaxDim || y.w > kMaxDim)
 		return fail(n, "the output would be empty or too large");
@@ -340,7 +396,9 @@ bool Lowering::gemm(const OnnxNode& n)
 	op.inputs = {in};
 	op.bias = b->floats;
 	op.weights = DenseWeights(*w, transposed, inCount, outCount);
-	return emit(n, std::move(op), NetShape{x.n, int(outCount), 1, 1, true});
+	if (!weightScales(n, outCount, op))
+		return false;
+	return emit(n, std::move(op), NetShape{x.n, int(outCount), 1, 1, true, ValueQuant()});
 }
 
 bool Lowering::relu(const OnnxNode& n)
@@ -382,6 +440,9 @@ bool Lowering::flatten(const OnnxNode& n)
 	const OnnxAttribute* axis = n.find("axis");
 	if ((axis != nullptr && axis->i != 1) || (!x.flat && x.c != 1 && (x.h != 1 || x.w != 1)))
 		return fail(n, "only flattening from axis 1 a tensor with one channel or one pixel is supported");
+	// Input and output are one value, held one way.
+	if (!n.outputs.empty() && quant_.values.count(n.outputs[0]) && valueQuant(n.outputs[0]) != x.quant)
+		return fail(n, "its output's quantization is not its input's");
 	return bindOutput(n, in);
 }
 
@@ -469,7 +530,8 @@ bool Lowering::bindInput(const TensorDecl& input)
 		error_ = "the graph has no input";
 		return false;
 	}
-	g_.input = addValue(NetShape{input.dims[0], input.dims[3], input.dims[1], input.dims[2]});
+	NetShape shape{input.dims[0], input.dims[3], input.dims[1], input.dims[2], false, valueQuant(inputName)};
+	g_.input = addValue(shape);
 	names_[inputName].value = g_.input;
 	return true;
 }
@@ -508,10 +570,10 @@ bool Lowering::run(const TensorDecl& input, const std::vector<TensorDecl>& outpu
 	for (const OnnxNode& n : onnx_.nodes)
 		if (!node(n))
 			return false;
-	if (!bindOutputs(outputs))
+	if (!bindOutputs(outputs) || !allEntriesUsed())
 		return false;
 	foldRelus();
-	return true;
+	return PrepareQuantizedOps(g_, error_);
 }
 
 } // namespace
@@ -531,10 +593,10 @@ const char* OpName(NetOp::Kind kind)
 }
 
 bool BuildNetGraph(const OnnxGraph& onnx, const TensorDecl& input, const std::vector<TensorDecl>& outputs,
-                   NetGraph& graph, std::string& error)
+                   const QuantSection& quant, NetGraph& graph, std::string& error)
 {
 	graph = NetGraph();
-	Lowering lowering(onnx, graph, error);
+	Lowering lowering(onnx, quant, graph, error);
 	return lowering.run(input, outputs);
 }
 

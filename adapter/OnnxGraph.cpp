@@ -3,6 +3,7 @@
 // fields; what is not in the table is skipped.
 #include "OnnxGraph.h"
 
+#include "LittleEndian.h"
 #include "ProtoReader.h"
 
 #include <cstring>
@@ -41,24 +42,17 @@ const ProtoMessage kAttributeProto{"AttributeProto", kAttributeFields, std::size
 const ProtoMessage kTensorProto{"TensorProto", kTensorFields, std::size(kTensorFields)};
 const ProtoMessage kValueInfoProto{"ValueInfoProto", kValueInfoFields, std::size(kValueInfoFields)};
 
-uint32_t LittleEndian32(const uint8_t* b)
-{
-	return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
 // A tensor's raw data, little-endian whatever the machine: assembled byte by byte.
 bool RawValues(const ProtoReader& r, const uint8_t* raw, size_t rawSize, size_t count, OnnxTensor& t)
 {
 	if (t.dataType == OnnxTensor::kFloat && rawSize == count * 4) {
 		t.floats.resize(count);
-		for (size_t i = 0; i < count; ++i) {
-			const uint32_t bits = LittleEndian32(raw + 4 * i);
-			memcpy(&t.floats[i], &bits, sizeof bits);
-		}
+		for (size_t i = 0; i < count; ++i)
+			t.floats[i] = LittleEndianF32(raw + 4 * i);
 	} else if (t.dataType == OnnxTensor::kInt64 && rawSize == count * 8) {
 		t.ints.resize(count);
 		for (size_t i = 0; i < count; ++i)
-			t.ints[i] = int64_t(uint64_t(LittleEndian32(raw + 8 * i + 4)) << 32 | LittleEndian32(raw + 8 * i));
+			t.ints[i] = int64_t(uint64_t(LittleEndianU32(raw + 8 * i + 4)) << 32 | LittleEndianU32(raw + 8 * i));
 	} else if (t.dataType == OnnxTensor::kFloat || t.dataType == OnnxTensor::kInt64) {
 		return r.failMessage("raw_data does not hold one value per element");
 	}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ProtoReader.h"
 
+#include "LittleEndian.h"
+
 #include <cstring>
 
 namespace pmnn {
@@ -23,11 +25,6 @@ const char* ReadVarint(const uint8_t*& p, const uint8_t* end, uint64_t& v)
 			return nullptr;
 	}
 	return "a varint is longer than ten bytes";
-}
-
-uint32_t ReadFixed32(const uint8_t* p)
-{
-	return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 float FloatFromBits(uint32_t bits)
@@ -116,7 +113,7 @@ bool ProtoReader::fixed32(uint32_t& v)
 		return false;
 	if (end_ - p_ < 4)
 		return fail("the value runs past the end");
-	v = ReadFixed32(p_);
+	v = LittleEndianU32(p_);
 	p_ += 4;
 	return true;
 }
@@ -197,7 +194,7 @@ bool ProtoReader::floats(std::vector<float>& out)
 			return fail("the packed floats end inside a value");
 		if (out.size() >= kMaxValues)
 			return fail("more than 2^26 values");
-		out.push_back(FloatFromBits(ReadFixed32(q)));
+		out.push_back(LittleEndianF32(q));
 	}
 	return true;
 }

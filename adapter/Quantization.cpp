@@ -2,6 +2,7 @@
 #include "Quantization.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace pmnn {
 
@@ -47,26 +48,92 @@ void QuantizeBytes(const TensorDecl& declared, const float* in, uint8_t* out)
 		out[i] = QuantizeValue(in[i], declared.scale, declared.offset);
 }
 
+namespace {
+
+// An 8-bit buffer's stored byte as its integer, and back.
+int32_t IntegerOf(uint8_t stored, Element element)
+{
+	return element == Element::kInt8 && stored >= 128 ? int32_t(stored) - 256 : int32_t(stored);
+}
+
+uint8_t StoredOf(double value, const IoBuffer& buffer)
+{
+	const double lo = buffer.element == Element::kInt8 ? -128.0 : 0.0, hi = lo + 255.0;
+	const double q = std::round(value / double(buffer.scale)) + buffer.zeroPoint;
+	const int32_t clamped = !(q >= lo) ? int32_t(lo) : q >= hi ? int32_t(hi) : int32_t(q);
+	return uint8_t(clamped & 0xff);
+}
+
+void Classify(ByteMap& map)
+{
+	bool copy = true, flip = true;
+	for (int i = 0; i < 256; ++i) {
+		copy = copy && map.to[i] == i;
+		flip = flip && map.to[i] == (i ^ 0x80);
+	}
+	map.kind = copy ? ByteMap::kCopy : flip ? ByteMap::kFlip : ByteMap::kTable;
+}
+
+} // namespace
+
+ByteMap InputMap(const TensorDecl& declared, const IoBuffer& to)
+{
+	ByteMap map;
+	for (int b = 0; b < 256; ++b)
+		map.to[b] = StoredOf((double(b) + declared.offset) * double(declared.scale), to);
+	Classify(map);
+	return map;
+}
+
+ByteMap OutputMap(const IoBuffer& from, const TensorDecl& declared)
+{
+	ByteMap map;
+	for (int b = 0; b < 256; ++b) {
+		const float v = float((IntegerOf(uint8_t(b), from.element) - from.zeroPoint) * double(from.scale));
+		map.to[b] = QuantizeValue(v, declared.scale, declared.offset);
+	}
+	Classify(map);
+	return map;
+}
+
+void MapBytes(const ByteMap& map, const uint8_t* in, uint8_t* out, size_t count)
+{
+	if (map.kind == ByteMap::kCopy) {
+		memcpy(out, in, count);
+	} else if (map.kind == ByteMap::kFlip) {
+		for (size_t i = 0; i < count; ++i)
+			out[i] = uint8_t(in[i] ^ 0x80);
+	} else {
+		for (size_t i = 0; i < count; ++i)
+			out[i] = map.to[in[i]];
+	}
+}
+
 bool SameShape(const IoBuffer& buffer, const TensorDecl& declared)
 {
-	return buffer.data != nullptr && buffer.n == declared.dims[0] && buffer.h == declared.dims[1] &&
+	return buffer.data != nullptr && (buffer.element == Element::kFloat || buffer.layout == Layout::kNhwc) &&
+	       buffer.n == declared.dims[0] && buffer.h == declared.dims[1] &&
 	       buffer.w == declared.dims[2] && buffer.c == declared.dims[3];
 }
 
 void ReadInput(const TensorDecl& declared, const uint8_t* bytes, const IoBuffer& to)
 {
-	if (to.layout == Layout::kNchw)
-		DequantizeNhwcToNchw(declared, bytes, to.data);
+	if (to.element != Element::kFloat)
+		MapBytes(InputMap(declared, to), bytes, static_cast<uint8_t*>(to.data), declared.elementCount());
+	else if (to.layout == Layout::kNchw)
+		DequantizeNhwcToNchw(declared, bytes, static_cast<float*>(to.data));
 	else
-		DequantizeBytes(declared, bytes, to.data);
+		DequantizeBytes(declared, bytes, static_cast<float*>(to.data));
 }
 
 void WriteOutput(const TensorDecl& declared, const IoBuffer& from, uint8_t* bytes)
 {
-	if (from.layout == Layout::kNchw)
-		QuantizeNchwToNhwc(declared, from.data, bytes);
+	if (from.element != Element::kFloat)
+		MapBytes(OutputMap(from, declared), static_cast<const uint8_t*>(from.data), bytes, declared.elementCount());
+	else if (from.layout == Layout::kNchw)
+		QuantizeNchwToNhwc(declared, static_cast<const float*>(from.data), bytes);
 	else
-		QuantizeBytes(declared, from.data, bytes);
+		QuantizeBytes(declared, static_cast<const float*>(from.data), bytes);
 }
 
 } // namespace pmnn

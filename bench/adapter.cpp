@@ -5,6 +5,9 @@
 // runs on every backend with 1, 2 and 4 threads (KX_ADAPTER_BACKEND and
 // KX_ADAPTER_THREADS set before each manager is made), so one run compares them; pick with
 // --benchmark_filter, e.g. 'threads:1/' or '/xnnpack/'. Times are wall-clock (real_time).
+// Each runs as staged (fp32) and, where models/quantize.py wrote them (KX_INT8_MODELS, by
+// default the build's int8/ folder), from the 8-bit version-2 files (int8); OpenCV runs those
+// in float.
 #include "LoadRecords.h"
 #include "inference/NNAdapter.h"
 #include "inference/NetworkTable.h"
@@ -103,15 +106,24 @@ void RunLoaded(benchmark::State& state, const Adapter& a, NNModelManager* manage
 		}
 }
 
-void RunModel(benchmark::State& state, const kx::net::Geometry& net, const char* backend, int threads)
+// The staged file, or its 8-bit version.
+std::string ModelPath(const kx::net::Geometry& net, bool int8)
+{
+	if (!int8)
+		return kx::platform::VendorPath(net.file);
+	const char* folder = getenv("KX_INT8_MODELS");
+	return std::string(folder != nullptr && *folder != '\0' ? folder : KX_INT8_MODELS) + "/" + net.FileName();
+}
+
+void RunModel(benchmark::State& state, const kx::net::Geometry& net, const char* backend, int threads, bool int8)
 {
 	const Adapter* a = Adapter::Get();
 	setenv("KX_ADAPTER_BACKEND", backend, 1);
 	setenv("KX_ADAPTER_THREADS", std::to_string(threads).c_str(), 1);
-	std::ifstream f(kx::platform::VendorPath(net.file), std::ios::binary);
+	std::ifstream f(ModelPath(net, int8), std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 	if (a == nullptr || bytes.empty()) {
-		state.SkipWithError("adapter or model file not staged");
+		state.SkipWithError(int8 ? "no 8-bit file (models/quantize.py)" : "adapter or model file not staged");
 		return;
 	}
 	const NNModelManagerConfig mc = kxtest::ManagerRecord();
@@ -133,12 +145,16 @@ int RegisterAll()
 {
 	for (const kx::net::Geometry* net : kx::net::kNetworks)
 		for (const char* backend : {"xnnpack", "onednn", "opencv"})
-			for (int threads : {1, 2, 4})
-				benchmark::RegisterBenchmark(
-					(std::string("BM_") + net->modelName + "/" + backend + "/threads:" + std::to_string(threads)).c_str(),
-					[net, backend, threads](benchmark::State& s) { RunModel(s, *net, backend, threads); })
-					->Unit(benchmark::kMillisecond)
-					->UseRealTime();
+			for (bool int8 : {false, true})
+				for (int threads : {1, 2, 4})
+					benchmark::RegisterBenchmark((std::string("BM_") + net->modelName + "/" + backend +
+					                              (int8 ? "/int8" : "/fp32") + "/threads:" + std::to_string(threads))
+					                                 .c_str(),
+					                             [net, backend, threads, int8](benchmark::State& s) {
+						                             RunModel(s, *net, backend, threads, int8);
+					                             })
+						->Unit(benchmark::kMillisecond)
+						->UseRealTime();
 	return 0;
 }
 

@@ -5,7 +5,10 @@ quantization applied, then the engine's decoding of the outputs.
 
 Sets: held-out synthetic sets (seeds other than the training seeds) and, for evaluation only,
 the shared test photos placed at the centre of 1280 x 720 frames.
-Usage: python3 evaluate.py [--testdata DIR] [--n N] [--json OUT]"""
+Usage: python3 evaluate.py [--testdata DIR] [--n N] [--json OUT] [--models DIR] [--backend NAME]
+--models takes the four files from DIR; --backend runs them through the CPU adapter's backend
+(onednn, xnnpack, opencv; cpuadapter.py) instead of cv2.dnn, so 8-bit (version-2) files run in
+8 bits."""
 import argparse
 import glob
 import json
@@ -15,6 +18,7 @@ import time
 import cv2
 import numpy as np
 
+import cpuadapter
 import datasets
 import detect_targets
 import kxnn
@@ -27,17 +31,22 @@ CODE_SETS = ("qrcode-2", "datamatrix-1", "aztec-1", "pdf417-1", "ean13-1")
 
 
 class Packed:
-	"""A model container run as the adapter runs it."""
+	"""A model container run as the adapter runs it: by cv2.dnn, or by the adapter's backend."""
 
-	def __init__(self, key):
+	def __init__(self, key, folder=HERE, backend=None):
 		entry = registry.MODELS[key]
-		with open(os.path.join(HERE, entry["file"]), "rb") as f:
+		path = os.path.join(folder, entry["file"])
+		with open(path, "rb") as f:
 			_, self.inputs, self.outputs, graph = kxnn.unpack(f.read())
-		self.net = cv2.dnn.readNetFromONNX(np.frombuffer(graph, np.uint8))
+		self.adapter = cpuadapter.AdapterModel(path, backend=backend) if backend else None
+		self.net = None if backend else cv2.dnn.readNetFromONNX(np.frombuffer(graph, np.uint8))
 		self.names = [t.name for t in self.outputs]
 
 	def __call__(self, q):
 		"""q: input bytes (H, W); returns each output dequantized, (H, W, C)."""
+		if self.adapter is not None:
+			return [((b.astype(np.float32) + d.offset) * d.scale).astype(np.float32)
+			        for b, d in zip(self.adapter(q), self.outputs)]
 		t = self.inputs[0]
 		x = ((q.astype(np.float32) + t.offset) * t.scale)[None, None]
 		self.net.setInput(x)
@@ -201,9 +210,11 @@ def main():
 	ap.add_argument("--n", type=int, default=1000)
 	ap.add_argument("--json", default=os.path.join(HERE, "work", "evaluation.json"))
 	ap.add_argument("--only", default="detect,codeclass,graphclass,resolution,testdata,speed")
+	ap.add_argument("--models", default=HERE, help="folder of the four files")
+	ap.add_argument("--backend", default=None, help="run through the CPU adapter's backend")
 	a = ap.parse_args()
 	cv2.setNumThreads(1)
-	det, cls, graph, sr = (Packed(k) for k in ("detect", "codeclass", "graphclass", "resolution"))
+	det, cls, graph, sr = (Packed(k, a.models, a.backend) for k in ("detect", "codeclass", "graphclass", "resolution"))
 	only = a.only.split(",")
 	res = {}
 	if "detect" in only:

@@ -19,30 +19,11 @@ using kxtest::TensorDecl;
 
 namespace {
 
-// KX_ADAPTER_BACKEND and KX_ADAPTER_THREADS are read when a manager is made.
-class ScopedBackend
-{
-public:
-	ScopedBackend(const char* backend, int threads = 1)
-	{
-		setenv("KX_ADAPTER_BACKEND", backend, 1);
-		setenv("KX_ADAPTER_THREADS", std::to_string(threads).c_str(), 1);
-	}
-	~ScopedBackend()
-	{
-		unsetenv("KX_ADAPTER_BACKEND");
-		unsetenv("KX_ADAPTER_THREADS");
-	}
-};
+using kxtest::ScopedBackend;
 
 bool Available(const char* backend)
 {
-	ScopedBackend use(backend);
-	testing::internal::CaptureStderr();
-	NNModelManager* m = NNModelManagerCreateWithConfig(nullptr);
-	testing::internal::GetCapturedStderr();
-	NNModelManagerDestroy(m);
-	return m != nullptr;
+	return kxtest::BackendAvailable(backend);
 }
 
 // A camera-like frame: a QR code on a shaded background with fine noise.
@@ -96,10 +77,7 @@ std::vector<std::vector<uint8_t>> RunOn(const kx::net::Geometry& net, const std:
 	return out;
 }
 
-std::string Fixture(const std::string& name)
-{
-	return kxtest::ReadBytes(std::string(KX_TEST_SOURCE_DIR) + "/fixtures/" + name);
-}
+using kxtest::Fixture;
 
 } // namespace
 

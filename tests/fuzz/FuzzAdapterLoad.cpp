@@ -9,11 +9,14 @@
 //   flags     byte: bit 0 records as the container declares them (else from the input), bit 1
 //             one record field overwritten, bit 2 a run, bit 3 the model handed over twice,
 //             bit 4 the graph of tinyPair (else tinyDense), bit 5 header and graph size fields
-//             set to the true sizes
+//             set to the true sizes, bit 6 a quantization section after the graph, bit 7 the
+//             graph of tinyMixed (over bit 4)
 //   field, value  byte and int32: which record field bit 1 overwrites
 //   records   without bit 0: counts (byte % 5 each), then per record a name (byte % 8 letters)
 //             and four dims (int16 each)
-//   head      the rest: container header and tensor records, followed by the fixture's graph
+//   head      with bit 6 its length (uint16) first; container header and tensor records,
+//             followed by the fixture's graph
+//   section   with bit 6 the rest: what follows the graph (a version-2 file's quantization)
 #include "FuzzInput.h"
 
 #include "ModelContainer.h"
@@ -141,7 +144,7 @@ void RunOnce(NNModelManager* manager, const char* name, Records& r, FuzzInput& i
 		NNTensorBufferDestroy(t);
 }
 
-std::vector<uint8_t> gGraphs[2];
+std::vector<uint8_t> gGraphs[3];
 
 std::vector<uint8_t> GraphOf(const char* fixture)
 {
@@ -160,15 +163,26 @@ void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 		b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// The container: the fuzzed head and a fixture's graph.
-std::vector<uint8_t> Container(uint8_t flags, std::vector<uint8_t> head)
+// The container: the fuzzed head, a fixture's graph and the fuzzed section.
+std::vector<uint8_t> Container(uint8_t flags, std::vector<uint8_t> head, const std::vector<uint8_t>& section)
 {
-	const std::vector<uint8_t>& graph = gGraphs[(flags >> 4) & 1];
+	const std::vector<uint8_t>& graph = gGraphs[(flags & 128) ? 2 : (flags >> 4) & 1];
 	if ((flags & 32) && head.size() >= 56) {
 		PutU32(head, 8, static_cast<uint32_t>(head.size()));
 		PutU32(head, 52, static_cast<uint32_t>(graph.size()));
 	}
 	head.insert(head.end(), graph.begin(), graph.end());
+	head.insert(head.end(), section.begin(), section.end());
+	return head;
+}
+
+// The head and the section of the input's rest.
+std::vector<uint8_t> Head(FuzzInput& in, uint8_t flags, std::vector<uint8_t>& section)
+{
+	if ((flags & 64) == 0)
+		return in.Bytes(in.Remaining());
+	std::vector<uint8_t> head = in.Bytes(in.U16());
+	section = in.Bytes(in.Remaining());
 	return head;
 }
 
@@ -178,6 +192,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	gGraphs[0] = GraphOf("tinyDense.bin");
 	gGraphs[1] = GraphOf("tinyPair.bin");
+	gGraphs[2] = GraphOf("tinyMixed.bin");
 	return 0;
 }
 
@@ -189,9 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const int32_t value = in.I32();
 	Records records;
 	std::string name;
-	std::vector<uint8_t> model;
+	std::vector<uint8_t> model, section;
 	if (flags & 1) {
-		model = Container(flags, in.Bytes(in.Remaining()));
+		std::vector<uint8_t> head = Head(in, flags, section);
+		model = Container(flags, std::move(head), section);
 		pmnn::ModelContainer c;
 		std::string error;
 		if (pmnn::ParseModelContainer(model.data(), model.size(), c, error)) {
@@ -201,7 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	} else {
 		FromInput(in, records);
 		name = "m";
-		model = Container(flags, in.Bytes(in.Remaining()));
+		std::vector<uint8_t> head = Head(in, flags, section);
+		model = Container(flags, std::move(head), section);
 	}
 	if (flags & 2)
 		Overwrite(records, field, value);

@@ -227,6 +227,17 @@ void Base64Seeds()
 	Write("fuzz_base64", "high_bytes", text(0, 0, "\xff\x80z{|}~==\n\r"));
 }
 
+Bytes FileBytes(const fs::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t U32At(const Bytes& b, size_t at)
+{
+	return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
 void AdapterSeeds(const fs::path& fixtures)
 {
 	for (const char* name : {"tinyDense.bin", "tinyPair.bin"}) {
@@ -245,6 +256,40 @@ void AdapterSeeds(const fs::path& fixtures)
 			Write("fuzz_adapter_load", std::string(name) + "_" + std::to_string(flags), b);
 		}
 	}
+	// The 8-bit fixtures: the head, then (flag bit 6) what follows the graph, their section.
+	for (const auto& [name, graph] : {std::pair<const char*, uint8_t>{"tinyPair-int8.bin", 16}, {"tinyMixed-int8.bin", 128}}) {
+		const Bytes model = FileBytes(fixtures / name);
+		if (model.size() < 56)
+			continue;
+		const uint32_t headerSize = U32At(model, 8), graphSize = U32At(model, 52);
+		for (uint8_t flags : {64 | 1 | 4, 64 | 1 | 2 | 4, 64 | 32 | 1 | 4}) {
+			Bytes b{static_cast<uint8_t>(flags | graph), 0x0A, 7, 0, 0, 0};
+			U16(b, static_cast<int>(headerSize));
+			b.insert(b.end(), model.begin(), model.begin() + headerSize);
+			b.insert(b.end(), model.begin() + headerSize + graphSize, model.end());
+			Write("fuzz_adapter_load", std::string(name) + "_" + std::to_string(flags), b);
+		}
+	}
+}
+
+// Every fixture's graph; an 8-bit one's with its section and the section's size after it.
+void OnnxSeeds(const fs::path& fixtures)
+{
+	for (const fs::path& folder : {fixtures, fixtures / "refuse"})
+		for (const auto& entry : fs::directory_iterator(folder)) {
+			if (entry.path().extension() != ".bin")
+				continue;
+			const Bytes model = FileBytes(entry.path());
+			if (model.size() < 56)
+				continue;
+			const uint32_t headerSize = U32At(model, 8), graphSize = U32At(model, 52);
+			Bytes b(model.begin() + headerSize, model.end());
+			const size_t section = b.size() - graphSize;
+			if (section > 0)
+				for (int i = 0; i < 4; ++i)
+					b.push_back(static_cast<uint8_t>(section >> (8 * i)));
+			Write("fuzz_onnx_graph", entry.path().stem().string() + ".onnx", b);
+		}
 }
 
 } // namespace
@@ -261,5 +306,6 @@ int main(int argc, char** argv)
 	RectifySeeds();
 	Base64Seeds();
 	AdapterSeeds(argv[2]);
+	OnnxSeeds(argv[2]);
 	return 0;
 }
