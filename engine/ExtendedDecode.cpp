@@ -135,13 +135,15 @@ void ExtendedDecode::decodeOthers(FrameScan& frame) const
 
 void ExtendedDecode::readCombined(FrameScan& frame) const
 {
+	// A QR region with the request's hints, one the classifier called no code with the QR formats
+	// alone (its views may show a code too faint for the classifier); other kinds are not averaged.
 	ImageResult& region = frame.regions[0];
-	ZXing::DecodeHints hints;
+	ZXing::DecodeHints hints = QrHints();
 	int32_t step = KX_STEP_NONE;
-	if (!HintsFor(region.codeType, request_, hints, step) && region.codeType != kCodeTypeNone)
+	if (region.codeType == kCodeTypeQr)
+		HintsFor(kCodeTypeQr, request_, hints, step);
+	else if (region.codeType != kCodeTypeNone)
 		return;
-	if (region.codeType != kCodeTypeQr)
-		hints = QrHints();
 	cv::Rect rect;
 	cv::Mat combined = CombinedView(frame.frame, *views_, rect);
 	if (combined.empty())
