@@ -121,7 +121,7 @@ PLANS = {p.key: p for p in (
 	     finetune=_fine(8000, 12, 5e-4, first=200, camera=0.5, seed=101),
 	     # About 900 code-free frames: 1,500 frames judged a 2 % share of false boxes too coarsely.
 	     calibration=Calibration(seed=105, frames=(3000, 500)),
-	     qat=_qat(8000, 4, 1e-4, first=220, distill=1.0, seed=101)),
+	     qat=_qat(8000, 10, 1e-4, first=220, distill=1.0, seed=101)),
 	Plan("codeclass", "code_classify_net", Items("region", dense_qr=0.3, logo_qr=0.25), seed=102, eval_seed=202,
 	     n=(60000, 12000), batch=64,
 	     cycles=(Cycle((14, 8), 3e-3, torch_seed=102, batch_seed=102, new_items=False),),
