@@ -340,6 +340,7 @@ def main():
 	ap.add_argument("--distill", type=float)
 	ap.add_argument("--learn-scales", type=float, default=0.0,
 	                help="rate of the values' scales' logarithms (0: the tables' scales stay)")
+	ap.add_argument("--state", help="start from these saved weights and scales (WORK/KEY-qat.pt); with --epochs 0 only pack them")
 	ap.add_argument("--calibration", type=int, default=256, help="calibration items of the starting tables")
 	a = ap.parse_args()
 	plan = plans.PLANS[a.key]
@@ -357,8 +358,11 @@ def main():
 		_, ins, outs, graph, _ = kxnn.unpack_all(f.read())
 	section = quantize.tables_for_graph(graph, ins, outs, quantize.calibration_frames(a.key, a.calibration, run.workers))
 	net = QatNet(graph, section, learn_scales=a.learn_scales > 0)
+	if a.state:
+		net.load_state_dict(torch.load(a.state))
 	teacher = quantize.Graph(graph)
-	fine_tune(a.key, net, teacher, q, run, a.learn_scales)
+	if q.epochs:
+		fine_tune(a.key, net, teacher, q, run, a.learn_scales)
 	if plan.calibration:
 		frames = plan.calibration.frames[int(a.quick)]
 		val = datasets.generate(plan.items, plan.calibration.seed, frames, run.workers, run.cache)

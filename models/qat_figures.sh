@@ -10,7 +10,8 @@
 #                            root: fp32, ptq-KEY and qat-KEY (that one 8-bit file, the other three shipped)
 #   summary.md               int8_summary.py over those roots
 # Needs the build with benchmarks (build/tools/kxbench). The three benches of a root run side by
-# side, one on each CPU given (the codes read do not depend on time).
+# side, each on a CPU of its own: give three different CPUs, as ProcessExtended retries its later
+# regions only within a time budget, so a shared core could read fewer.
 #   models/qat_figures.sh [QAT FOLDER] [CPUS]      (default build/qat-detect, CPUs 2,3,4)
 set -eu
 cd "$(dirname "$0")/.."
