@@ -40,4 +40,21 @@ protected:
 	LogCapture log;
 };
 
+// An extended scan's report record, of this build's size.
+inline KXScanReport Report()
+{
+	KXScanReport r{};
+	r.size = sizeof r;
+	return r;
+}
+
+// The location record without its times, which differ from call to call.
+inline PointLocationInfo Untimed(PointLocationInfo l)
+{
+	EXPECT_GE(l.detectTime, 0);
+	EXPECT_GE(l.decodeTime, 0);
+	l.detectTime = l.decodeTime = l.decodeTime2 = 0;
+	return l;
+}
+
 } // namespace kxtest

@@ -49,18 +49,6 @@ KXScanOptions Options(uint32_t flags, KXFrameCode* codes, int32_t capacity, char
 	return o;
 }
 
-KXScanReport Report()
-{
-	KXScanReport r{};
-	r.size = sizeof r;
-	return r;
-}
-
-PointLocationInfo Untimed(PointLocationInfo l)
-{
-	l.detectTime = l.decodeTime = l.decodeTime2 = 0;
-	return l;
-}
 
 // The largest distance of an entry's corners from the true ones, with the decoder's starting
 // corner wherever it is (a symbol read turned shows its top-left elsewhere).

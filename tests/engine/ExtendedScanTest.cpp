@@ -43,21 +43,6 @@ KXScanOptions Options(uint32_t flags, char* text = nullptr, int32_t capacity = 0
 	return o;
 }
 
-KXScanReport Report()
-{
-	KXScanReport r{};
-	r.size = sizeof r;
-	return r;
-}
-
-// The location record without its times, which differ from call to call.
-PointLocationInfo Untimed(PointLocationInfo l)
-{
-	EXPECT_GE(l.detectTime, 0);
-	EXPECT_GE(l.decodeTime, 0);
-	l.detectTime = l.decodeTime = l.decodeTime2 = 0;
-	return l;
-}
 
 class Extended : public Engine
 {

@@ -87,6 +87,28 @@ TEST(KxBench, JudgesEveryReaderOnTheSamePictures)
 	EXPECT_NE(run.out.find("engine / peer"), std::string::npos) << run.out;
 }
 
+// engine-ext with chosen options still reads: without every code it gives region 0's code, as
+// engine-one does, and a limit of one region keeps the sample's one code.
+TEST(KxBench, ExtendedOptionsAreTheCallersChoice)
+{
+	TinySet set;
+	const struct {
+		std::vector<std::string> tuning;
+	} cases[] = {{{"--ext-flags", "all"}}, {{"--ext-flags", "recover,every-code", "--max-regions", "1"}},
+	             {{"--retry-budget", "-1"}}};
+	for (const auto& c : cases) {
+		const std::string csv = set.dir.file("tuned.csv");
+		std::vector<std::string> args = c.tuning;
+		args.insert(args.end(), {"--readers", "engine-ext", "--csv", csv, set.dir.file("tiny")});
+		const kxtest::ToolRun run = RunTool(KXBENCH, args);
+		ASSERT_EQ(run.status, 0) << c.tuning[0] << run.out << run.err;
+		std::string header;
+		const auto r = ReadCsv(csv, header).at("engine-ext");
+		EXPECT_EQ(r.at("good.png"), "correct") << c.tuning[0] << " " << c.tuning[1];
+		EXPECT_EQ(r.at("empty.png"), "none") << c.tuning[0];
+	}
+}
+
 TEST(KxBench, MarkdownTableCountsTheSet)
 {
 	TinySet set;
@@ -176,6 +198,16 @@ TEST(KxBench, BadArgumentsExitTwo)
 	EXPECT_EQ(RunTool(KXBENCH, {"--frame", "12x", set.dir.file("tiny")}).status, 2);
 	EXPECT_EQ(RunTool(KXBENCH, {"--readers", "nosuch", set.dir.file("tiny")}).status, 2);
 	EXPECT_EQ(RunTool(KXBENCH, {set.dir.file("nothing-here")}).status, 2);
+	for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--ext-flags", "nosuch"},
+	                                                                                 {"--ext-flags", ""},
+	                                                                                 {"--max-regions", "0"},
+	                                                                                 {"--max-regions", "4x"},
+	                                                                                 {"--retry-budget", "0"},
+	                                                                                 {"--retry-budget", "99999999999"}}) {
+		std::vector<std::string> args = bad;
+		args.push_back(set.dir.file("tiny"));
+		EXPECT_EQ(RunTool(KXBENCH, args).status, 2) << bad[0] << " " << bad[1];
+	}
 	EXPECT_EQ(RunTool(KXBENCH, {"--help"}).status, 0);
 }
 

@@ -45,31 +45,6 @@ uint32_t FlagsOf(ScanMode mode, const StreamStep* stream)
 	return flags;
 }
 
-// The room an extended scan writes into.
-struct ExtendedRoom
-{
-	std::vector<char> text = std::vector<char>(kFullTextCapacity), codeText = std::vector<char>(kFullTextCapacity);
-	std::vector<KXFrameCode> entries = std::vector<KXFrameCode>(kCodeCapacity);
-	KXScanOptions options{};
-	KXScanReport report{};
-
-	ExtendedRoom(ScanMode mode, const StreamStep* stream)
-	{
-		options.size = sizeof options;
-		options.flags = FlagsOf(mode, stream);
-		options.text = text.data();
-		options.textCapacity = static_cast<int32_t>(text.size());
-		options.codes = entries.data();
-		options.codeCapacity = static_cast<int32_t>(entries.size());
-		options.codeText = codeText.data();
-		options.codeTextCapacity = static_cast<int32_t>(codeText.size());
-		options.streamId = stream ? stream->id : 0;
-		report.size = sizeof report;
-	}
-
-	void readInto(FrameScan& out) const { ReadExtendedRecords(options, report, out); }
-};
-
 std::unique_ptr<StdoutDiverted> Diverted(Printed printed)
 {
 	if (printed == Printed::Untouched)
@@ -78,6 +53,21 @@ std::unique_ptr<StdoutDiverted> Diverted(Printed printed)
 }
 
 } // namespace
+
+ExtendedRoom::ExtendedRoom(ScanMode mode, const StreamStep* stream)
+    : text(kFullTextCapacity), codeText(kFullTextCapacity), entries(kCodeCapacity)
+{
+	options.size = sizeof options;
+	options.flags = FlagsOf(mode, stream);
+	options.text = text.data();
+	options.textCapacity = static_cast<int32_t>(text.size());
+	options.codes = entries.data();
+	options.codeCapacity = static_cast<int32_t>(entries.size());
+	options.codeText = codeText.data();
+	options.codeTextCapacity = static_cast<int32_t>(codeText.size());
+	options.streamId = stream ? stream->id : 0;
+	report.size = sizeof report;
+}
 
 void ReadExtendedRecords(const KXScanOptions& options, const KXScanReport& report, FrameScan& out)
 {
@@ -130,7 +120,7 @@ FrameScan ScanFrame(KXScanCodeHandle handle, const uint8_t* gray, int32_t width,
 		const auto diverted = Diverted(printed);
 		out.ret = ProcessExtended(handle, gray, width, height, 1, 1, &out.code, &out.location, &room.options, &room.report);
 	}
-	room.readInto(out);
+	ReadExtendedRecords(room.options, room.report, out);
 	return out;
 }
 

@@ -85,6 +85,20 @@ enum class Printed
 FrameScan ScanFrame(KXScanCodeHandle handle, const uint8_t* gray, int32_t width, int32_t height, ScanMode mode,
                     const StreamStep* stream, Printed printed);
 
+// The room an extended scan writes into: the full text, and every code of the frame. The
+// constructor sets the options as ScanFrame would for the mode; a caller may change them.
+struct ExtendedRoom
+{
+	std::vector<char> text, codeText;
+	std::vector<KXFrameCode> entries;
+	KXScanOptions options{};
+	KXScanReport report{};
+
+	ExtendedRoom(ScanMode mode, const StreamStep* stream);
+	ExtendedRoom(const ExtendedRoom&) = delete; // the options point into the room
+	ExtendedRoom& operator=(const ExtendedRoom&) = delete;
+};
+
 // Reads the fields of a location text ("score:0,coordinatex:...,category:N").
 Region ParseLocation(const std::string& text);
 

@@ -3,10 +3,51 @@
 
 #include "tools/common/Framing.h"
 
+#include "KXScanCode.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace kxbench {
+
+namespace {
+
+bool ParseScanFlags(const char* text, uint32_t& flags)
+{
+	static const std::pair<const char*, uint32_t> kNames[] = {
+	    {"recover", KX_SCAN_RECOVER},         {"other-codes", KX_SCAN_OTHER_CODES}, {"fast-qr", KX_SCAN_FAST_QR},
+	    {"all", KX_SCAN_ALL},                 {"every-code", KX_SCAN_EVERY_CODE},   {"large-codes", KX_SCAN_LARGE_CODES},
+	    {"hard-cases", KX_SCAN_HARD_CASES}};
+	flags = 0;
+	std::stringstream list(text);
+	for (std::string name; std::getline(list, name, ',');) {
+		uint32_t bit = 0;
+		for (const auto& [known, value] : kNames)
+			if (name == known)
+				bit = value;
+		if (!bit)
+			return false;
+		flags |= bit;
+	}
+	return flags != 0;
+}
+
+bool ParseInt(const char* text, int32_t& value)
+{
+	errno = 0;
+	char* end = nullptr;
+	const long v = std::strtol(text, &end, 10);
+	if (errno || end == text || *end || v < INT32_MIN || v > INT32_MAX)
+		return false;
+	value = static_cast<int32_t>(v);
+	return true;
+}
+
+} // namespace
 
 const char* const kBenchUsage =
 	R"(usage: kxbench [OPTIONS] FOLDER...
@@ -43,6 +84,11 @@ Options:
   --codes FILE      write one line per code of the located sets to FILE, 1 or 0 per reader
   --markdown        print the tables as Markdown
   --readers LIST    only these readers, comma-separated (e.g. engine,zxing)
+  --ext-flags LIST  engine-ext's options instead of every option, comma-separated: recover,
+                    other-codes, fast-qr, all (the three), every-code, large-codes, hard-cases
+  --max-regions N   engine-ext's limit on the regions decoded in a frame (default 8)
+  --retry-budget MS engine-ext's time for the retries of the regions after the first
+                    (default 30; negative: none)
   --verbose         show the engine's log
   -h, --help        this text
 )";
@@ -75,6 +121,21 @@ BenchOptions ParseBenchOptions(int argc, char** argv)
 			for (std::string name; std::getline(list, name, ',');)
 				if (!name.empty())
 					o.readers.push_back(name);
+		} else if (!std::strcmp(a, "--ext-flags") && hasValue) {
+			if (!ParseScanFlags(argv[++i], o.ext.flags)) {
+				o.error = std::string("--ext-flags wants names of options, not ") + argv[i];
+				return o;
+			}
+		} else if (!std::strcmp(a, "--max-regions") && hasValue) {
+			if (!ParseInt(argv[++i], o.ext.maxRegions) || o.ext.maxRegions < 1) {
+				o.error = std::string("--max-regions wants a count of at least 1, not ") + argv[i];
+				return o;
+			}
+		} else if (!std::strcmp(a, "--retry-budget") && hasValue) {
+			if (!ParseInt(argv[++i], o.ext.retryBudgetMs) || o.ext.retryBudgetMs == 0) {
+				o.error = std::string("--retry-budget wants milliseconds, not zero, not ") + argv[i];
+				return o;
+			}
 		} else {
 			o.error = std::string("unknown option or missing value: ") + a;
 			return o;

@@ -3,10 +3,22 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
 namespace kxbench {
+
+// What engine-ext sets in its options record; 0 keeps a field as engine-ext has it (every option,
+// the engine's defaults for the limits).
+struct ExtendedTuning
+{
+	uint32_t flags = 0;
+	int32_t maxRegions = 0;
+	int32_t retryBudgetMs = 0;
+	bool any() const { return flags || maxRegions || retryBudgetMs; }
+};
 
 struct BenchOptions
 {
@@ -16,6 +28,7 @@ struct BenchOptions
 	std::string codes;        // per-code results of the located sets, when set
 	bool markdown = false;
 	std::vector<std::string> readers; // empty: every reader built in
+	ExtendedTuning ext;
 	bool verbose = false;
 	bool help = false;
 	std::string error;

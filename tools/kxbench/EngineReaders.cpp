@@ -21,7 +21,10 @@ kxtools::CodeResult RegionResult(const kxtools::ScanOutcome& outcome, const std:
 class EngineReader : public Reader
 {
 public:
-	EngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode) : engine_(engine), mode_(mode) {}
+	EngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode, const ExtendedTuning& tuning)
+	    : engine_(engine), mode_(mode), tuning_(mode == kxtools::ScanMode::EveryCode ? tuning : ExtendedTuning{})
+	{
+	}
 	std::string name() const override
 	{
 		switch (mode_) {
@@ -38,17 +41,28 @@ public:
 	}
 	std::vector<kxtools::CodeResult> read(const cv::Mat& gray) override
 	{
-		const kxtools::ScanOutcome outcome = engine_.Scan(gray, mode_);
-		switch (mode_) {
-		case kxtools::ScanMode::Process: return ProcessResults(outcome);
-		case kxtools::ScanMode::Extended: return ExtendedResults(outcome);
-		default: return EveryCodeResults(outcome);
-		}
+		const kxtools::ScanOutcome outcome = tuning_.any() ? tunedScan(gray) : engine_.Scan(gray, mode_);
+		if (mode_ == kxtools::ScanMode::Process)
+			return ProcessResults(outcome);
+		// Options without every code give region 0's code alone, as engine-one.
+		const bool everyCode = mode_ == kxtools::ScanMode::EveryCode && (!tuning_.flags || (tuning_.flags & KX_SCAN_EVERY_CODE));
+		return everyCode ? EveryCodeResults(outcome) : ExtendedResults(outcome);
 	}
 
 private:
+	kxtools::ScanOutcome tunedScan(const cv::Mat& gray) const
+	{
+		kxtools::ExtendedRoom room(mode_, nullptr);
+		if (tuning_.flags)
+			room.options.flags = tuning_.flags;
+		room.options.maxRegions = tuning_.maxRegions;
+		room.options.retryBudgetMs = tuning_.retryBudgetMs;
+		return engine_.ScanWith(gray, room.options, room.report);
+	}
+
 	const kxtools::EngineSession& engine_;
 	kxtools::ScanMode mode_;
+	ExtendedTuning tuning_;
 };
 
 } // namespace
@@ -80,9 +94,10 @@ std::vector<kxtools::CodeResult> EveryCodeResults(const kxtools::ScanOutcome& ou
 	return results;
 }
 
-std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode)
+std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode,
+                                         const ExtendedTuning& tuning)
 {
-	return std::make_unique<EngineReader>(engine, mode);
+	return std::make_unique<EngineReader>(engine, mode, tuning);
 }
 
 } // namespace kxbench

@@ -23,11 +23,11 @@ using namespace kxbench;
 namespace {
 
 std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& engine, const std::vector<std::string>& wanted,
-                                                 std::string& error)
+                                                 const ExtendedTuning& tuning, std::string& error)
 {
 	std::vector<std::unique_ptr<Reader>> all;
 	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::Process));
-	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::EveryCode));
+	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::EveryCode, tuning));
 	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::Extended));
 	// zxing-cpp's reader runs under the engine's guard (Debian's library aborts on a few pictures).
 	all.push_back(MakeZXingReader());
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
 	                                                options.verbose ? kxtools::StdoutDiverted::ToStderr : kxtools::StdoutDiverted::ToNowhere);
 	kxtools::EngineSession engine(options.verbose);
 	std::string error;
-	std::vector<std::unique_ptr<Reader>> readers = MakeReaders(engine, options.readers, error);
+	std::vector<std::unique_ptr<Reader>> readers = MakeReaders(engine, options.readers, options.ext, error);
 	if (!error.empty()) {
 		std::fprintf(stderr, "kxbench: %s\n", error.c_str());
 		return 2;

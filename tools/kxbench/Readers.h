@@ -5,6 +5,7 @@
 
 #include "tools/common/CodeResult.h"
 #include "tools/common/EngineSession.h"
+#include "tools/kxbench/BenchOptions.h"
 
 #include <opencv2/core.hpp>
 
@@ -28,7 +29,8 @@ public:
 
 // The engine through Process ("engine"), through ProcessExtended with its three first options,
 // one code a frame ("engine-one"), or with every option, every code of the frame ("engine-ext").
-std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode);
+std::unique_ptr<Reader> MakeEngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode,
+                                         const ExtendedTuning& tuning = {});
 
 std::unique_ptr<Reader> MakeZXingReader();
 std::unique_ptr<Reader> MakeOpenCVReader();
