@@ -15,13 +15,31 @@ def cbr(cin, cout, stride=1, dilation=1, k=3):
 		nn.ReLU(inplace=True))
 
 
+def patches(k, cout):
+	"""A first layer over k x k pixel blocks (stride k), so that the layers after it see k * k or
+	more channels: 8-bit kernels run one-channel inputs at a fraction of their rate."""
+	return nn.Sequential(nn.Conv2d(1, cout, k, k, 0, bias=False), nn.BatchNorm2d(cout), nn.ReLU(inplace=True))
+
+
+def detect_stem(stem, w):
+	"""To stride 8: conv3 (the shipped one) three 3 x 3 stride-2 layers and one more; patch2 a
+	2 x 2 block layer in place of the first; patch4 a 4 x 4 block layer in place of the first two."""
+	if stem == "conv3":
+		return nn.Sequential(cbr(1, w[0], 2), cbr(w[0], w[1], 2), cbr(w[1], w[2], 2), cbr(w[2], w[2]))
+	if stem == "patch2":
+		return nn.Sequential(patches(2, w[0]), cbr(w[0], w[1], 2), cbr(w[1], w[2], 2), cbr(w[2], w[2]))
+	if stem == "patch4":
+		return nn.Sequential(patches(4, w[1]), cbr(w[1], w[2], 2), cbr(w[2], w[2]))
+	raise ValueError("no stem %s" % stem)
+
+
 class CodeDetectNet(nn.Module):
 	"""Anchor-free detector: three heads at strides 8, 16 and 32, six values a cell
 	(log distances left, top, right, bottom; objectness logit; an unused zero)."""
 
-	def __init__(self, w=(8, 16, 24, 56, 80)):
+	def __init__(self, w=(8, 16, 24, 56, 80), stem="conv3"):
 		super().__init__()
-		self.stem = nn.Sequential(cbr(1, w[0], 2), cbr(w[0], w[1], 2), cbr(w[1], w[2], 2), cbr(w[2], w[2]))
+		self.stem = detect_stem(stem, w)
 		self.c4 = nn.Sequential(cbr(w[2], w[3], 2), cbr(w[3], w[3]))
 		self.c5 = nn.Sequential(cbr(w[3], w[4], 2), cbr(w[4], w[4]), cbr(w[4], w[4], dilation=2),
 		                        cbr(w[4], w[4], dilation=4))

@@ -44,6 +44,21 @@ class FineTune:
 
 
 @dataclass(frozen=True)
+class QuantTune:
+	"""Quantization-aware fine-tuning (qat.py) from the shipped file and its post-training tables,
+	on new items from item epoch `first` of the training seed, a share through the camera model;
+	distill weighs the float network's outputs as a second target."""
+	n: int
+	epochs: int
+	lr: float
+	first: int
+	camera: float
+	distill: float
+	torch_seed: int
+	batch_seed: object
+
+
+@dataclass(frozen=True)
 class Calibration:
 	"""The detector's objectness shift is chosen on these frames (calibrate.py): (full, quick)."""
 	seed: int
@@ -62,6 +77,7 @@ class Plan:
 	cycles: Tuple[Cycle, ...]
 	finetune: Optional[FineTune] = None
 	calibration: Optional[Calibration] = None
+	qat: Optional[QuantTune] = None
 
 	def weights(self, cycle):
 		"""The weights file of cycle i: KEY-cycleN.pt, the last one KEY.pt (pack.py's default)."""
@@ -85,6 +101,10 @@ def _fine(n, epochs, lr, first, camera, seed):
 	return FineTune(n, epochs, lr, first, camera, torch_seed=seed + 50, batch_seed=(seed, 50))
 
 
+def _qat(n, epochs, lr, first, distill, seed):
+	return QuantTune(n, epochs, lr, first, camera=0.5, distill=distill, torch_seed=seed + 60, batch_seed=(seed, 60))
+
+
 # Fine-tuning mixes the scene generator's items with camera items, from item epochs the full
 # schedule never reaches (detector: 0 to 113; image classifier: 0 to 16; code classifier: 0).
 # The shipped detector, code and image classifiers are these plans (12 detector epochs: 6 found
@@ -100,11 +120,13 @@ PLANS = {p.key: p for p in (
 	             Cycle((18, 2), 5e-4, torch_seed=106, batch_seed=(101, 3), first=96)),
 	     finetune=_fine(8000, 12, 5e-4, first=200, camera=0.5, seed=101),
 	     # About 900 code-free frames: 1,500 frames judged a 2 % share of false boxes too coarsely.
-	     calibration=Calibration(seed=105, frames=(3000, 500))),
+	     calibration=Calibration(seed=105, frames=(3000, 500)),
+	     qat=_qat(8000, 10, 1e-4, first=220, distill=1.0, seed=101)),
 	Plan("codeclass", "code_classify_net", Items("region", dense_qr=0.3, logo_qr=0.25), seed=102, eval_seed=202,
 	     n=(60000, 12000), batch=64,
 	     cycles=(Cycle((14, 8), 3e-3, torch_seed=102, batch_seed=102, new_items=False),),
-	     finetune=_fine(20000, 3, 5e-4, first=10, camera=0.35, seed=102)),
+	     finetune=_fine(20000, 3, 5e-4, first=10, camera=0.35, seed=102),
+	     qat=_qat(20000, 2, 1e-4, first=15, distill=1.0, seed=102)),
 	Plan("graphclass", "graph_classify_net", Items("graph"), seed=103, eval_seed=203, n=(32000, 6000), batch=32,
 	     cycles=(Cycle((16, 8), 3e-3, torch_seed=103, batch_seed=103, new_items=False),
 	             Cycle((16, 2), 1e-3, torch_seed=104, batch_seed=(103, 1))),

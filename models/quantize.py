@@ -73,9 +73,12 @@ class Graph:
 	def _attrs(n):
 		return {a.name: onnx.helper.get_attribute_value(a) for a in n.attribute}
 
-	def _conv(self, n, x, transpose):
-		a, w = self._attrs(n), self.consts[n.input[1]]
-		b = self.consts[n.input[2]] if len(n.input) > 2 and n.input[2] else None
+	def _const(self, name, weights):
+		return weights[name] if weights is not None and name in weights else self.consts[name]
+
+	def _conv(self, n, x, transpose, weights):
+		a, w = self._attrs(n), self._const(n.input[1], weights)
+		b = self._const(n.input[2], weights) if len(n.input) > 2 and n.input[2] else None
 		pads = a.get("pads", [0, 0, 0, 0])
 		stride, dilation = tuple(a.get("strides", [1, 1])), tuple(a.get("dilations", [1, 1]))
 		if transpose:
@@ -88,13 +91,7 @@ class Graph:
 		x = env.get(n.input[0])
 		op = n.op_type
 		if op in ("Conv", "ConvTranspose"):
-			saved = self.consts[n.input[1]]
-			if weights is not None and n.input[1] in weights:
-				self.consts[n.input[1]] = weights[n.input[1]]
-			try:
-				return self._conv(n, x, op == "ConvTranspose")
-			finally:
-				self.consts[n.input[1]] = saved
+			return self._conv(n, x, op == "ConvTranspose", weights)
 		if op == "Relu":
 			return torch.relu(x)
 		if op == "Add":
@@ -107,24 +104,25 @@ class Graph:
 		if op == "Flatten":
 			return x.flatten(1)
 		if op == "Gemm":
-			a, w = self._attrs(n), self.consts[n.input[1]]
-			w = weights.get(n.input[1], w) if weights is not None else w
-			return x @ (w.t() if a.get("transB", 0) else w) + self.consts[n.input[2]]
+			a, w = self._attrs(n), self._const(n.input[1], weights)
+			return x @ (w.t() if a.get("transB", 0) else w) + self._const(n.input[2], weights)
 		raise ValueError("operator %s is not one of ours" % op)
 
-	def run(self, x, observe=None, rounding=None, weights=None):
+	def run(self, x, observe=None, rounding=None, weights=None, rounder=None):
 		"""x: the input (N, 1, H, W) in float. observe(name, tensor) sees every tensor; rounding
-		{name: (scale, zero point)} rounds tensors to 8 bits on the way; weights {initializer:
-		tensor} replaces weights. Returns the outputs."""
+		{name: (scale, zero point)} rounds tensors to 8 bits on the way (with rounder(tensor,
+		(scale, zero point)), by default _round); weights {initializer: tensor} replaces weights
+		and biases. Returns the outputs."""
+		rounder = rounder or _round
 		if observe:
 			observe(self.input, x)
-		env = {self.input: _round(x, rounding[self.input]) if rounding and self.input in rounding else x}
+		env = {self.input: rounder(x, rounding[self.input]) if rounding and self.input in rounding else x}
 		for n in self.nodes:
 			y = self._node(n, env, weights)
 			if observe:
 				observe(n.output[0], y)
 			if rounding and n.output[0] in rounding:
-				y = _round(y, rounding[n.output[0]])
+				y = rounder(y, rounding[n.output[0]])
 			env[n.output[0]] = y
 		return [env[o] for o in self.outputs]
 

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
-"""Checks of the training side: the camera model, the plans, the generated sets and scenes, and
-loading shipped containers back into torch: python3 -m unittest models/test_camera.py (CTest runs
+"""Checks of the training side: the camera model, the plans, the generated sets and scenes,
+loading shipped containers back into torch, and quantization-aware fine-tuning's rounding: python3 -m unittest models/test_camera.py (CTest runs
 it when python3 has torch, onnx and cv2; the sets and scenes need the built kx_code_renderer)."""
 import os
 import sys
@@ -118,6 +118,8 @@ class Plans(unittest.TestCase):
 					if plan.finetune and not quick:  # item indices: its sets hold ft.n items, the schedule's n
 						ft = plan.finetune
 						self.assertLessEqual((max(seen) + 1) * plan.n[0], ft.first * ft.n)
+						if plan.qat:  # quantization-aware fine-tuning after both
+							self.assertLessEqual((ft.first + ft.epochs) * ft.n, plan.qat.first * plan.qat.n)
 
 
 @unittest.skipUnless(have_renderer(), "needs the built kx_code_renderer")
@@ -207,6 +209,81 @@ class FromPacked(unittest.TestCase):
 				got = got if isinstance(got, (tuple, list)) else (got,)
 				for a, b in zip(want, got):
 					np.testing.assert_allclose(a.reshape(b.shape), b.numpy(), atol=1e-3)
+
+
+def detector_frames(n):
+	"""Camera-like frames: square blocks under a left-to-right shading, with noise."""
+	out = []
+	for i in range(n):
+		rng = np.random.default_rng(i)
+		f = np.kron((rng.random((30, 40)) > 0.5).astype(np.float32), np.ones((16, 16), np.float32)) * 180 + 40
+		f = f * np.linspace(0.5, 1.0, 640, dtype=np.float32)[None, :] + rng.normal(0, 6, f.shape)
+		out.append(np.clip(f, 0, 255).astype(np.uint8))
+	return np.stack(out)
+
+
+class QuantizationAware(unittest.TestCase):
+	"""qat.py on the shipped detector with tables from four frames, before any training."""
+
+	@classmethod
+	def setUpClass(cls):
+		import kxnn
+		import qat
+		import quantize
+		cls.entry = registry.MODELS["detect"]
+		with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), cls.entry["file"]), "rb") as f:
+			_, ins, outs, graph, _ = kxnn.unpack_all(f.read())
+		cls.frames = detector_frames(4)
+		cls.section = quantize.tables_for_graph(graph, ins, outs, cls.frames)
+		cls.net = qat.QatNet(graph, cls.section, learn_scales=True)
+
+	def test_written_weights_are_the_integers_the_adapter_derives(self):
+		import kxnn
+		import quantize
+		with tempfile.TemporaryDirectory() as d:
+			import qat
+			with open(qat.write(self.net, self.entry, d), "rb") as f:
+				_, _, _, graph, section = kxnn.unpack_all(f.read())
+		g = quantize.Graph(graph)
+		self.assertEqual(set(section.weights), set(self.section.weights))
+		for w, (node, axis) in g.weighted().items():
+			if w not in section.weights:
+				continue
+			shape = [1] * g.consts[w].dim()
+			shape[axis] = -1
+			scales = np.asarray(section.weights[w], np.float64).reshape(shape)
+			q = g.consts[w].double().numpy() / scales
+			with self.subTest(weights=w):
+				np.testing.assert_allclose(q, np.round(q), atol=1e-3)
+				self.assertLessEqual(np.abs(np.round(q)).max(), 127)
+				if len(node.input) > 2 and node.input[2]:
+					unit = section.values[node.input[0]][0] * np.asarray(section.weights[w], np.float64)
+					k = g.consts[node.input[2]].double().numpy() / unit
+					np.testing.assert_allclose(k, np.round(k), atol=1e-2)
+
+	@unittest.skipUnless(os.path.exists(__import__("cpuadapter").DEFAULT_LIB), "needs the built adapter")
+	def test_the_adapter_runs_what_torch_rounds(self):
+		import qat
+		with tempfile.TemporaryDirectory() as d:
+			mean, most, _ = qat.agreement(self.net, qat.write(self.net, self.entry, d), self.frames[:2])
+		# Measured: 0.01 steps on average, at most 2 (sums in another order); a wrong zero
+		# point, bias unit or fold moves whole regions by many steps.
+		self.assertLess(mean, 0.05)
+		self.assertLessEqual(most, 4)
+
+	def test_the_rounding_passes_gradients_to_weights_biases_and_learned_scales(self):
+		import torch
+		x = torch.from_numpy(self.frames[:1].astype(np.float32) / 255.0)[:, None]
+		self.net.zero_grad()
+		sum(o.float().pow(2).mean() for o in self.net(x)).backward()
+		for name, key in self.net.keys.items():
+			with self.subTest(parameter=name):
+				g = self.net.params[key].grad
+				self.assertIsNotNone(g)
+				self.assertGreater(float(g.abs().max()), 0)
+		learned = [self.net.scales[k].grad for k in self.net.learned]
+		self.assertTrue(learned)
+		self.assertTrue(all(g is not None and float(g.abs()) > 0 for g in learned))
 
 
 if __name__ == "__main__":
