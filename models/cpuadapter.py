@@ -13,9 +13,9 @@ import numpy as np
 import kxnn
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# KX_ADAPTER_LIB names another build's adapter (the test suite gives its own).
-DEFAULT_LIB = os.environ.get("KX_ADAPTER_LIB") or os.path.join(HERE, "..", "build", "KXScanCode", "vendor", "lib64",
-                                                               "libPmNNAdapter.so")
+# KX_ADAPTER_LIB names another build's adapter (the test suite gives its own; empty: none).
+DEFAULT_LIB = os.environ.get("KX_ADAPTER_LIB", os.path.join(HERE, "..", "build", "KXScanCode", "vendor", "lib64",
+                                                            "libPmNNAdapter.so"))
 LOAD_TAG = 0x43414645
 
 
