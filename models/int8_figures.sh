@@ -15,6 +15,7 @@
 #   models/int8_figures.sh [CPU]      (default CPU 2)
 set -eu
 cd "$(dirname "$0")/.."
+. models/vendor_root.sh
 cpu=${1:-2}
 out=build/int8-figures
 py=/usr/bin/python3
@@ -32,26 +33,17 @@ done
 
 [ -f build/camera/truth.json ] || $py models/camera_bench.py build/camera > "$out/camera.log" 2>&1
 
-# A vendor root with the build's adapter and the shipped files, the 8-bit ones of the keys given.
-root() {
-	dir=$out/root-$1
-	shift
-	rm -rf "$dir"
-	mkdir -p "$dir/etc/KXscanCode"
-	ln -s "$PWD/build/KXScanCode/vendor/lib64" "$dir/lib64"
-	cp models/*_quantized.bin "$dir/etc/KXscanCode/"
-	for key in "$@"; do
-		cp "build/int8/$key" "$dir/etc/KXscanCode/"
-	done
-	echo "$dir"
-}
-
 # bench READERS NAME [8-BIT FILE...]
 bench() {
 	readers=$1
 	name=$2
-	shift
-	dir=$(root "$@")
+	shift 2
+	files=
+	for key in "$@"; do
+		files="$files build/int8/$key"
+	done
+	# shellcheck disable=SC2086 # file names without spaces
+	dir=$(vendor_root "$out/root-$name" $files)
 	env="KX_VENDOR_ROOT=$PWD/$dir KX_ADAPTER_THREADS=1 KX_LOG=none"
 	env $env taskset -c "$cpu" build/tools/kxbench --readers "$readers" --markdown --frame 1280x720 \
 		--csv "$out/kxbench-$name-framed.csv" ../shared/testdata/photos > "$out/kxbench-$name-framed.md"

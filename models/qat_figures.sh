@@ -15,6 +15,7 @@
 #   models/qat_figures.sh [QAT FOLDER] [CPUS]      (default build/qat-detect, CPUs 2,3,4)
 set -eu
 cd "$(dirname "$0")/.."
+. models/vendor_root.sh
 qat=${1:-build/qat-detect}
 cpus=$(echo "${2:-2,3,4}" | tr ',' ' ')
 out=build/qat-figures
@@ -40,25 +41,11 @@ done
 
 [ -f build/camera/truth.json ] || $py models/camera_bench.py build/camera > "$out/camera.log" 2>&1
 
-# root NAME [FILE...]: a vendor root with the build's adapter and the shipped files, the files given beside.
-root() {
-	dir=$out/root-$1
-	shift
-	rm -rf "$dir"
-	mkdir -p "$dir/etc/KXscanCode"
-	ln -s "$PWD/build/KXScanCode/vendor/lib64" "$dir/lib64"
-	cp models/*_quantized.bin "$dir/etc/KXscanCode/"
-	for file in "$@"; do
-		cp "$file" "$dir/etc/KXscanCode/"
-	done
-	echo "$dir"
-}
-
 # bench NAME [FILE...]
 bench() {
 	name=$1
 	shift
-	dir=$(root "$name" "$@")
+	dir=$(vendor_root "$out/root-$name" "$@")
 	env="KX_VENDOR_ROOT=$PWD/$dir KX_ADAPTER_THREADS=1 KX_LOG=none"
 	kx="build/tools/kxbench --readers engine,engine-ext --markdown"
 	env $env taskset -c "$(cpu 1)" $kx --frame 1280x720 --csv "$out/kxbench-$name-framed.csv" \
