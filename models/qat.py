@@ -250,16 +250,10 @@ def fine_tune(key, net, teacher, q, run, learn_scales_lr):
 	sets = datasets.stream(plan.with_camera(q.camera), plan.seed, q.n, q.epochs, run.workers, first=q.first)
 	step_loss = STEPS[key]
 	for epoch, data in enumerate(sets):
-		total, count, t1 = 0.0, 0, time.time()
-		for idx in train.batches(q.n, plan.batch, rng):
-			loss = step_loss(net, teacher, data, idx, rng, q.distill)
-			opt.zero_grad()
-			loss.backward()
-			opt.step()
-			sched.step()
-			total += float(loss)
-			count += 1
-		log("%s qat epoch %d/%d loss %.4f (%.0f s)" % (key, epoch + 1, q.epochs, total / max(count, 1), time.time() - t1))
+		t1 = time.time()
+		mean = train.run_epoch(lambda idx: step_loss(net, teacher, data, idx, rng, q.distill), q.n, plan.batch, rng, opt,
+		                       sched)
+		log("%s qat epoch %d/%d loss %.4f (%.0f s)" % (key, epoch + 1, q.epochs, mean, time.time() - t1))
 		torch.save(net.state_dict(), os.path.join(run.work, "%s-qat.pt" % key))
 
 

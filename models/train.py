@@ -49,6 +49,20 @@ def batches(n, batch, rng):
 		yield idx[i:i + batch]
 
 
+def run_epoch(step, n, batch, rng, opt, sched):
+	"""One pass over n items in shuffled batches, step(idx) giving each batch's loss; the mean loss."""
+	total, count = 0.0, 0
+	for idx in batches(n, batch, rng):
+		loss = step(idx)
+		opt.zero_grad()
+		loss.backward()
+		opt.step()
+		sched.step()
+		total += float(loss)
+		count += 1
+	return total / max(count, 1)
+
+
 def detect_batch(data, idx, rng):
 	frames = data["frames"][idx].copy()
 	boxes = [np.array(data["boxes"][i], np.float32).reshape(-1, 4).copy() for i in idx]
@@ -103,16 +117,9 @@ def run_cycle(plan, net, sets, n, epochs, lr, rng, weights, t0, frozen_batchnorm
 		net.train()
 		if frozen_batchnorm:
 			frompacked.freeze_batchnorm(net)
-		total, count, t1 = 0.0, 0, time.time()
-		for idx in batches(n, plan.batch, rng):
-			loss = batch_loss(plan.key, net, data, idx, rng)
-			opt.zero_grad()
-			loss.backward()
-			opt.step()
-			sched.step()
-			total += float(loss)
-			count += 1
-		log("%s epoch %d/%d loss %.4f (%.0f s)" % (plan.key, epoch + 1, epochs, total / max(count, 1), time.time() - t1))
+		t1 = time.time()
+		mean = run_epoch(lambda idx: batch_loss(plan.key, net, data, idx, rng), n, plan.batch, rng, opt, sched)
+		log("%s epoch %d/%d loss %.4f (%.0f s)" % (plan.key, epoch + 1, epochs, mean, time.time() - t1))
 		os.makedirs(os.path.dirname(weights), exist_ok=True)
 		torch.save(net.state_dict(), weights)
 
