@@ -19,8 +19,7 @@ namespace {
 
 using kxtest::RunTool;
 using kxtest::TempDir;
-
-const std::string kSampleText = "Hello from KXScanCode! This QR code was drawn by samples/MakeSample.cpp.";
+using kxtest::kSampleText;
 
 struct TinySet
 {

@@ -26,8 +26,7 @@ namespace {
 using kxtest::RunTool;
 using kxtest::TempDir;
 using kxtest::ToolRun;
-
-const std::string kSampleText = "Hello from KXScanCode! This QR code was drawn by samples/MakeSample.cpp.";
+using kxtest::kSampleText;
 
 ToolRun Scan(const std::vector<std::string>& args)
 {

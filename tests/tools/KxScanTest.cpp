@@ -18,9 +18,7 @@ namespace {
 using kxtest::RunTool;
 using kxtest::TempDir;
 using kxtest::ToolRun;
-
-// What samples/MakeSample.cpp writes into the code when given no text.
-const std::string kSampleText = "Hello from KXScanCode! This QR code was drawn by samples/MakeSample.cpp.";
+using kxtest::kSampleText;
 
 ToolRun Scan(const std::vector<std::string>& args)
 {

@@ -8,6 +8,9 @@
 
 namespace kxtest {
 
+// What samples/MakeSample.cpp writes into the code when given no text (the sample the tools read).
+inline const std::string kSampleText = "Hello from KXScanCode! This QR code was drawn by samples/MakeSample.cpp.";
+
 struct ToolRun
 {
 	int status = -1; // exit status, -1 when it did not exit normally
