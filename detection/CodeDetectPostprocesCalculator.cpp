@@ -218,16 +218,9 @@ bool CropRegion(const cv::Mat& frame, const float* c, const FrameBox& b, float i
 	// A box under 2 pixels wide or high has nothing left once its enlargement is made even.
 	if (enlarged.empty())
 		return false;
-	const cv::Rect_<int> r = Truncated(b);
-	region.boxX = r.x;
-	region.boxY = r.y;
-	region.boxHeight = r.height;
-	region.boxWidth = r.width;
-	region.cropX = static_cast<int>(e.x);
-	region.cropY = static_cast<int>(e.y);
+	const cv::Rect crop(static_cast<int>(e.x), static_cast<int>(e.y), enlarged.cols, enlarged.rows);
+	PlaceRegion(region, Truncated(b), crop);
 	region.image = enlarged;
-	region.cropHeight = enlarged.rows;
-	region.cropWidth = enlarged.cols;
 	return true;
 }
 

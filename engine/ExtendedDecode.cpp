@@ -169,8 +169,8 @@ DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
 		return {};
 	ImageResult whole;
 	whole.image = frame.frame;
-	whole.cropWidth = whole.boxWidth = frame.frame.cols;
-	whole.cropHeight = whole.boxHeight = frame.frame.rows;
+	const cv::Rect all(0, 0, frame.frame.cols, frame.frame.rows);
+	PlaceRegion(whole, all, all);
 	whole.decodeWidth = frame.frame.cols;
 	whole.decodeHeight = frame.frame.rows;
 	whole.codeType = codes[0].codeType;

@@ -76,14 +76,7 @@ void TrackedRegions(const cv::Mat& frame, const StreamState& stream, float margi
 		if (crop.width < 2 || crop.height < 2 || box.empty() || classified.empty())
 			continue;
 		ImageResult region;
-		region.boxX = box.x;
-		region.boxY = box.y;
-		region.boxWidth = box.width;
-		region.boxHeight = box.height;
-		region.cropX = crop.x;
-		region.cropY = crop.y;
-		region.cropWidth = crop.width;
-		region.cropHeight = crop.height;
+		PlaceRegion(region, box, crop);
 		region.image = frame(crop).clone();
 		scan.regions.push_back(region);
 		scan.crops.push_back(frame(classified).clone());

@@ -59,6 +59,19 @@ struct ImageResult
 	int32_t boxWidth = 0;
 };
 
+// Where a region lies in the frame: the detector's box and the crop read around it.
+inline void PlaceRegion(ImageResult& region, const cv::Rect& box, const cv::Rect& crop)
+{
+	region.boxX = box.x;
+	region.boxY = box.y;
+	region.boxWidth = box.width;
+	region.boxHeight = box.height;
+	region.cropX = crop.x;
+	region.cropY = crop.y;
+	region.cropWidth = crop.width;
+	region.cropHeight = crop.height;
+}
+
 // Zoom recommendation settings.
 struct QRRatioInfo
 {
