@@ -10,6 +10,8 @@ packages+=(libxnnpack-dev libpthreadpool-dev libdnnl-dev)
 # The bindings: the Python package (pybind11, Debian's python3 with NumPy, pytest) and the Java one
 # (the JDK, JUnit 5).
 packages+=(pybind11-dev python3-dev python3-numpy python3-pytest default-jdk-headless junit5)
+# The Python example of the README reads its picture with OpenCV.
+packages+=(python3-opencv)
 packages+=("$@")
 
 missing=()
