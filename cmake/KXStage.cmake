@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: Apache-2.0
 # kx_stage(FOLDER [BELOW stage...] [LIBS lib...]): the folder's sources as one object library,
-# kx_<folder>. A stage sees its own folder and the folders of the stages it links, nothing else:
-# each folder is reachable only through a root of its own, `<build>/stages/<folder>/<folder>`, and
-# only targets that link the stage get that root. An include that reaches up then fails to build.
+# kx_<folder>, its subfolders' sources included (a new subfolder needs no edit here). A stage sees
+# its own folder and the folders of the stages it links, nothing else: each folder is reachable
+# only through a root of its own, `<build>/stages/<folder>/<folder>`, and only targets that link
+# the stage get that root. An include that reaches up then fails to build.
 function(kx_stage folder)
   cmake_parse_arguments(arg "" "" "BELOW;LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(kx_${folder} OBJECT ${sources})
   set(root ${PROJECT_BINARY_DIR}/stages/${folder})
   file(MAKE_DIRECTORY ${root})

@@ -2,7 +2,7 @@
 // Sees only the library's ReadBarcodes: the driver's header must never be included here.
 #include "decode/LibraryReader.h"
 
-#include "decode/AbortGuard.h"
+#include "decode/guard/AbortGuard.h"
 
 #include "foundation/Log.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 // The calls of the decode layer into the installed library that are not inline in its headers,
-// each made inside the guard (decode/AbortGuard.h).
+// each made inside the guard (decode/guard/AbortGuard.h).
 
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ImageView.h>

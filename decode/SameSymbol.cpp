@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "decode/SameSymbol.h"
 
-#include "decode/AbortGuard.h"
+#include "decode/guard/AbortGuard.h"
 
 #include <ZXing/Quadrilateral.h>
 

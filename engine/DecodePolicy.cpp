@@ -2,8 +2,7 @@
 #include "engine/DecodePolicy.h"
 
 #include "decode/RegionDecode.h"
-#include "engine/ExtendedDecode.h"
-#include "engine/ScanHints.h"
+#include "engine/extended/ScanHints.h"
 #include "foundation/Log.h"
 
 namespace kx {
@@ -25,13 +24,6 @@ DecodeRun FixedDecode::decode(FrameScan& frame) const
 		KX_LOGD("the index of %d code string is %s", static_cast<int>(i), region.text.c_str());
 	}
 	return {frame.regions[0].codeType == kCodeTypeQr, true};
-}
-
-std::unique_ptr<DecodePolicy> PolicyFor(const ScanRequest& request)
-{
-	if (request.flags == 0)
-		return std::make_unique<FixedDecode>();
-	return std::make_unique<ExtendedDecode>(request);
 }
 
 } // namespace kx

@@ -7,8 +7,6 @@
 #include "engine/FrameScan.h"
 #include "engine/ScanRequest.h"
 
-#include <memory>
-
 namespace kx {
 
 // What a policy's decoding of one frame means for the caller's records.
@@ -46,8 +44,5 @@ public:
 	DecodeRun decode(FrameScan& frame) const override;
 	bool reportsRead() const override { return false; }
 };
-
-// The policy of a request: the fixed steps when it asks for nothing beyond them.
-std::unique_ptr<DecodePolicy> PolicyFor(const ScanRequest& request);
 
 } // namespace kx

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The four C entry points: argument checks, the engine lock, the user count and the timings.
 #include "KXScanCode.h"
-#include "engine/DecodePolicy.h"
-#include "engine/ExtendedRecords.h"
+#include "engine/extended/ExtendedDecode.h"
+#include "engine/extended/ExtendedRecords.h"
 #include "engine/LocationReport.h"
 #include "foundation/Log.h"
 #include "engine/QRCodeManager.h"

@@ -11,7 +11,7 @@
 #include "engine/FrameRecords.h"
 #include "engine/RegionHistory.h"
 #include "engine/RegionHook.h"
-#include "engine/StreamState.h"
+#include "engine/stream/StreamState.h"
 #include "foundation/Timing.h"
 #include "inference/ClassityUnit.h"
 #include "inference/CodeDetectbase.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/EngineFixture.h"
+#include "support/EngineFixture.h"
 
 #include "calculators/CodeClassityCalculator.h"
 #include "calculators/GraphClassityCalculator.h"

@@ -9,7 +9,7 @@
 #include "decode/ImgSource.h"
 #include "decode/SimpleAdaptiveBinarizer.h"
 
-#include "Symbols.h"
+#include "support/Symbols.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "decode/SetupLumImageView.h"
 
 #include "LibraryReference.h"
-#include "Symbols.h"
+#include "support/Symbols.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "decode/AbortGuard.h"
-#include "decode/LibraryHooks.h"
+#include "decode/guard/AbortGuard.h"
+#include "decode/guard/LibraryHooks.h"
+#include "decode/guard/LoadedObject.h"
 #include "decode/LibraryReader.h"
-#include "decode/LoadedObject.h"
 
 #include "KXHostPlatform.h"
 #include "LibraryReference.h"
-#include "Symbols.h"
 #include "support/LogCapture.h"
 #include "support/Pbm.h"
+#include "support/Symbols.h"
 
 #include <gtest/gtest.h>
 

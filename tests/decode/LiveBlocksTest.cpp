@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "decode/LiveBlocks.h"
+#include "decode/guard/LiveBlocks.h"
 
 #include <gtest/gtest.h>
 

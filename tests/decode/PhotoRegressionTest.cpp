@@ -3,7 +3,7 @@
 
 #include "LibraryReference.h"
 #include "support/PhotoReader.h"
-#include "Symbols.h"
+#include "support/Symbols.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // The same-symbol test of the decode layers against the installed library's Result::operator==,
 // on results of real reads of rendered symbols and of the library's linear constructor, moved over
 // a grid and at random.
-#include "decode/LibraryHooks.h"
+#include "decode/guard/LibraryHooks.h"
 #include "decode/SameSymbol.h"
 
 #include "LibraryReference.h"
-#include "Symbols.h"
+#include "support/Symbols.h"
 
 #include <ZXing/Quadrilateral.h>
 

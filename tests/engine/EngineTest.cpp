@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "EngineFixture.h"
+#include "support/EngineFixture.h"
 
 #include "detection/CodeDetectPostprocesCalculator.h"
 #include "foundation/Base64.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // ProcessExtended with every code: each code of the frame once, with its corners in frame pixels,
 // into the caller's room; region 0's records stay those of the scan without the option.
-#include "EngineFixture.h"
+#include "support/EngineFixture.h"
 
-#include "decode/Symbols.h"
+#include "support/Symbols.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // ProcessExtended: the same as Process without options; each retry and option read what only it
 // reads; long texts into the caller's buffer; the argument checks.
-#include "EngineFixture.h"
+#include "support/EngineFixture.h"
 
-#include "decode/Symbols.h"
-#include "engine/ExtendedDecode.h"
+#include "engine/extended/ExtendedDecode.h"
+#include "support/Symbols.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // The stream option: a stream's frames first look where its codes were, without the detector; the
 // detector runs when that reads nothing, every few frames, and after a cut; repeats are marked;
 // the state follows the stream's id and size and goes with the last DeInit.
-#include "EngineFixture.h"
+#include "support/EngineFixture.h"
 
 #include "decode/RegionDecode.h"
-#include "decode/Symbols.h"
-#include "engine/FrameStack.h"
-#include "engine/ScanHints.h"
+#include "engine/extended/ScanHints.h"
+#include "engine/stream/FrameStack.h"
+#include "support/Symbols.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>

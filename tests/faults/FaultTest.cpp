@@ -2,7 +2,7 @@
 // Faults of the adapter and of the model files, one row each: while the fault lasts the entry
 // points fail with their messages and nothing crashes; once it is gone the next frames scan
 // correctly again; after DeInit the adapter holds nothing.
-#include "EngineFixture.h"
+#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Many threads on the four entry points at once, the cancel flag flipped from another thread,
 // and Init/DeInit pairs racing Process: every result equals the sequential one (or, for a
 // cancelled frame, the cancellation's), and ThreadSanitizer reports no race.
-#include "EngineFixture.h"
+#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

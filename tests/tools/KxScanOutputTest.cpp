@@ -2,7 +2,7 @@
 // kxscan's ways of printing and reading, as users of other readers expect them: every code of a
 // frame, a symbology filter, the texts alone, standard input, the summary, streams, the manual.
 #include "ToolRun.h"
-#include "decode/Symbols.h"
+#include "support/Symbols.h"
 #include "support/Scenes.h"
 #include "support/TempDir.h"
 

@@ -13,7 +13,7 @@
 #include "tools/kxbench/Readers.h"
 #include "tools/kxbench/Score.h"
 #include "tools/kxbench/Tally.h"
-#include "decode/Symbols.h"
+#include "support/Symbols.h"
 #include "support/Pbm.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/kxbench/Readers.h"
 
-#include "decode/AbortGuard.h"
+#include "decode/guard/AbortGuard.h"
 #include "decode/LibraryReader.h"
 
 #include <ZXing/BitMatrix.h>

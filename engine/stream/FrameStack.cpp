@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/FrameStack.h"
+#include "engine/stream/FrameStack.h"
 
 #include "foundation/Log.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "decode/GuardedRead.h"
+#include "decode/guard/GuardedRead.h"
 
-#include "decode/LibraryHooks.h"
+#include "decode/guard/LibraryHooks.h"
 #include "foundation/Log.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "Symbols.h"
+#include "support/Symbols.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/StreamState.h"
+#include "engine/stream/StreamState.h"
 
 #include "KXScanCode.h"
 

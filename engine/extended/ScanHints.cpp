@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/ScanHints.h"
+#include "engine/extended/ScanHints.h"
 
 #include "foundation/records.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "decode/LibraryHooks.h"
+#include "decode/guard/LibraryHooks.h"
 
-#include "decode/GuardedRead.h"
-#include "decode/LoadedObject.h"
+#include "decode/guard/GuardedRead.h"
+#include "decode/guard/LoadedObject.h"
 #include "foundation/Log.h"
 
 #include <ZXing/BarcodeFormat.h>

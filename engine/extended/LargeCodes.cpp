@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/LargeCodes.h"
+#include "engine/extended/LargeCodes.h"
 
-#include "engine/ScanHints.h"
+#include "engine/extended/ScanHints.h"
 
 #include <ZXing/BarcodeFormat.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "decode/LoadedObject.h"
+#include "decode/guard/LoadedObject.h"
 
 #include <elf.h>
 #include <link.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/ExtendedDecode.h"
+#include "engine/extended/ExtendedDecode.h"
 
 #include "decode/RegionDecode.h"
-#include "engine/FrameCodes.h"
-#include "engine/FrameStack.h"
-#include "engine/LargeCodes.h"
-#include "engine/RetrySteps.h"
-#include "engine/ScanHints.h"
+#include "engine/extended/FrameCodes.h"
+#include "engine/extended/LargeCodes.h"
+#include "engine/extended/RetrySteps.h"
+#include "engine/extended/ScanHints.h"
+#include "engine/stream/FrameStack.h"
 #include "foundation/Log.h"
 #include "foundation/Timing.h"
 
@@ -211,6 +211,13 @@ void ExtendedDecode::readWholeFrame(FrameScan& frame) const
 		frame.reads[0] = code.read;
 		return;
 	}
+}
+
+std::unique_ptr<DecodePolicy> PolicyFor(const ScanRequest& request)
+{
+	if (request.flags == 0)
+		return std::make_unique<FixedDecode>();
+	return std::make_unique<ExtendedDecode>(request);
 }
 
 } // namespace kx

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/RetrySteps.h"
+#include "engine/extended/RetrySteps.h"
 
 #include "KXScanCode.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "decode/LiveBlocks.h"
+#include "decode/guard/LiveBlocks.h"
 
 namespace ZXing {
 inline namespace kxdecode {

@@ -5,9 +5,9 @@
 
 #include "calculators/CodeClassityCalculator.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
-#include "engine/ExtendedDecode.h"
+#include "engine/extended/ExtendedDecode.h"
 #include "engine/FrameRecords.h"
-#include "engine/Tracking.h"
+#include "engine/stream/Tracking.h"
 #include "foundation/Log.h"
 
 #include <algorithm>

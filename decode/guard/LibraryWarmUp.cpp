@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Sees the library's ReadBarcodes, as LibraryReader.cpp does; never the driver's header.
-#include "decode/LibraryWarmUp.h"
+#include "decode/guard/LibraryWarmUp.h"
 
-#include "decode/GuardedRead.h"
+#include "decode/guard/GuardedRead.h"
 #include "foundation/Log.h"
 
 #include <ZXing/BitMatrix.h>

@@ -13,7 +13,7 @@ inline namespace kxdecode {
 // checks act as they would without the guard. Guards nest.
 //
 // The first call redirects the library's assertion handler and allocation functions and reads a
-// few symbols (decode/LibraryHooks, decode/LibraryWarmUp); where that cannot be done, or the
+// few symbols (LibraryHooks, LibraryWarmUp beside this file); where that cannot be done, or the
 // library was built without assertions, `read` just runs. See docs/library-assertions.md.
 //
 // Inside `read`, only call the library and hand its return values out (move them into the

@@ -4,7 +4,7 @@
 // Several frames against noise: region 0's views of the last frames, aligned to the current frame
 // and averaged, for a code that is found in every frame but too noisy to read in any.
 
-#include "engine/StreamState.h"
+#include "engine/stream/StreamState.h"
 
 #include <opencv2/core.hpp>
 

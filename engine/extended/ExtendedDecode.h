@@ -6,10 +6,11 @@
 // region, each code once.
 
 #include "engine/DecodePolicy.h"
-#include "engine/StreamState.h"
+#include "engine/stream/StreamState.h"
 #include "foundation/records.h"
 
 #include <deque>
+#include <memory>
 
 namespace kx {
 
@@ -42,5 +43,8 @@ private:
 	ScanRequest request_;
 	const std::deque<View>* views_;
 };
+
+// The policy of a request: the fixed steps when it asks for nothing beyond them.
+std::unique_ptr<DecodePolicy> PolicyFor(const ScanRequest& request);
 
 } // namespace kx

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/ExtendedRecords.h"
+#include "engine/extended/ExtendedRecords.h"
 
 #include "foundation/Log.h"
 #include "platform/SecureCopy.h"

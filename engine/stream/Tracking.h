@@ -6,7 +6,7 @@
 
 #include "engine/FrameScan.h"
 #include "engine/ScanRequest.h"
-#include "engine/StreamState.h"
+#include "engine/stream/StreamState.h"
 
 #include <opencv2/core.hpp>
 

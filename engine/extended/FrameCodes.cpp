@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/FrameCodes.h"
+#include "engine/extended/FrameCodes.h"
 
 #include "engine/ImageToFrame.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "engine/Tracking.h"
+#include "engine/stream/Tracking.h"
 
-#include "engine/FrameStack.h"
+#include "engine/stream/FrameStack.h"
 
 #include <opencv2/imgproc.hpp>
 

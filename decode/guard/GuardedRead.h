@@ -2,9 +2,9 @@
 #pragma once
 
 // The state of the guarded reads of a thread, shared by the guard and the library's redirected
-// functions (decode/LibraryHooks).
+// functions (decode/guard/LibraryHooks).
 
-#include "decode/LiveBlocks.h"
+#include "decode/guard/LiveBlocks.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "decode/AbortGuard.h"
+#include "decode/guard/AbortGuard.h"
 
-#include "decode/GuardedRead.h"
-#include "decode/LibraryHooks.h"
-#include "decode/LibraryWarmUp.h"
+#include "decode/guard/GuardedRead.h"
+#include "decode/guard/LibraryHooks.h"
+#include "decode/guard/LibraryWarmUp.h"
 
 namespace ZXing {
 inline namespace kxdecode {
