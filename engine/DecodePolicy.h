@@ -2,7 +2,7 @@
 #pragma once
 
 // What decoding does with a frame's regions: the fixed steps of Process, or the extended scan.
-// The entry point picks one per call and hands it to the scan.
+// The entry point picks one per call from the request (PolicyFor) and hands it to the scan.
 
 #include "engine/FrameScan.h"
 #include "engine/ScanRequest.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The four C entry points: argument checks, the engine lock, the user count and the timings.
 #include "KXScanCode.h"
+#include "engine/FrameJob.h"
 #include "engine/extended/ExtendedDecode.h"
 #include "engine/extended/ExtendedRecords.h"
 #include "engine/LocationReport.h"
@@ -53,16 +54,26 @@ void LogException(const char* function, const char* what)
 	KX_LOGE("%s() failed with an exception: %s", function, what);
 }
 
-// The scan behind Process and ProcessExtended, decoding as the policy says (a stream's frame as the
-// stream option says); the engine lock is held.
+// The one choice between the two scans: a stream's frame with the stream option, otherwise the
+// stateless scan under the request's policy.
+int32_t RunRequest(QRCodeManager& engine, kx::FrameJob& job, const kx::ScanRequest& request, kx::ScanOutcome& outcome)
+{
+	if (request.has(KX_SCAN_STREAM))
+		return engine.RunStreamScan(job, request, outcome);
+	return engine.RunScan(job, *kx::PolicyFor(request), outcome);
+}
+
+// The scan behind Process and ProcessExtended, as the request asks (Process asks for nothing beyond
+// the fixed steps); the engine lock is held.
 int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* frameData, int32_t width,
                   int32_t height, CodeInfoResult* codeResult, PointLocationInfo* locationInfo,
-                  const kx::DecodePolicy& policy, const kx::ScanRequest* stream, kx::ScanOutcome& outcome)
+                  const kx::ScanRequest& request, kx::ScanOutcome& outcome)
 {
 	try {
-		cv::Mat image = CopyFrame(frameData, width, height);
+		kx::FrameJob job;
+		job.image = CopyFrame(frameData, width, height);
 		kx::TimeStamp totalStart = kx::Now();
-		if (image.empty()) {
+		if (job.image.empty()) {
 			KX_LOGE("input image is null.");
 			return -1;
 		}
@@ -73,25 +84,18 @@ int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* 
 		}
 
 		kx::TimeStamp start = kx::Now();
-		std::vector<cv::Rect> boxes;
-		QRRatioInfo ratio{0.1f, 0.35f, 0.15f};
-		ZoomInfoResult zoom;
-		WarpInfo warp{true, false};
-		std::vector<QRInformation> infos;
-		CodePointLocationInfo location;
+		job.codeResult = codeResult;
 		if (locationInfo) {
-			location.cloudPictureFlag = locationInfo->cloudPictureFlag;
-			location.cloudPicture = locationInfo->cloudPicture;
+			job.location.cloudPictureFlag = locationInfo->cloudPictureFlag;
+			job.location.cloudPicture = locationInfo->cloudPicture;
 		}
 
-		int32_t ret = stream ? engine->RunStreamScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, *stream,
-		                                             outcome)
-		                     : engine->RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, policy, outcome);
+		int32_t ret = RunRequest(*engine, job, request, outcome);
 		kx::LogStepTime("RunQRCode cost Time", start);
 		if (locationInfo)
-			processPointData2String(location, locationInfo);
+			processPointData2String(job.location, locationInfo);
 
-		KX_LOGI("has Warp is %d", warp.hasWarp ? 1 : 0);
+		KX_LOGI("has Warp is %d", job.warp.hasWarp ? 1 : 0);
 		kx::LogStepTime("process total cost Time", totalStart);
 		KX_LOGI("%s() leave", function);
 		return ret;
@@ -138,8 +142,7 @@ extern "C" int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, in
 		return -1;
 	}
 	kx::ScanOutcome outcome;
-	return ScanFrame("Process", handle, frameData, width, height, codeResult, locationInfo, kx::FixedDecode(), nullptr,
-	                 outcome);
+	return ScanFrame("Process", handle, frameData, width, height, codeResult, locationInfo, kx::ScanRequest(), outcome);
 }
 
 extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
@@ -159,10 +162,9 @@ extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frame
 		return -1;
 	}
 	const kx::ScanRequest request = kx::RequestOf(options);
-	const std::unique_ptr<kx::DecodePolicy> policy = kx::PolicyFor(request);
 	kx::ScanOutcome outcome;
 	const int32_t ret = ScanFrame("ProcessExtended", handle, frameData, width, height, codeResult, locationInfo,
-	                              *policy, request.has(KX_SCAN_STREAM) ? &request : nullptr, outcome);
+	                              request, outcome);
 	kx::Deliver(outcome, options, report);
 	return ret;
 }

@@ -8,6 +8,7 @@
 #include "detection/CodeDetectPostprocesCalculator.h"
 #include "foundation/PictureExport.h"
 #include "foundation/Log.h"
+#include "engine/FrameJob.h"
 #include "engine/FrameRecords.h"
 #include "engine/RegionHistory.h"
 #include "engine/RegionHook.h"
@@ -139,39 +140,45 @@ int32_t QRCodeManager::RunQRCode(cv::Mat& image, std::vector<cv::Rect>& boxes, c
                                  ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
                                  CodeInfoResult* codeResult, CodePointLocationInfo& location)
 {
+	kx::FrameJob job{image, boxes, ratio, zoom, warp, infos, codeResult, location};
 	kx::ScanOutcome outcome;
-	return RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, kx::FixedDecode(), outcome);
+	const int32_t ret = RunScan(job, kx::FixedDecode(), outcome);
+	image = job.image;
+	boxes = std::move(job.boxes);
+	zoom = job.zoom;
+	warp = job.warp;
+	infos = std::move(job.infos);
+	location = job.location;
+	return ret;
 }
 
-int32_t QRCodeManager::RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio,
-                               ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
-                               CodeInfoResult* codeResult, CodePointLocationInfo& location,
-                               const kx::DecodePolicy& policy, kx::ScanOutcome& outcome)
+int32_t QRCodeManager::RunScan(kx::FrameJob& job, const kx::DecodePolicy& policy, kx::ScanOutcome& outcome)
 {
 	kx::FrameScan frame;
-	frame.frame = image;
+	frame.frame = job.image;
 	CodeDetectGraph graph;
-	if (graph.QRCodeDetect(image, boxes, ratio, zoom, warp, infos, frame.crops, frame.regions, location, true,
-	                       policy.keepsEveryRegion()) == -1) {
-		codeResult->codeFound = 0;
+	if (graph.QRCodeDetect(job.image, job.boxes, job.ratio, job.zoom, job.warp, job.infos, frame.crops, frame.regions,
+	                       job.location, true, policy.keepsEveryRegion()) == -1) {
+		job.codeResult->codeFound = 0;
 		KX_LOGE("QRCodeDetect not detect code");
-		return ScanWithoutRegions(frame, zoom, policy, codeResult, location, outcome);
+		return ScanWithoutRegions(frame, job, policy, outcome);
 	}
-	kx::WriteFound(zoom, codeResult);
-	return RunStages(frame, boxes, warp, infos, policy, codeResult, location, outcome);
+	kx::WriteFound(job.zoom, job.codeResult);
+	return RunStages(frame, job, policy, outcome);
 }
 
-int32_t QRCodeManager::RunStages(kx::FrameScan& frame, std::vector<cv::Rect>& boxes, WarpInfo& warp,
-                                 std::vector<QRInformation>& infos, const kx::DecodePolicy& policy,
-                                 CodeInfoResult* codeResult, CodePointLocationInfo& location, kx::ScanOutcome& outcome)
+int32_t QRCodeManager::RunStages(kx::FrameScan& frame, kx::FrameJob& job, const kx::DecodePolicy& policy,
+                                 kx::ScanOutcome& outcome)
 {
+	CodeInfoResult* codeResult = job.codeResult;
+	CodePointLocationInfo& location = job.location;
 	Classify(frame, codeResult);
 	const bool history = policy.keepsHistory();
 	if (history)
 		kx::NoteDetected(frame);
-	if (warp.enabled) {
-		CodeDetectPostprocesCalculator().warpQRProcess(frame.frame, boxes, warp, infos, frame.regions);
-		if (warp.hasWarp)
+	if (job.warp.enabled) {
+		CodeDetectPostprocesCalculator().warpQRProcess(frame.frame, job.boxes, job.warp, job.infos, frame.regions);
+		if (job.warp.hasWarp)
 			codeResult->hasWarp = 1;
 	}
 	if (history)
@@ -196,9 +203,8 @@ int32_t QRCodeManager::RunStages(kx::FrameScan& frame, std::vector<cv::Rect>& bo
 	return 0;
 }
 
-int32_t QRCodeManager::ScanWithoutRegions(kx::FrameScan& frame, const ZoomInfoResult& zoom,
-                                          const kx::DecodePolicy& policy, CodeInfoResult* codeResult,
-                                          CodePointLocationInfo& location, kx::ScanOutcome& outcome)
+int32_t QRCodeManager::ScanWithoutRegions(kx::FrameScan& frame, kx::FrameJob& job, const kx::DecodePolicy& policy,
+                                          kx::ScanOutcome& outcome)
 {
 	// A cancelled frame stays abandoned.
 	if (!policy.readsWithoutRegions() || g_cancelRun.load())
@@ -208,11 +214,11 @@ int32_t QRCodeManager::ScanWithoutRegions(kx::FrameScan& frame, const ZoomInfoRe
 	const kx::DecodeRun run = policy.decode(frame);
 	if (!run.delivers)
 		return -1;
-	kx::WriteFound(zoom, codeResult);
-	kx::WriteDecoded(frame, run, policy.reportsRead(), start, codeResult, location);
+	kx::WriteFound(job.zoom, job.codeResult);
+	kx::WriteDecoded(frame, run, policy.reportsRead(), start, job.codeResult, job.location);
 	outcome.primary = frame.reads[0];
 	outcome.codes = std::move(frame.codes);
-	processPointData(frame.regions, codeResult, location);
+	processPointData(frame.regions, job.codeResult, job.location);
 	return 0;
 }
 

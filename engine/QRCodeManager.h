@@ -14,6 +14,7 @@ class LibWrapper;
 }
 namespace kx {
 class DecodePolicy;
+struct FrameJob;
 struct FrameScan;
 struct ScanOutcome;
 struct ScanRequest;
@@ -34,14 +35,10 @@ public:
 	                  WarpInfo& warp, std::vector<QRInformation>& infos, CodeInfoResult* codeResult,
 	                  CodePointLocationInfo& location);
 	// The scan behind RunQRCode, decoding as the policy says; what was read goes into outcome.
-	int32_t RunScan(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio, ZoomInfoResult& zoom,
-	                WarpInfo& warp, std::vector<QRInformation>& infos, CodeInfoResult* codeResult,
-	                CodePointLocationInfo& location, const kx::DecodePolicy& policy, kx::ScanOutcome& outcome);
+	int32_t RunScan(kx::FrameJob& job, const kx::DecodePolicy& policy, kx::ScanOutcome& outcome);
 	// The scan of a stream's frame (the stream option): where the stream's codes were first, then,
 	// when that reads nothing, RunScan; the stream keeps what the next frame needs.
-	int32_t RunStreamScan(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio, ZoomInfoResult& zoom,
-	                      WarpInfo& warp, std::vector<QRInformation>& infos, CodeInfoResult* codeResult,
-	                      CodePointLocationInfo& location, const kx::ScanRequest& request, kx::ScanOutcome& outcome);
+	int32_t RunStreamScan(kx::FrameJob& job, const kx::ScanRequest& request, kx::ScanOutcome& outcome);
 	int32_t RunGraphClassify(cv::Mat& image, int32_t* classResult, Beta1thInfo* pictureInfo);
 
 	int32_t InitCodeDetectbase();
@@ -59,16 +56,15 @@ public:
 	std::shared_ptr<pm::LibWrapper> adapterLibrary;
 
 private:
-	// A look where the stream's codes were; true, with the records written, when it read a code.
-	bool RunTracked(cv::Mat& image, const QRRatioInfo& ratio, const kx::ScanRequest& request, kx::StreamState& stream,
-	                CodeInfoResult* codeResult, CodePointLocationInfo& location, kx::ScanOutcome& outcome);
+	// A look where the stream's codes were; true, with the job's records written, when it read a code.
+	bool RunTracked(kx::FrameJob& job, const kx::ScanRequest& request, kx::StreamState& stream,
+	                kx::ScanOutcome& outcome);
 	// The stages after detection: classification, rectification, super-resolution, decoding, records.
-	int32_t RunStages(kx::FrameScan& frame, std::vector<cv::Rect>& boxes, WarpInfo& warp,
-	                  std::vector<QRInformation>& infos, const kx::DecodePolicy& policy, CodeInfoResult* codeResult,
-	                  CodePointLocationInfo& location, kx::ScanOutcome& outcome);
+	int32_t RunStages(kx::FrameScan& frame, kx::FrameJob& job, const kx::DecodePolicy& policy,
+	                  kx::ScanOutcome& outcome);
 	// A frame in which detection found nothing, for a policy that reads such frames: 0 when it read a code.
-	int32_t ScanWithoutRegions(kx::FrameScan& frame, const ZoomInfoResult& zoom, const kx::DecodePolicy& policy,
-	                           CodeInfoResult* codeResult, CodePointLocationInfo& location, kx::ScanOutcome& outcome);
+	int32_t ScanWithoutRegions(kx::FrameScan& frame, kx::FrameJob& job, const kx::DecodePolicy& policy,
+	                           kx::ScanOutcome& outcome);
 	void Classify(kx::FrameScan& frame, CodeInfoResult* codeResult);
 	// Super-resolution of the small regions; false when it left no region.
 	bool Enhance(kx::FrameScan& frame, CodeInfoResult* codeResult, CodePointLocationInfo& location);

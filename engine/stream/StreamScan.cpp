@@ -6,6 +6,7 @@
 #include "calculators/CodeClassityCalculator.h"
 #include "detection/CodeDetectPostprocesCalculator.h"
 #include "engine/extended/ExtendedDecode.h"
+#include "engine/FrameJob.h"
 #include "engine/FrameRecords.h"
 #include "engine/stream/Tracking.h"
 #include "foundation/Log.h"
@@ -28,14 +29,17 @@ kx::ScanRequest StreamRequest(const kx::ScanRequest& request, bool tracked)
 
 } // namespace
 
-bool QRCodeManager::RunTracked(cv::Mat& image, const QRRatioInfo& ratio, const kx::ScanRequest& request,
-                               kx::StreamState& stream, CodeInfoResult* codeResult, CodePointLocationInfo& location,
+bool QRCodeManager::RunTracked(kx::FrameJob& job, const kx::ScanRequest& request, kx::StreamState& stream,
                                kx::ScanOutcome& outcome)
 {
+	const cv::Mat& image = job.image;
 	kx::FrameScan frame;
 	frame.frame = image;
-	std::vector<cv::Rect> boxes;
-	kx::TrackedRegions(image, stream, request.trackMargin, frame, boxes);
+	// Scratch records: a look that reads nothing leaves the caller's as they were.
+	kx::FrameJob scratch;
+	scratch.image = image;
+	scratch.ratio = job.ratio;
+	kx::TrackedRegions(image, stream, request.trackMargin, frame, scratch.boxes);
 	if (frame.regions.empty())
 		return false;
 	// No code where it was (the classifier sees none there): the detector's frame, without decoding
@@ -43,46 +47,42 @@ bool QRCodeManager::RunTracked(cv::Mat& image, const QRRatioInfo& ratio, const k
 	frame.classes = noMediapipe::CodeClassityCalculator().InferenceProcess(frame.crops);
 	if (std::none_of(frame.classes.begin(), frame.classes.end(), [](int c) { return c == kx::kCodeTypeQr; }))
 		return false;
-	// Scratch records: a look that reads nothing leaves the caller's as they were.
-	CodeInfoResult result = *codeResult;
-	CodePointLocationInfo where = location;
-	where.detectTime = 0;
-	ZoomInfoResult zoom;
-	std::vector<cv::Rect> zoomBoxes{boxes[0]};
+	CodeInfoResult result = *job.codeResult;
+	scratch.codeResult = &result;
+	scratch.location = job.location;
+	scratch.location.detectTime = 0;
+	std::vector<cv::Rect> zoomBoxes{scratch.boxes[0]};
 	bool flag = false;
-	CodeDetectPostprocesCalculator().zoomCalculate(image.cols, image.rows, zoomBoxes, ratio, zoom, flag);
-	kx::WriteFound(zoom, &result);
-	WarpInfo warp{true, false};
-	std::vector<QRInformation> infos;
+	CodeDetectPostprocesCalculator().zoomCalculate(image.cols, image.rows, zoomBoxes, scratch.ratio, scratch.zoom,
+	                                               flag);
+	kx::WriteFound(scratch.zoom, &result);
 	kx::ScanOutcome look;
 	const kx::ExtendedDecode policy(StreamRequest(request, true), &stream.views);
-	RunStages(frame, boxes, warp, infos, policy, &result, where, look);
+	RunStages(frame, scratch, policy, look);
 	// Found where it was but not read: the detector would find the same region, so it waits for
 	// its turn; a look that finds no code there hands the frame to the detector.
 	const bool found = look.primary.found() || !look.codes.empty() || look.primaryType == kx::kCodeTypeQr;
 	if (!found)
 		return false;
-	*codeResult = result;
-	location = where;
+	*job.codeResult = result;
+	job.location = scratch.location;
 	outcome = std::move(look);
 	outcome.stream.tracked = true;
 	return true;
 }
 
-int32_t QRCodeManager::RunStreamScan(cv::Mat& image, std::vector<cv::Rect>& boxes, const QRRatioInfo& ratio,
-                                     ZoomInfoResult& zoom, WarpInfo& warp, std::vector<QRInformation>& infos,
-                                     CodeInfoResult* codeResult, CodePointLocationInfo& location,
-                                     const kx::ScanRequest& request, kx::ScanOutcome& outcome)
+int32_t QRCodeManager::RunStreamScan(kx::FrameJob& job, const kx::ScanRequest& request, kx::ScanOutcome& outcome)
 {
+	const cv::Mat& image = job.image;
 	kx::StreamState& stream = kx::Streams().Use(request.streamId, image.size(), request.has(KX_SCAN_STREAM_RESET));
 	int32_t ret = 0;
-	if (kx::ShouldTrack(stream, request) && RunTracked(image, ratio, request, stream, codeResult, location, outcome)) {
+	if (kx::ShouldTrack(stream, request) && RunTracked(job, request, stream, outcome)) {
 		++stream.framesSinceDetection;
 		KX_LOGD("stream %u: read where its codes were", request.streamId);
 	} else {
 		stream.framesSinceDetection = 0;
 		const kx::ExtendedDecode policy(StreamRequest(request, false), &stream.views);
-		ret = RunScan(image, boxes, ratio, zoom, warp, infos, codeResult, location, policy, outcome);
+		ret = RunScan(job, policy, outcome);
 	}
 	kx::NoteFrame(stream, image, outcome, request.has(KX_SCAN_EVERY_CODE));
 	return ret;
