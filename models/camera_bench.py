@@ -9,7 +9,7 @@ Writes OUTDIR/SUBSET/NAME.png with the expected text in NAME.txt (none in no_cod
 OUTDIR/truth.json: per frame the code's box (x0 y0 x1 y1, frame pixels) and the drawn camera
 settings. Then prints, from the packed models run as evaluate.py runs them, the detection recall
 at IoU >= 0.5 and the classes of the detected codes; with --kxbench also runs
-build/tools/kxbench (engine and zxing-cpp, one thread) and writes OUTDIR/kxbench.csv / .md.
+build/bench/kxbench/kxbench (engine and zxing-cpp, one thread) and writes OUTDIR/kxbench.csv / .md.
 Seeds 401 to 406: never used for training."""
 import argparse
 import json

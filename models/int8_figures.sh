@@ -11,7 +11,7 @@
 #                        other three shipped (int8-KEY)
 #   bench.txt            bench_adapter, every network and backend on one thread, fp32 and int8,
 #                        ten rounds on one core (bench/adapter_compare.py)
-# Needs the build with benchmarks (build/tools/kxbench, build/bench/bench_adapter).
+# Needs the build with benchmarks (build/bench/kxbench/kxbench, build/bench/bench_adapter).
 #   models/int8_figures.sh [CPU]      (default CPU 2)
 set -eu
 cd "$(dirname "$0")/.."
@@ -45,11 +45,11 @@ bench() {
 	# shellcheck disable=SC2086 # file names without spaces
 	dir=$(vendor_root "$out/root-$name" $files)
 	env="KX_VENDOR_ROOT=$PWD/$dir KX_ADAPTER_THREADS=1 KX_LOG=none"
-	env $env taskset -c "$cpu" build/tools/kxbench --readers "$readers" --markdown --frame 1280x720 \
+	env $env taskset -c "$cpu" build/bench/kxbench/kxbench --readers "$readers" --markdown --frame 1280x720 \
 		--csv "$out/kxbench-$name-framed.csv" ../shared/testdata/photos > "$out/kxbench-$name-framed.md"
-	env $env taskset -c "$cpu" build/tools/kxbench --readers "$readers" --markdown \
+	env $env taskset -c "$cpu" build/bench/kxbench/kxbench --readers "$readers" --markdown \
 		--csv "$out/kxbench-$name-realqr.csv" ../shared/testdata/realqr > "$out/kxbench-$name-realqr.md"
-	env $env taskset -c "$cpu" build/tools/kxbench --readers "$readers" --markdown \
+	env $env taskset -c "$cpu" build/bench/kxbench/kxbench --readers "$readers" --markdown \
 		--csv "$out/kxbench-$name-camera.csv" build/camera/nominal build/camera/small build/camera/perspective \
 		build/camera/blur_noise build/camera/low_light build/camera/no_code > "$out/kxbench-$name-camera.md"
 }

@@ -9,7 +9,7 @@
 #                            sets, realqr and the camera benchmark (build/camera/), once per vendor
 #                            root: fp32, ptq-KEY and qat-KEY (that one 8-bit file, the other three shipped)
 #   summary.md               int8_summary.py over those roots
-# Needs the build with benchmarks (build/tools/kxbench). The three benches of a root run side by
+# Needs the build with benchmarks (build/bench/kxbench/kxbench). The three benches of a root run side by
 # side, each on a CPU of its own: give three different CPUs, as ProcessExtended retries its later
 # regions only within a time budget, so a shared core could read fewer.
 #   models/qat_figures.sh [QAT FOLDER] [CPUS]      (default build/qat-detect, CPUs 2,3,4)
@@ -47,7 +47,7 @@ bench() {
 	shift
 	dir=$(vendor_root "$out/root-$name" "$@")
 	env="KX_VENDOR_ROOT=$PWD/$dir KX_ADAPTER_THREADS=1 KX_LOG=none"
-	kx="build/tools/kxbench --readers engine,engine-ext --markdown"
+	kx="build/bench/kxbench/kxbench --readers engine,engine-ext --markdown"
 	env $env taskset -c "$(cpu 1)" $kx --frame 1280x720 --csv "$out/kxbench-$name-framed.csv" \
 		../shared/testdata/photos > "$out/kxbench-$name-framed.md" 2> /dev/null &
 	env $env taskset -c "$(cpu 2)" $kx --csv "$out/kxbench-$name-realqr.csv" \

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The native side of org.kxscancode.KXScanner: a Y plane's rows packed into a gray frame and
 // scanned through the engine's C functions; results as KXCode objects, failures as exceptions.
-#include "tools/common/EngineCalls.h"
-#include "tools/common/FrameScan.h"
+#include "client/EngineCalls.h"
+#include "client/FrameResult.h"
 
 #include <jni.h>
 
@@ -82,7 +82,7 @@ jobjectArray Codes(JNIEnv* env, const std::vector<FrameCodeOut>& codes, float zo
 
 jobjectArray Scan(JNIEnv* env, jlong handle, const std::vector<uint8_t>& gray, int width, int height, bool extended)
 {
-	FrameScan scan;
+	FrameResult scan;
 	bool refused = false;
 	std::string lastError;
 	{

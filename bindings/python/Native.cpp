@@ -2,8 +2,8 @@
 // kxscancode._native: the engine's C functions for the Python package, with the GIL released
 // while the engine works.
 #include "bindings/python/Gray.h"
-#include "tools/common/EngineCalls.h"
-#include "tools/common/FrameScan.h"
+#include "client/EngineCalls.h"
+#include "client/FrameResult.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -50,7 +50,7 @@ py::tuple Code(const FrameCodeOut& c)
 py::tuple Scan(uintptr_t handle, const py::array& image, bool extended)
 {
 	const py::array gray = kxpy::ContiguousGray(image);
-	FrameScan scan;
+	FrameResult scan;
 	bool refused = false;
 	std::string lastError;
 	{

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The camera loop simulator's parts: the renderer's ground truth, determinism, the zoom loop and
 // the measures.
-#include "tools/kxsim/CameraLoop.h"
-#include "tools/kxsim/Measures.h"
-#include "tools/kxsim/Renderer.h"
-#include "tools/kxsim/Scene.h"
-#include "tools/kxsim/ZoomController.h"
+#include "bench/kxsim/CameraLoop.h"
+#include "bench/kxsim/Measures.h"
+#include "bench/kxsim/Renderer.h"
+#include "bench/kxsim/Scene.h"
+#include "bench/kxsim/ZoomController.h"
 
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>

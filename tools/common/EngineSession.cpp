@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/common/EngineSession.h"
 
+#include "client/InitFailure.h"
+#include "client/StdoutDiverted.h"
 #include "tools/common/Base64Text.h"
-#include "tools/common/InitFailure.h"
-#include "tools/common/StdoutDiverted.h"
 
 #include "KXHostPlatform.h"
 
@@ -73,7 +73,7 @@ ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode, const Stream
 	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
 		return out;
-	static_cast<FrameScan&>(out) = ScanFrame(handle_, gray.data, gray.cols, gray.rows, mode, stream,
+	static_cast<FrameResult&>(out) = ScanFrame(handle_, gray.data, gray.cols, gray.rows, mode, stream,
 	                                              verbose_ ? Printed::ToStderr : Printed::Nowhere);
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
 	return out;
@@ -84,7 +84,7 @@ ScanOutcome EngineSession::ScanWith(const cv::Mat& gray, const KXScanOptions& op
 	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
 		return out;
-	static_cast<FrameScan&>(out) = ScanFrameWith(handle_, gray.data, gray.cols, gray.rows, options, report,
+	static_cast<FrameResult&>(out) = ScanFrameWith(handle_, gray.data, gray.cols, gray.rows, options, report,
 	                                                  verbose_ ? Printed::ToStderr : Printed::Nowhere);
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
 	return out;

@@ -5,7 +5,7 @@
 // library's public C functions.
 
 #include "KXScanCode.h"
-#include "tools/common/FrameScan.h"
+#include "client/FrameResult.h"
 
 #include <opencv2/core.hpp>
 
@@ -15,7 +15,7 @@
 namespace kxtools {
 
 // Every field of a frame's scan, and where region 0 lies.
-struct ScanOutcome : FrameScan
+struct ScanOutcome : FrameResult
 {
 	Region region;
 };

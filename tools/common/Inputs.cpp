@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/common/Inputs.h"
 
-#include "tools/common/StdoutDiverted.h"
+#include "client/StdoutDiverted.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
