@@ -152,7 +152,8 @@ def figures(out, truth):
 def run_kxbench(out):
 	env = dict(os.environ, KX_ADAPTER_THREADS="1", KX_LOG="none")
 	folders = [os.path.join(out, s) for s in SUBSETS]
-	md = subprocess.run([os.path.join(BUILD, "tools", "kxbench"), "--readers", "engine,zxing", "--markdown",
+	kxbench = os.path.join(BUILD, "bench", "kxbench", "kxbench")
+	md = subprocess.run([kxbench, "--readers", "engine,zxing", "--markdown",
 	                     "--csv", os.path.join(out, "kxbench.csv")] + folders,
 	                    capture_output=True, text=True, check=True, env=env).stdout
 	with open(os.path.join(out, "kxbench.md"), "w") as f:

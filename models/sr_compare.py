@@ -98,7 +98,8 @@ def make_frames(out, n, seed=SEED):
 def engine_correct(frames, vendor, csv=None):
 	env = dict(os.environ, KX_VENDOR_ROOT=vendor, KX_ADAPTER_THREADS="1", KX_LOG="none")
 	extra = ["--csv", csv] if csv else []
-	out = subprocess.run([os.path.join(BUILD, "tools", "kxbench"), frames, "--readers", "engine,zxing", "--markdown"]
+	kxbench = os.path.join(BUILD, "bench", "kxbench", "kxbench")
+	out = subprocess.run([kxbench, frames, "--readers", "engine,zxing", "--markdown"]
 	                     + extra, capture_output=True, text=True, check=True, env=env).stdout
 	rows = {}
 	for line in out.splitlines():
