@@ -114,6 +114,37 @@ TEST_F(Engine, DecodesACentredQrCode)
 	EXPECT_EQ(location.decodeTime, location.decodeTime2);
 }
 
+// The records' own signature: what the scan filled comes back through the caller's arguments.
+TEST_F(Engine, RunQRCodeHandsBackWhatTheScanFilled)
+{
+	ASSERT_EQ(initResult, 0);
+	const std::string text = "RunQRCode hands it back";
+	Scene s = Centred(text, 200);
+	ScriptDetection(s.heads);
+	Detected d = Detect(s.frame, s.heads);
+	ASSERT_EQ(d.regions.size(), 1u);
+
+	cv::Mat image = s.frame.clone();
+	std::vector<cv::Rect> boxes;
+	ZoomInfoResult zoom;
+	WarpInfo warp{true, false};
+	std::vector<QRInformation> infos;
+	auto result = Filled<CodeInfoResult>(0);
+	CodePointLocationInfo location;
+	ASSERT_EQ(g_codeManager.RunQRCode(image, boxes, QRRatioInfo{0.1f, 0.35f, 0.15f}, zoom, warp, infos, &result,
+	                                  location),
+	          0);
+	EXPECT_EQ(std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)), text);
+	EXPECT_EQ(boxes, d.boxes);
+	EXPECT_EQ(zoom.bestZoom, d.zoom.bestZoom);
+	EXPECT_TRUE(warp.enabled);
+	EXPECT_EQ(location.coordinateX, d.regions[0].cropX);
+	EXPECT_EQ(location.coordinateY, d.regions[0].cropY);
+	EXPECT_EQ(location.width, d.regions[0].cropWidth);
+	EXPECT_FALSE(location.noCode);
+	EXPECT_EQ(location.decodeSuccess, 1);
+}
+
 TEST_F(Engine, NoDetectionLeavesTheResultAndReportsStartValues)
 {
 	ScriptDetection(NoDetection());
