@@ -72,8 +72,13 @@ typedef struct Beta1thInfo {
 
 #if defined(__cplusplus)
 #define KX_STATIC_ASSERT(c, m) static_assert(c, m)
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define KX_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#else
+/* C99 has no static assertion: an array of negative size stops the build instead. */
+#define KX_STATIC_ASSERT_NAME(line) kx_static_assert_##line
+#define KX_STATIC_ASSERT_AT(c, line) typedef char KX_STATIC_ASSERT_NAME(line)[(c) ? 1 : -1]
+#define KX_STATIC_ASSERT(c, m) KX_STATIC_ASSERT_AT(c, __LINE__)
 #endif
 
 KX_STATIC_ASSERT(sizeof(void*) == 8, "the records are laid out for 64-bit targets");
@@ -289,8 +294,12 @@ const char* GetCompileTime(void);
 #include <atomic>
 extern std::atomic<bool> g_cancelRun;
 static_assert(sizeof(std::atomic<bool>) == 1, "the cancel flag is one byte");
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L && !defined(__STDC_NO_ATOMICS__)
 extern _Atomic _Bool g_cancelRun;
+#else
+/* C99 has no atomics: the same byte, stored and loaded plainly. */
+extern volatile _Bool g_cancelRun;
+KX_STATIC_ASSERT(sizeof(g_cancelRun) == 1, "the cancel flag is one byte");
 #endif
 
 #endif
