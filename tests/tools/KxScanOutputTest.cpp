@@ -13,11 +13,11 @@
 #include <opencv2/videoio.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -59,14 +59,46 @@ std::string TwoCodes(const TempDir& dir)
 // The corners a line gives ("corners=x,y;x,y;x,y;x,y"), as their centre.
 cv::Point2f CornersCentre(const std::string& line)
 {
-	std::smatch m;
-	const std::regex corners("corners=(-?\\d+),(-?\\d+);(-?\\d+),(-?\\d+);(-?\\d+),(-?\\d+);(-?\\d+),(-?\\d+)");
-	if (!std::regex_search(line, m, corners))
+	const size_t at = line.find(" corners=");
+	float c[8];
+	if (at == std::string::npos ||
+	    std::sscanf(line.c_str() + at, " corners=%f,%f;%f,%f;%f,%f;%f,%f", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6],
+	                &c[7]) != 8)
 		return {-1, -1};
-	cv::Point2f sum(0, 0);
-	for (int k = 0; k < 4; ++k)
-		sum += cv::Point2f(std::stof(m[1 + 2 * k]), std::stof(m[2 + 2 * k]));
-	return sum * 0.25f;
+	return cv::Point2f(c[0] + c[2] + c[4] + c[6], c[1] + c[3] + c[5] + c[7]) * 0.25f;
+}
+
+// The codes of a JSON line's "codes" array, as "format:text", each with four corners.
+std::set<std::string> JsonCodes(const std::string& json)
+{
+	std::set<std::string> found;
+	const std::string textKey = "{\"text\":\"", formatKey = "\",\"format\":\"", cornersKey = "\"corners\":[";
+	for (size_t at = json.find("\"codes\":[{"); (at = json.find(textKey, at)) != std::string::npos;) {
+		const size_t text = at + textKey.size(), format = json.find(formatKey, text);
+		const size_t corners = json.find(cornersKey, text), end = json.find("]]}", corners);
+		if (format == std::string::npos || corners == std::string::npos || end == std::string::npos)
+			break;
+		const std::string list = json.substr(corners + cornersKey.size(), end + 1 - corners - cornersKey.size());
+		if (std::count(list.begin(), list.end(), '[') == 4)
+			found.insert(json.substr(format + formatKey.size(), json.find('"', format + formatKey.size()) - format -
+			                                                        formatKey.size()) +
+			             ":" + json.substr(text, format - text));
+		at = end;
+	}
+	return found;
+}
+
+// The closing line: PREFIX, then the seconds with two decimals.
+bool IsSummary(const std::string& err, const std::string& prefix)
+{
+	const std::string tail = " seconds\n";
+	if (err.size() < prefix.size() + tail.size() || err.compare(0, prefix.size(), prefix) != 0 ||
+	    err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
+		return false;
+	const std::string seconds = err.substr(prefix.size(), err.size() - tail.size() - prefix.size());
+	const size_t dot = seconds.find('.');
+	return dot > 0 && dot != std::string::npos && seconds.size() == dot + 3 &&
+	       seconds.find_first_not_of("0123456789") == dot && seconds.find_first_not_of("0123456789", dot + 1) == std::string::npos;
 }
 
 const ToolRun& TwoCodesScan(const TempDir& dir, const std::vector<std::string>& options)
@@ -81,12 +113,13 @@ const ToolRun& TwoCodesScan(const TempDir& dir, const std::vector<std::string>& 
 	return it->second;
 }
 
-// --extended prints one line per code, each with its corners in frame pixels.
-TEST(KxScanOutput, ExtendedPrintsEveryCodeWithItsCorners)
+// Every code of the frame gets a line, with its corners in frame pixels (zbarimg prints every code too).
+TEST(KxScanOutput, EveryCodeGetsALineWithItsCorners)
 {
 	TempDir dir;
-	const ToolRun& run = TwoCodesScan(dir, {"--extended"});
+	const ToolRun& run = TwoCodesScan(dir, {});
 	ASSERT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_EQ(TwoCodesScan(dir, {"--extended"}).out, run.out);
 	const std::vector<std::string> lines = run.lines();
 	ASSERT_EQ(lines.size(), 2u) << run.out;
 	const struct {
@@ -107,16 +140,11 @@ TEST(KxScanOutput, ExtendedPrintsEveryCodeWithItsCorners)
 TEST(KxScanOutput, JsonHasACodesArray)
 {
 	TempDir dir;
-	const ToolRun& run = TwoCodesScan(dir, {"--extended", "--json"});
+	const ToolRun& run = TwoCodesScan(dir, {"--json"});
 	ASSERT_EQ(run.status, 0) << run.err;
 	ASSERT_EQ(run.lines().size(), 1u);
 	const std::string json = run.lines()[0];
-	const std::regex code("\\{\"text\":\"([^\"]*)\",\"format\":\"(\\w+)\",\"class\":\"\\w+\",\"step\":\"[-\\w]+\","
-	                      "\"region\":-?\\d+,\"corners\":\\[(\\[-?[\\d.e+-]+,-?[\\d.e+-]+\\],?){4}\\]\\}");
-	std::set<std::string> found;
-	for (std::sregex_iterator it(json.begin(), json.end(), code), end; it != end; ++it)
-		found.insert((*it)[2].str() + ":" + (*it)[1].str());
-	EXPECT_EQ(found, (std::set<std::string>{"DataMatrix:right matrix", "QRCode:left QR"})) << json;
+	EXPECT_EQ(JsonCodes(json), (std::set<std::string>{"DataMatrix:right matrix", "QRCode:left QR"})) << json;
 	EXPECT_NE(json.find("\"codes\":[{"), std::string::npos);
 }
 
@@ -176,10 +204,8 @@ TEST(KxScanOutput, SummaryCountsSymbolsAndImages)
 	TempDir dir;
 	const ToolRun run = Scan({KX_SAMPLE, Blank(dir, "a.png"), KX_SAMPLE});
 	EXPECT_EQ(run.status, 1);
-	EXPECT_TRUE(std::regex_match(run.err, std::regex("scanned 2 barcode symbols from 3 images in \\d+\\.\\d\\d seconds\n")))
-		<< run.err;
-	EXPECT_TRUE(std::regex_match(Scan({"--classify", KX_SAMPLE}).err,
-	                             std::regex("classified 1 images in \\d+\\.\\d\\d seconds\n")));
+	EXPECT_TRUE(IsSummary(run.err, "scanned 2 barcode symbols from 3 images in ")) << run.err;
+	EXPECT_TRUE(IsSummary(Scan({"--classify", KX_SAMPLE}).err, "classified 1 images in "));
 }
 
 TEST(KxScanOutput, DashReadsAPictureFromStandardInput)
@@ -222,7 +248,7 @@ TEST(KxScanOutput, AnnotateIntoAFolderThatCannotBeMadeExitsTwo)
 	EXPECT_NE(run.err.find("kxscan: cannot write into " + file + "/ann"), std::string::npos) << run.err;
 }
 
-// --annotate with --extended draws each code's outline in magenta through its corners.
+// --annotate draws each code's outline in magenta through its corners (not with --fixed, which has none).
 TEST(KxScanOutput, AnnotationDrawsEveryCodesCorners)
 {
 	TempDir dir;
@@ -234,8 +260,8 @@ TEST(KxScanOutput, AnnotationDrawsEveryCodesCorners)
 	};
 	for (const bool extended : {false, true}) {
 		std::vector<std::string> args{"--annotate", dir.file(extended ? "ext" : "plain"), frame};
-		if (extended)
-			args.insert(args.begin(), "--extended");
+		if (!extended)
+			args.insert(args.begin(), "--fixed");
 		ASSERT_LE(Scan(args).status, 1); // Process reads one of the two
 		const cv::Mat img = cv::imread(dir.file(extended ? "ext/two.png" : "plain/two.png"));
 		ASSERT_FALSE(img.empty());
@@ -246,18 +272,19 @@ TEST(KxScanOutput, AnnotationDrawsEveryCodesCorners)
 	}
 }
 
-// A text over the result record's 1000 bytes: Process gives no text, and kxscan points to --extended.
-TEST(KxScanOutput, LongTextWithoutExtendedPointsToIt)
+// A text over the result record's 1000 bytes: Process gives no text, and kxscan says that without
+// --fixed it reads it.
+TEST(KxScanOutput, LongTextWithFixedPointsToTheDefault)
 {
 	TempDir dir;
 	cv::Mat frame(720, 1280, CV_8UC1, cv::Scalar(190));
 	kxtest::RenderQr(std::string(1500, 'L'), 600).copyTo(frame(cv::Rect(340, 60, 600, 600)));
 	const std::string path = dir.file("long.png");
 	ASSERT_TRUE(cv::imwrite(path, frame));
-	const ToolRun run = Scan({path});
+	const ToolRun run = Scan({"--fixed", path});
 	EXPECT_EQ(run.status, 1);
-	EXPECT_NE(run.err.find("--extended reads more, texts over 1000 bytes too"), std::string::npos) << run.err;
-	EXPECT_EQ(Scan({"-q", path}).err, "");
+	EXPECT_NE(run.err.find("without --fixed kxscan reads more, texts over 1000 bytes too"), std::string::npos) << run.err;
+	EXPECT_EQ(Scan({"--fixed", "-q", path}).err, "");
 }
 
 // --stream: a folder of frames is one stream; the frames after the first are tracked, their text a repeat.
@@ -314,18 +341,26 @@ TEST(KxScanOutput, VersionIsTheProjects)
 TEST(KxScanOutput, ManPageHasEveryOptionOfTheHelp)
 {
 	const std::string help = Scan({"--help"}).out, man = Scan({"--man"}).out;
-	EXPECT_EQ(man.rfind(std::string(".TH KXSCAN 1 \"\" \"kxscan ") + KX_VERSION + "\"", 0), 0u) << man.substr(0, 200);
-	for (const char* section : {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS", ".SH ENVIRONMENT"})
+	int year = 0, month = 0, day = 0;
+	char rest[64] = {};
+	ASSERT_EQ(std::sscanf(man.c_str(), ".TH KXSCAN 1 \"%4d-%2d-%2d\" \"kxscan %63[^\"]", &year, &month, &day, rest), 4)
+		<< man.substr(0, 200);
+	EXPECT_TRUE(year >= 2024 && month >= 1 && month <= 12 && day >= 1 && day <= 31) << man.substr(0, 200);
+	EXPECT_EQ(std::string(rest), KX_VERSION);
+	for (const char* section : {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS", ".SH ENVIRONMENT",
+	                            ".SH EXAMPLES", ".SH SEE ALSO"})
 		EXPECT_NE(man.find(section), std::string::npos) << section;
-	const std::regex option("\n  (-[-a-z]+)");
+	// An example is a tagged paragraph of its command line.
+	EXPECT_NE(man.find(".TP\n.B kxscan \\-j 0 \\-\\-json photos/ > photos.jsonl\n"), std::string::npos);
 	int options = 0;
-	for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it, ++options) {
+	for (size_t at = help.find("\n  -"); at != std::string::npos; at = help.find("\n  -", at + 1), ++options) {
+		const std::string option = help.substr(at + 3, help.find_first_not_of("-abcdefghijklmnopqrstuvwxyz", at + 3) - at - 3);
 		std::string escaped;
-		for (const char c : (*it)[1].str())
+		for (const char c : option)
 			escaped += c == '-' ? std::string("\\-") : std::string(1, c);
 		EXPECT_NE(man.find(".B " + escaped), std::string::npos) << escaped;
 	}
-	EXPECT_GE(options, 14);
+	EXPECT_GE(options, 17);
 }
 
 } // namespace

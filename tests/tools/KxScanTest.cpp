@@ -10,8 +10,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +26,12 @@ using kxtest::kSampleText;
 ToolRun Scan(const std::vector<std::string>& args)
 {
 	return RunTool(KXSCAN, args);
+}
+
+// The closing line counts this many images.
+bool IsSummaryOf(const std::string& err, int images)
+{
+	return err.find(" from " + std::to_string(images) + " images in ") != std::string::npos;
 }
 
 std::string WriteBlank(const TempDir& dir, const std::string& name, cv::Size size = {640, 480})
@@ -71,13 +80,20 @@ TEST(KxScan, JsonHasTheRecordsFields)
 		EXPECT_NE(json.find(value), std::string::npos) << value << "\n" << json;
 }
 
-// --extended: the line names the symbology and the step; the JSON holds the full text, also one
-// longer than the result record's field.
-TEST(KxScan, ExtendedGivesTheFullTextAndItsSymbology)
+// By default (and with --extended, its old name) the line names the symbology and the step, and
+// the JSON holds the full text, also one longer than the result record's field; --fixed is
+// Process alone.
+TEST(KxScan, DefaultGivesTheFullTextAndItsSymbologyFixedDoesNot)
 {
-	const ToolRun sample = Scan({"--extended", KX_SAMPLE});
-	ASSERT_EQ(sample.status, 0) << sample.err;
-	EXPECT_NE(sample.out.find("format=QRCode step=pipeline text=" + kSampleText), std::string::npos) << sample.out;
+	for (const char* how : {"--extended", "--"}) {
+		const ToolRun sample = Scan({how, KX_SAMPLE});
+		ASSERT_EQ(sample.status, 0) << sample.err;
+		EXPECT_NE(sample.out.find("format=QRCode step=pipeline text=" + kSampleText), std::string::npos) << sample.out;
+	}
+	const ToolRun fixed = Scan({"--fixed", KX_SAMPLE});
+	ASSERT_EQ(fixed.lines().size(), 1u) << fixed.out;
+	EXPECT_EQ(fixed.lines()[0].find(" format="), std::string::npos) << fixed.out;
+	EXPECT_NE(fixed.lines()[0].find(" text=" + kSampleText), std::string::npos) << fixed.out;
 
 	TempDir dir;
 	const std::string text(1500, 'X');
@@ -85,31 +101,113 @@ TEST(KxScan, ExtendedGivesTheFullTextAndItsSymbology)
 	kxtest::RenderQr(text, 600).copyTo(frame(cv::Rect(340, 60, 600, 600)));
 	const std::string path = dir.file("long.png");
 	ASSERT_TRUE(cv::imwrite(path, frame));
-	const ToolRun run = Scan({"--json", "--extended", path});
+	const ToolRun run = Scan({"--json", path});
 	ASSERT_EQ(run.status, 0) << run.out << run.err;
 	EXPECT_NE(run.out.find("\"text\":\"" + text + "\""), std::string::npos) << run.out;
 	EXPECT_NE(run.out.find("\"format\":\"QRCode\""), std::string::npos) << run.out;
 	EXPECT_NE(run.out.find("\"deCodeResultLen\":0"), std::string::npos) << run.out;
-	// Without --extended the record's field is all there is: no text.
-	EXPECT_EQ(Scan({"--json", path}).out.find("\"text\":"), std::string::npos);
+	// With --fixed the record's field is all there is: no text.
+	EXPECT_EQ(Scan({"--json", "--fixed", path}).out.find("\"text\":"), std::string::npos);
 }
 
-TEST(KxScan, UnreadableFilesAreNamedAndTheOthersStillRun)
+// Each input that cannot be read is named with the reason, in text and JSON, and the others still
+// run. A path the system refuses to look at (a name too long, a loop of links) once ended kxscan.
+TEST(KxScan, UnreadableFilesAreNamedWithTheReasonAndTheOthersStillRun)
 {
 	TempDir dir;
-	const std::string text = dir.write("notes.txt", "not a picture");
-	const std::string broken = dir.write("broken.png", "\x89PNG\r\n\x1a\n but no more");
-	const std::string missing = dir.file("missing.png");
-	const ToolRun run = Scan({KX_SAMPLE, missing, text, broken, KX_SAMPLE});
+	std::filesystem::create_symlink(dir.file("loop"), dir.file("loop"));
+	const struct {
+		std::string path, says;
+	} cases[] = {
+		{dir.write("notes.txt", "not a picture"), "not a picture or video that can be read"},
+		{dir.write("broken.png", "\x89PNG\r\n\x1a\n but no more"), "cannot read the picture: its data is damaged or cut short"},
+		{dir.write("text.png", "hello"), "cannot read the picture: not a picture the image library reads"},
+		{dir.file("missing.png"), "no such file or folder"},
+		{dir.file(std::string(300, 'n') + "/a.png"), "cannot read it: File name too long"},
+		{dir.file("loop/a.png"), "cannot read it: Too many levels of symbolic links"},
+	};
+	std::vector<std::string> args{KX_SAMPLE};
+	for (const auto& c : cases)
+		args.push_back(c.path);
+	args.push_back(KX_SAMPLE);
+	const ToolRun run = Scan(args);
 	EXPECT_EQ(run.status, 2);
-	ASSERT_EQ(run.lines().size(), 2u) << run.out;
+	ASSERT_EQ(run.lines().size(), 2u) << run.out << run.err;
 	for (const std::string& line : run.lines())
 		EXPECT_NE(line.find("text=" + kSampleText), std::string::npos);
-	for (const std::string& name : {missing, text, broken})
-		EXPECT_NE(run.err.find(name), std::string::npos) << name << " in " << run.err;
+	for (const auto& c : cases)
+		EXPECT_NE(run.err.find("kxscan: " + c.path + ": " + c.says + "\n"), std::string::npos) << c.says << " in " << run.err;
+	args.insert(args.begin(), "--json");
+	const ToolRun json = Scan(args);
+	EXPECT_EQ(json.status, 2);
+	ASSERT_EQ(json.lines().size(), 2u + std::size(cases)) << json.out;
+	for (size_t k = 0; k < std::size(cases); ++k)
+		EXPECT_EQ(json.lines()[k + 1], "{\"input\":\"" + cases[k].path + "\",\"error\":\"" + cases[k].says + "\"}");
 	// The codecs' own complaints stay off the terminal; --verbose shows them.
 	EXPECT_EQ(run.err.find("libpng"), std::string::npos) << run.err;
-	EXPECT_NE(Scan({"--verbose", broken}).err.find("libpng"), std::string::npos);
+	EXPECT_NE(Scan({"--verbose", cases[1].path}).err.find("libpng"), std::string::npos);
+}
+
+// Without permission: a picture in a folder that cannot be entered, a folder that cannot be read,
+// and one inside a folder that is walked. Root passes every permission check, so as root kxscan
+// runs without the capabilities that let it.
+TEST(KxScan, InputsWithoutPermissionAreNamedWithTheReason)
+{
+	const bool root = geteuid() == 0;
+	if (root && std::system("setpriv --bounding-set=-dac_override,-dac_read_search true 2>/dev/null") != 0)
+		GTEST_SKIP() << "setpriv cannot drop the capabilities here";
+	TempDir dir;
+	for (const char* folder : {"closed", "walked/closed"}) {
+		std::filesystem::create_directories(dir.file(folder));
+		std::filesystem::copy_file(KX_SAMPLE, dir.file(std::string(folder) + "/qr.png"));
+	}
+	std::filesystem::copy_file(KX_SAMPLE, dir.file("walked/open.png"));
+	for (const char* folder : {"closed", "walked/closed"})
+		std::filesystem::permissions(dir.file(folder), std::filesystem::perms::none);
+	const std::vector<std::string> args{"--json", KX_SAMPLE, dir.file("closed/qr.png"), dir.file("closed"), dir.file("walked")};
+	const ToolRun run = root ? RunTool("setpriv", [&] {
+		std::vector<std::string> all{"--bounding-set=-dac_override,-dac_read_search", KXSCAN};
+		all.insert(all.end(), args.begin(), args.end());
+		return all;
+	}())
+	                         : Scan(args);
+	for (const char* folder : {"closed", "walked/closed"})
+		std::filesystem::permissions(dir.file(folder), std::filesystem::perms::owner_all);
+	EXPECT_EQ(run.status, 2) << run.err;
+	const std::string denied = "Permission denied";
+	for (const std::string& said : {dir.file("closed/qr.png") + ": cannot read it: " + denied,
+	                                dir.file("closed") + ": cannot open the folder: " + denied,
+	                                dir.file("walked/closed") + ": cannot open the folder: " + denied})
+		EXPECT_NE(run.err.find("kxscan: " + said + "\n"), std::string::npos) << said << " in " << run.err;
+	ASSERT_EQ(run.lines().size(), 5u) << run.out;
+	EXPECT_NE(run.lines()[0].find("\"text\":\"" + kSampleText), std::string::npos);
+	EXPECT_EQ(run.lines()[3], "{\"input\":\"" + dir.file("walked/closed") + "\",\"error\":\"cannot open the folder: " +
+	                              denied + "\"}");
+	EXPECT_NE(run.lines()[4].find("{\"input\":\"" + dir.file("walked/open.png") + "\""), std::string::npos);
+	EXPECT_TRUE(IsSummaryOf(run.err, 2));
+}
+
+// A frame the engine refuses is an error with the engine's message, not a picture without a code.
+TEST(KxScan, RefusedFrameIsAnErrorWithTheEnginesMessage)
+{
+	TempDir dir;
+	const std::string wide = WriteBlank(dir, "wide.png", {40000, 10});
+	const std::string says = wide + ": the engine refused the frame (40000x10): input framebuffer is Err.";
+	const ToolRun text = Scan({wide, KX_SAMPLE});
+	EXPECT_EQ(text.status, 2);
+	EXPECT_NE(text.err.find("kxscan: " + says + "\n"), std::string::npos) << text.err;
+	ASSERT_EQ(text.lines().size(), 1u) << text.out;
+	EXPECT_NE(text.lines()[0].find(kSampleText), std::string::npos);
+	EXPECT_TRUE(IsSummaryOf(text.err, 1)) << text.err; // the refused frame was not scanned
+
+	const ToolRun json = Scan({"--json", "--fixed", wide});
+	EXPECT_EQ(json.status, 2);
+	EXPECT_EQ(json.out, "{\"input\":\"" + wide + "\",\"error\":\"the engine refused the frame (40000x10): input framebuffer is Err.\"}\n");
+	const ToolRun classified = Scan({"--classify", wide});
+	EXPECT_EQ(classified.status, 2);
+	EXPECT_NE(classified.err.find("kxscan: " + wide + ": the engine did not classify the picture: input framebuffer is Err."),
+	          std::string::npos)
+		<< classified.err;
 }
 
 TEST(KxScan, PictureWithoutCodeSaysSoAndExitsOne)
@@ -145,6 +243,10 @@ TEST(KxScan, UsageErrorsExitTwoAndHelpExplains)
 	                                          {"--picture", "x", KX_SAMPLE}, // only with --classify
 	                                          {"--formats", "QRCode,Nonsense", KX_SAMPLE},
 	                                          {"--classify", "--extended", KX_SAMPLE},
+	                                          {"--fixed", "--stream", KX_SAMPLE},
+	                                          {"--fixed", "--formats", "ean13", KX_SAMPLE},
+	                                          {"-j", "many", KX_SAMPLE},
+	                                          {"--resume", "earlier.jsonl", KX_SAMPLE}, // only with --json
 	                                          {"--raw", "--json", KX_SAMPLE},
 	                                          {"--frame", "12", KX_SAMPLE}};
 	for (const auto& args : wrong) {
@@ -158,8 +260,8 @@ TEST(KxScan, UsageErrorsExitTwoAndHelpExplains)
 	const ToolRun help = Scan({"--help"});
 	EXPECT_EQ(help.status, 0);
 	EXPECT_EQ(help.out.rfind("usage: kxscan", 0), 0u);
-	for (const char* option : {"--json", "--annotate", "--extended", "--classify", "--picture", "--verbose", "--raw",
-	                           "--quiet", "--formats", "--stream", "--man", "Exit status"})
+	for (const char* option : {"--json", "--annotate", "--extended", "--fixed", "--classify", "--picture", "--verbose",
+	                           "--raw", "--quiet", "--formats", "--stream", "--jobs", "--resume", "--man", "Exit status"})
 		EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -220,7 +322,7 @@ TEST(KxScan, VerboseOpensTheEnginesDebugLog)
 	const ToolRun verbose = Scan({"--verbose", KX_SAMPLE});
 	EXPECT_EQ(verbose.status, 0);
 	EXPECT_NE(verbose.err.find("SYNC_DDK_TIME , "), std::string::npos) << verbose.err.substr(0, 2000);
-	EXPECT_NE(verbose.err.find("Process() enter"), std::string::npos);
+	EXPECT_NE(verbose.err.find("ProcessExtended() enter"), std::string::npos);
 	ASSERT_EQ(verbose.lines().size(), 1u) << verbose.out.substr(0, 2000);
 }
 

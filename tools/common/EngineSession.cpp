@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/common/EngineSession.h"
 
+#include "client/EngineCalls.h"
 #include "client/InitFailure.h"
 #include "client/StdoutDiverted.h"
 #include "tools/common/Base64Text.h"
 
-#include "KXHostPlatform.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kxtools {
@@ -32,11 +33,11 @@ StdoutDiverted::Target LogStream(bool verbose)
 	return verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToNowhere;
 }
 
-void KeepFirstError(int priority, const char*, const char* message, void* user)
+// Quiet, the engine's log is watched (and otherwise dropped) for what a failed call says; verbose,
+// it goes where KX_LOG says, so a watch would take it away.
+std::unique_ptr<CallWatch> Watch(bool verbose)
 {
-	auto* first = static_cast<std::string*>(user);
-	if (priority >= 6 && first->empty())
-		*first = message;
+	return verbose ? nullptr : std::make_unique<CallWatch>();
 }
 
 } // namespace
@@ -46,19 +47,18 @@ void KeepFirstError(int priority, const char*, const char* message, void* user)
 EngineSession::EngineSession(bool verbose) : verbose_(verbose)
 {
 	std::string firstError, printed;
-	if (!verbose)
-		KXLogSetCallback(KeepFirstError, &firstError);
 	{
+		const auto watch = Watch(verbose);
 		StdoutDiverted out(StdoutDiverted::ToCapture);
 		StdoutDiverted err(verbose ? StdoutDiverted::ToStderr : StdoutDiverted::ToCapture, STDERR_FILENO);
 		initResult_ = Init(&handle_);
 		printed = err.finish();
 		printed = out.finish() + printed;
+		if (watch)
+			firstError = watch->firstError();
 	}
 	if (verbose)
 		std::fputs(printed.c_str(), stderr);
-	else
-		KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
 	if (initResult_ != 0)
 		initFailure_ = DescribeInitFailure(initResult_, printed, firstError);
 }
@@ -68,26 +68,43 @@ EngineSession::~EngineSession()
 	DeInit(handle_);
 }
 
-ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode, const StreamStep* stream) const
+std::string EngineSession::Why(const std::string& logged) const
+{
+	if (verbose_)
+		return "the engine's log above says why";
+	return logged.empty() ? "the engine logged no reason" : logged;
+}
+
+// The engine fills the location record (constantOne is always 1 there) of every frame it scanned,
+// whether it found a code or not; a frame it refused, or failed on, leaves the record as it was.
+ScanOutcome EngineSession::Scanned(FrameResult result, const std::string& logged) const
 {
 	ScanOutcome out;
-	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
-		return out;
-	static_cast<FrameResult&>(out) = ScanFrame(handle_, gray.data, gray.cols, gray.rows, mode, stream,
-	                                              verbose_ ? Printed::ToStderr : Printed::Nowhere);
+	static_cast<FrameResult&>(out) = std::move(result);
 	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
+	if (out.ret != 0 && out.location.constantOne != 1)
+		out.refusal = Why(logged);
 	return out;
+}
+
+ScanOutcome EngineSession::Scan(const cv::Mat& gray, ScanMode mode, const StreamStep* stream) const
+{
+	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
+		return {};
+	const auto watch = Watch(verbose_);
+	FrameResult result = ScanFrame(handle_, gray.data, gray.cols, gray.rows, mode, stream,
+	                               verbose_ ? Printed::ToStderr : Printed::Nowhere);
+	return Scanned(std::move(result), watch ? watch->lastError() : std::string());
 }
 
 ScanOutcome EngineSession::ScanWith(const cv::Mat& gray, const KXScanOptions& options, KXScanReport& report) const
 {
-	ScanOutcome out;
 	if (gray.empty() || gray.type() != CV_8UC1 || !gray.isContinuous())
-		return out;
-	static_cast<FrameResult&>(out) = ScanFrameWith(handle_, gray.data, gray.cols, gray.rows, options, report,
-	                                                  verbose_ ? Printed::ToStderr : Printed::Nowhere);
-	out.region = ParseLocation(Bytes(out.location.qrCodeDetectResult, out.location.qrCodeDetectResultLen));
-	return out;
+		return {};
+	const auto watch = Watch(verbose_);
+	FrameResult result = ScanFrameWith(handle_, gray.data, gray.cols, gray.rows, options, report,
+	                                   verbose_ ? Printed::ToStderr : Printed::Nowhere);
+	return Scanned(std::move(result), watch ? watch->lastError() : std::string());
 }
 
 ClassOutcome EngineSession::Classify(const cv::Mat& gray, bool wantPicture) const
@@ -99,8 +116,11 @@ ClassOutcome EngineSession::Classify(const cv::Mat& gray, bool wantPicture) cons
 	out.picture.needPicture = wantPicture ? 1 : 0;
 	out.picture.cloudPicture = wantPicture ? text.data() : nullptr;
 	{
+		const auto watch = Watch(verbose_);
 		StdoutDiverted diverted(LogStream(verbose_));
 		out.ret = GraphClassifyProcess(handle_, gray.data, gray.cols, gray.rows, 1, 1, &out.cls, &out.picture);
+		if (out.ret != 0)
+			out.error = Why(watch ? watch->lastError() : std::string());
 	}
 	out.picture.cloudPicture = nullptr;
 	const int w = out.picture.pictureWidth, h = out.picture.pictureHeight;

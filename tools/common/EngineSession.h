@@ -18,6 +18,9 @@ namespace kxtools {
 struct ScanOutcome : FrameResult
 {
 	Region region;
+	// Why the engine did not scan the frame (it refused it, or failed on it): what it logged, or
+	// with the log shown (verbose) a pointer to it; empty when it scanned the frame.
+	std::string refusal;
 };
 
 struct ClassOutcome
@@ -26,6 +29,7 @@ struct ClassOutcome
 	int32_t cls = -1;
 	Beta1thInfo picture{};
 	cv::Mat exported; // the picture the engine exported, decoded back; empty when none
+	std::string error; // when it did not classify the picture: what the engine logged, as refusal
 };
 
 class EngineSession
@@ -49,6 +53,9 @@ public:
 	ClassOutcome Classify(const cv::Mat& gray, bool wantPicture) const;
 
 private:
+	ScanOutcome Scanned(FrameResult result, const std::string& logged) const;
+	std::string Why(const std::string& logged) const;
+
 	KXScanCodeHandle handle_ = nullptr;
 	int32_t initResult_ = -1;
 	std::string initFailure_;

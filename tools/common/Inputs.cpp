@@ -10,12 +10,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <set>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -59,18 +63,38 @@ std::string LabelFor(const fs::path& path, const fs::path& base, std::set<std::s
 	return unique;
 }
 
-InputKind KindOf(const fs::path& path)
+// Why a file cannot be opened for reading ("Permission denied"), or empty when it can.
+std::string OpenProblem(const fs::path& path)
 {
-	std::error_code ec;
+	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return std::strerror(errno);
+	close(fd);
+	return {};
+}
+
+InputKind KindOf(const fs::path& path, std::string& problem)
+{
 	if (path == "-")
 		return InputKind::Picture;
-	if (!fs::is_regular_file(path, ec))
+	std::error_code ec;
+	const fs::file_status status = fs::status(path, ec);
+	if (status.type() == fs::file_type::not_found)
+		problem = "no such file or folder";
+	else if (ec)
+		problem = "cannot read it: " + ec.message();
+	else if (fs::is_regular_file(status) && !(problem = OpenProblem(path)).empty())
+		problem = "cannot read it: " + problem;
+	if (!problem.empty())
 		return InputKind::Unreadable;
-	const auto quiet = CodecsQuiet();
-	if (IsPicturePath(path) || cv::haveImageReader(path.string()))
-		return InputKind::Picture;
-	if (IsVideoPath(path.string()))
-		return InputKind::Video;
+	if (fs::is_regular_file(status)) {
+		const auto quiet = CodecsQuiet();
+		if (IsPicturePath(path) || cv::haveImageReader(path.string()))
+			return InputKind::Picture;
+		if (IsVideoPath(path.string()))
+			return InputKind::Video;
+	}
+	problem = "not a picture or video that can be read";
 	return InputKind::Unreadable;
 }
 
@@ -78,31 +102,64 @@ InputKind KindOf(const fs::path& path)
 // picture of the same stem must not push the picture's name to "-2".
 Input Make(const fs::path& path, const fs::path& base, std::set<std::string>& used, bool fromFolder, size_t argument)
 {
-	const InputKind kind = KindOf(path);
-	return {path.string(), kind == InputKind::Unreadable ? std::string() : LabelFor(path, base, used), kind, fromFolder,
-	        argument};
+	Input in{path.string(), {}, InputKind::Unreadable, fromFolder, argument, {}};
+	in.kind = KindOf(path, in.problem);
+	if (in.kind != InputKind::Unreadable)
+		in.label = LabelFor(path, base, used);
+	return in;
+}
+
+// A picture or video a folder holds, or (with a problem) a subfolder that could not be opened.
+struct Found
+{
+	fs::path path;
+	std::string problem;
+	bool operator<(const Found& other) const { return path < other.path; }
+};
+
+// Symbolic links to folders are not followed: a link back up would never end.
+void Walk(const fs::path& dir, std::vector<Found>& found)
+{
+	std::error_code ec;
+	fs::directory_iterator it(dir, ec), end;
+	for (; !ec && it != end; it.increment(ec)) {
+		std::error_code ignored;
+		if (it->is_directory(ignored) && !it->is_symlink(ignored))
+			Walk(it->path(), found);
+		else if (it->is_regular_file(ignored) && (IsPicturePath(it->path()) || IsVideoPath(it->path().string())))
+			found.push_back({it->path(), {}});
+	}
+	if (ec)
+		found.push_back({dir, "cannot open the folder: " + ec.message()});
 }
 
 void AddFolder(const fs::path& dir, size_t argument, std::vector<Input>& out, std::set<std::string>& used)
 {
-	std::vector<fs::path> files;
-	std::error_code ec;
-	for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
-	     it.increment(ec))
-		if (it->is_regular_file(ec) && (IsPicturePath(it->path()) || IsVideoPath(it->path().string())))
-			files.push_back(it->path());
-	std::sort(files.begin(), files.end());
-	for (const fs::path& f : files)
-		out.push_back(Make(f, dir, used, true, argument));
-	if (files.empty())
-		out.push_back({dir.string(), std::string(), InputKind::EmptyFolder, true, argument});
+	std::vector<Found> found;
+	Walk(dir, found);
+	std::sort(found.begin(), found.end());
+	for (const Found& f : found)
+		out.push_back(f.problem.empty() ? Make(f.path, dir, used, true, argument)
+		                                : Input{f.path.string(), {}, InputKind::Unreadable, true, argument, f.problem});
+	if (found.empty())
+		out.push_back({dir.string(), {}, InputKind::EmptyFolder, true, argument, "no picture or video in this folder"});
 }
 
-cv::Mat ReadStandardInput()
+std::vector<uchar> ReadStandardInput()
 {
 	std::cin >> std::noskipws;
-	const std::vector<uchar> bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-	return bytes.empty() ? cv::Mat() : cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
+	return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+}
+
+// Why a picture that gave no image could not be read.
+std::string PictureProblem(const std::string& path, bool noBytes)
+{
+	if (path == "-")
+		return noBytes ? "standard input is empty" : "not a picture the image library reads";
+	const std::string denied = OpenProblem(path);
+	if (!denied.empty())
+		return denied;
+	return cv::haveImageReader(path) ? "its data is damaged or cut short" : "not a picture the image library reads";
 }
 
 } // namespace
@@ -119,7 +176,7 @@ std::vector<Input> ExpandInputs(const std::vector<std::string>& args)
 	std::set<std::string> used;
 	for (size_t n = 0; n < args.size(); ++n) {
 		std::error_code ec;
-		if (args[n] != "-" && fs::is_directory(args[n], ec))
+		if (args[n] != "-" && fs::is_directory(fs::status(args[n], ec)))
 			AddFolder(args[n], n, out, used);
 		else
 			out.push_back(Make(args[n], {}, used, false, n));
@@ -143,14 +200,25 @@ cv::Mat ToGray8(const cv::Mat& image)
 	return gray.isContinuous() ? gray : gray.clone();
 }
 
-cv::Mat ReadGray(const std::string& path)
+cv::Mat ReadGray(const std::string& path, std::string* why)
 {
 	const auto quiet = CodecsQuiet();
+	cv::Mat gray;
+	bool noBytes = false;
 	try {
-		return ToGray8(path == "-" ? ReadStandardInput() : cv::imread(path, cv::IMREAD_GRAYSCALE));
+		if (path == "-") {
+			const std::vector<uchar> bytes = ReadStandardInput();
+			noBytes = bytes.empty();
+			gray = noBytes ? cv::Mat() : ToGray8(cv::imdecode(bytes, cv::IMREAD_GRAYSCALE));
+		} else {
+			gray = ToGray8(cv::imread(path, cv::IMREAD_GRAYSCALE));
+		}
 	} catch (const cv::Exception&) {
-		return {};
+		gray.release();
 	}
+	if (gray.empty() && why)
+		*why = PictureProblem(path, noBytes);
+	return gray;
 }
 
 namespace {
@@ -163,13 +231,16 @@ bool NextFrame(cv::VideoCapture& video, cv::Mat& image)
 
 } // namespace
 
-bool ForEachVideoFrame(const std::string& path, const std::function<void(int, const cv::Mat&)>& frame)
+bool ForEachVideoFrame(const std::string& path, const std::function<void(int, const cv::Mat&)>& frame, std::string* why)
 {
 	auto quiet = CodecsQuiet();
 	cv::VideoCapture video(path);
 	quiet.reset();
-	if (!video.isOpened())
+	if (!video.isOpened()) {
+		if (why)
+			*why = OpenProblem(path).empty() ? "not a video the video library reads" : OpenProblem(path);
 		return false;
+	}
 	cv::Mat image;
 	for (int index = 0; NextFrame(video, image); ++index)
 		frame(index, ToGray8(image));

@@ -25,7 +25,65 @@ size_t Utf8Length(const std::string& s, size_t i)
 	return n;
 }
 
+void AppendUtf8(unsigned long c, std::string& out)
+{
+	if (c < 0x80) {
+		out += static_cast<char>(c);
+		return;
+	}
+	if (c < 0x800) {
+		out += static_cast<char>(0xC0 | (c >> 6));
+	} else {
+		out += static_cast<char>(0xE0 | (c >> 12));
+		out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+	}
+	out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// The escape after a backslash at text[pos]; false when it is not one JSON has.
+bool ReadEscape(const std::string& text, size_t& pos, std::string& bytes)
+{
+	static const std::string plain = "\"\\/bfnrt", meant = "\"\\/\b\f\n\r\t";
+	const size_t k = plain.find(text[pos]);
+	if (k != std::string::npos) {
+		bytes += meant[k];
+		++pos;
+		return true;
+	}
+	if (text[pos] != 'u' || pos + 5 > text.size())
+		return false;
+	const std::string hex = text.substr(pos + 1, 4);
+	if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+		return false;
+	const unsigned long c = std::stoul(hex, nullptr, 16);
+	if (c < 0x100) // a byte that is not UTF-8, as JsonString writes it
+		bytes += static_cast<char>(c);
+	else
+		AppendUtf8(c, bytes);
+	pos += 5;
+	return true;
+}
+
 } // namespace
+
+bool ReadJsonString(const std::string& text, size_t& pos, std::string& bytes)
+{
+	if (pos >= text.size() || text[pos] != '"')
+		return false;
+	bytes.clear();
+	for (size_t i = pos + 1; i < text.size();) {
+		const char c = text[i++];
+		if (c == '"') {
+			pos = i;
+			return true;
+		}
+		if (c != '\\')
+			bytes += c;
+		else if (i >= text.size() || !ReadEscape(text, i, bytes))
+			return false;
+	}
+	return false;
+}
 
 std::string JsonString(const std::string& bytes)
 {

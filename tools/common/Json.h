@@ -11,6 +11,10 @@ namespace kxtools {
 // A JSON string literal of bytes: valid UTF-8 passes through, other bytes become \u00XX.
 std::string JsonString(const std::string& bytes);
 
+// Reads the string literal at text[pos] as JsonString wrote it (\u00XX back to that byte; other
+// code points as UTF-8) and moves pos past it; false when there is none there.
+bool ReadJsonString(const std::string& text, size_t& pos, std::string& bytes);
+
 // A number as JSON has it: null when it is not finite.
 std::string JsonNumber(double number);
 

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // kxscan: scans pictures, folders and videos with the engine, through its public C functions only.
 #include "tools/common/EngineSession.h"
-#include "tools/common/Framing.h"
 #include "tools/common/Inputs.h"
 #include "tools/common/Progress.h"
-#include "tools/kxscan/Annotator.h"
 #include "tools/kxscan/DebugGate.h"
 #include "tools/kxscan/ManPage.h"
 #include "tools/kxscan/Options.h"
-#include "tools/kxscan/Report.h"
-
-#include <opencv2/imgcodecs.hpp>
+#include "tools/kxscan/Resume.h"
+#include "tools/kxscan/Scanner.h"
+#include "tools/kxscan/Workers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <unistd.h>
 
 using namespace kxtools;
@@ -29,172 +26,16 @@ namespace {
 
 enum Exit { kAllDecoded = 0, kSomeMissing = 1, kUsageOrFileError = 2 };
 
-// What the summary line and the exit status are made of.
-struct Tally
+// Writes what scanning printed: whole lines, after the progress line is taken away.
+void Emit(Output& output, Progress& progress)
 {
-	int images = 0, symbols = 0, undecoded = 0;
-	bool missing = false, failed = false;
-};
-
-class Scanner
-{
-public:
-	Scanner(const Options& options, EngineSession& engine) : options_(options), engine_(engine)
-	{
-		if (!options.annotateDir.empty())
-			annotator_ = std::make_unique<Annotator>(options.annotateDir);
-	}
-
-	// Scans or classifies one picture or frame; true when it produced a text (or a class).
-	bool run(const std::string& name, const std::string& label, int frame, const cv::Mat& picture, const StreamStep* step)
-	{
-		const cv::Mat gray = options_.frame.empty() ? picture : PlaceInFrame(picture, options_.frame);
-		++tally.images;
-		return options_.classify ? classify(name, label, frame, gray) : scan(name, label, frame, gray, step);
-	}
-
-	void fileError(const std::string& name, const std::string& why)
-	{
-		progress.clear();
-		std::fprintf(stderr, "kxscan: %s: %s\n", name.c_str(), why.c_str());
-		if (options_.json)
-			print(ErrorJson(name, why));
-		tally.failed = true;
-	}
-
-	Progress progress{true};
-	Tally tally;
-
-private:
-	ScanMode Mode() const { return options_.extended || options_.stream ? ScanMode::EveryCode : ScanMode::Process; }
-
-	bool scan(const std::string& name, const std::string& label, int frame, const cv::Mat& gray, const StreamStep* step)
-	{
-		if (annotator_)
-			annotator_->begin();
-		ScanOutcome outcome = engine_.Scan(gray, Mode(), step);
-		KeepFormats(outcome, options_.formats);
-		const bool produced = outcome.anyText();
-		tally.symbols += outcome.codes.empty() ? (produced ? 1 : 0) : static_cast<int>(outcome.codes.size());
-		tally.undecoded += !produced && outcome.found() ? 1 : 0;
-		if (options_.raw)
-			for (const std::string& text : RawTexts(outcome))
-				print(text);
-		else if (options_.json)
-			print(ScanJson(name, frame, gray.cols, gray.rows, outcome));
-		else if (produced || !options_.quiet)
-			for (const std::string& line : ScanLines(Framed(name, frame), outcome))
-				print(line);
-		if (annotator_ && !annotator_->write(Framed(label, frame, "-f"), gray, outcome))
-			tally.failed = true;
-		return produced;
-	}
-
-	bool classify(const std::string& name, const std::string& label, int frame, const cv::Mat& gray)
-	{
-		const ClassOutcome outcome = engine_.Classify(gray, !options_.pictureDir.empty());
-		std::string picture;
-		if (!outcome.exported.empty())
-			picture = WritePicture(Framed(label, frame, "-f"), outcome.exported);
-		if (options_.json)
-			print(ClassJson(name, frame, outcome, picture));
-		else if (outcome.ret == 0 || !options_.quiet)
-			print(ClassLine(Framed(name, frame), outcome, picture));
-		return outcome.ret == 0;
-	}
-
-	std::string WritePicture(const std::string& label, const cv::Mat& picture)
-	{
-		std::error_code ec;
-		std::filesystem::create_directories(options_.pictureDir, ec);
-		const std::string path = (std::filesystem::path(options_.pictureDir) / (label + ".png")).string();
-		try {
-			if (cv::imwrite(path, picture))
-				return path;
-		} catch (const cv::Exception&) {
-		}
-		std::fprintf(stderr, "kxscan: cannot write %s\n", path.c_str());
-		tally.failed = true;
-		return {};
-	}
-
-	// A video frame is named by its index.
-	static std::string Framed(const std::string& name, int frame, const char* sep = "#")
-	{
-		if (frame < 0)
-			return name;
-		char buf[16];
-		std::snprintf(buf, sizeof(buf), "%s%06d", sep, frame);
-		return name + buf;
-	}
-
-	void print(const std::string& line)
-	{
-		progress.clear();
-		std::fwrite(line.data(), 1, line.size(), stdout);
-		std::fputc('\n', stdout);
-		std::fflush(stdout);
-	}
-
-	const Options& options_;
-	EngineSession& engine_;
-	std::unique_ptr<Annotator> annotator_;
-};
-
-// With --stream, which stream an input belongs to: its video, its folder, or the pictures named
-// one after another; the stream starts again when that changes.
-class StreamSteps
-{
-public:
-	explicit StreamSteps(bool on) : on_(on) {}
-	const StreamStep* next(const Input& in, int frame)
-	{
-		if (!on_)
-			return nullptr;
-		const std::string source = in.kind == InputKind::Video ? in.path
-		                           : in.fromFolder           ? "folder " + std::to_string(in.argument)
-		                                                     : "pictures";
-		step_.reset = source != source_ || frame == 0;
-		source_ = source;
-		return &step_;
-	}
-
-private:
-	bool on_;
-	std::string source_;
-	StreamStep step_;
-};
-
-void ScanVideo(Scanner& scanner, const Input& in, StreamSteps& steps)
-{
-	const int total = VideoFrameCount(in.path);
-	bool any = false;
-	const bool opened = ForEachVideoFrame(in.path, [&](int index, const cv::Mat& gray) {
-		scanner.progress.show(index, total, in.path);
-		any |= scanner.run(in.path, in.label, index, gray, steps.next(in, index));
-	});
-	if (!opened)
-		scanner.fileError(in.path, "cannot open the video");
-	// A video is one input: it produced a text when any of its frames did.
-	scanner.tally.missing |= opened && !any;
-}
-
-void ScanInput(Scanner& scanner, const Input& in, StreamSteps& steps)
-{
-	if (in.kind == InputKind::Picture) {
-		const cv::Mat gray = ReadGray(in.path);
-		if (gray.empty())
-			scanner.fileError(in.path, "cannot read the picture");
-		else
-			scanner.tally.missing |= !scanner.run(in.path, in.label, -1, gray, steps.next(in, -1));
-	} else if (in.kind == InputKind::Video) {
-		ScanVideo(scanner, in, steps);
-	} else if (in.kind == InputKind::EmptyFolder) {
-		scanner.fileError(in.path, "no picture or video in this folder");
-	} else {
-		scanner.fileError(in.path, std::filesystem::exists(in.path) ? "not a picture or video that can be read"
-		                                                            : "no such file or folder");
-	}
+	if (output.empty())
+		return;
+	progress.clear();
+	std::fwrite(output.out.data(), 1, output.out.size(), stdout);
+	std::fflush(stdout);
+	std::fputs(output.err.c_str(), stderr);
+	output = Output();
 }
 
 // The annotated pictures' folder must take files before the first picture is scanned.
@@ -209,6 +50,74 @@ bool AnnotateFolderWritable(const std::string& dir)
 	return false;
 }
 
+// The inputs left to scan: with --resume, those the earlier run's lines hold no result for.
+bool InputsToScan(const Options& options, std::vector<Input>& inputs)
+{
+	inputs = ExpandInputs(options.inputs);
+	if (options.resumeFile.empty())
+		return true;
+	Resumed resumed;
+	std::string error;
+	if (!ReadResumed(options.resumeFile, resumed, error) || !PrepareOutput(options.resumeFile, resumed, error)) {
+		std::fprintf(stderr, "kxscan: --resume: %s\n", error.c_str());
+		return false;
+	}
+	const size_t before = inputs.size();
+	inputs = NotDone(inputs, resumed);
+	if (!options.quiet && inputs.size() < before)
+		std::fprintf(stderr, "kxscan: %zu inputs already in %s are skipped\n", before - inputs.size(),
+		             options.resumeFile.c_str());
+	return true;
+}
+
+// One engine in this process. A single video shows its frames on the progress line; a list of
+// inputs shows the input.
+bool ScanHere(const Options& options, const std::vector<Input>& inputs, Progress& progress, Tally& tally)
+{
+	EngineSession engine(options.verbose);
+	if (engine.initResult() != 0) {
+		std::fprintf(stderr, "kxscan: the engine did not start: %s\n", engine.initFailure().c_str());
+		return false;
+	}
+	Scanner scanner(options, engine);
+	StreamSteps steps(options.stream);
+	for (size_t n = 0; n < inputs.size(); ++n) {
+		const Input& in = inputs[n];
+		if (inputs.size() > 1)
+			progress.show(static_cast<int>(n), static_cast<int>(inputs.size()), in.path);
+		// A video's lines go as its frames are read; its JSON lines at its end, whole, for --resume.
+		scanner.scanInput(in, steps, [&](int index, int total) {
+			if (!options.json)
+				Emit(scanner.output, progress);
+			progress.show(index + 1, total, in.path);
+		});
+		Emit(scanner.output, progress);
+	}
+	tally = scanner.tally;
+	return true;
+}
+
+bool ScanElsewhere(char** argv, const Options& options, int workers, const std::vector<Input>& inputs,
+                   Progress& progress, Tally& tally)
+{
+	const std::vector<Unit> units = Units(inputs, options.stream);
+	WorkerCalls calls;
+	calls.write = [&](size_t, const UnitResult& r) {
+		Output output = r.output;
+		Emit(output, progress);
+		tally.add(r.tally);
+	};
+	calls.finished = [&](size_t finished, size_t unit) {
+		progress.show(static_cast<int>(finished), static_cast<int>(units.size()), inputs[units[unit].front()].path);
+	};
+	std::string failure;
+	if (ScanInWorkers(argv, options, std::min<int>(workers, static_cast<int>(units.size())), inputs, units, calls, failure))
+		return true;
+	progress.clear();
+	std::fprintf(stderr, "kxscan: the engine did not start: %s\n", failure.c_str());
+	return false;
+}
+
 void Summary(const Options& options, const Tally& tally, double seconds)
 {
 	if (options.quiet)
@@ -218,35 +127,31 @@ void Summary(const Options& options, const Tally& tally, double seconds)
 	else
 		std::fprintf(stderr, "scanned %d barcode symbols from %d images in %.2f seconds\n", tally.symbols, tally.images,
 		             seconds);
-	if (tally.undecoded > 0 && !options.extended && !options.stream)
-		std::fprintf(stderr, "kxscan: %d of them had a code region that gave no text; --extended reads more, "
-		                     "texts over 1000 bytes too\n",
+	if (tally.undecoded > 0 && options.fixed)
+		std::fprintf(stderr, "kxscan: %d of them had a code region that gave no text; without --fixed kxscan reads "
+		                     "more, texts over 1000 bytes too\n",
 		             tally.undecoded);
 }
 
-int Run(const Options& options)
+int Run(const Options& options, char** argv)
 {
 	const auto start = std::chrono::steady_clock::now();
 	ShowCodecWarnings(options.verbose);
-	if (!options.annotateDir.empty() && !AnnotateFolderWritable(options.annotateDir))
+	std::vector<Input> inputs;
+	if ((!options.annotateDir.empty() && !AnnotateFolderWritable(options.annotateDir)) || !InputsToScan(options, inputs))
 		return kUsageOrFileError;
-	EngineSession engine(options.verbose);
-	if (engine.initResult() != 0) {
-		std::fprintf(stderr, "kxscan: the engine did not start: %s\n", engine.initFailure().c_str());
-		return kUsageOrFileError;
+	Progress progress(!options.quiet);
+	Tally tally;
+	const int workers = WorkerCount(options.jobs);
+	if (!inputs.empty()) {
+		const bool ran = workers > 1 && inputs.size() > 1 ? ScanElsewhere(argv, options, workers, inputs, progress, tally)
+		                                                  : ScanHere(options, inputs, progress, tally);
+		if (!ran)
+			return kUsageOrFileError;
 	}
-	Scanner scanner(options, engine);
-	StreamSteps steps(options.stream);
-	const std::vector<Input> inputs = ExpandInputs(options.inputs);
-	const bool folders = std::any_of(inputs.begin(), inputs.end(), [](const Input& i) { return i.fromFolder; });
-	for (size_t n = 0; n < inputs.size(); ++n) {
-		if (folders && !options.quiet)
-			scanner.progress.show(static_cast<int>(n), static_cast<int>(inputs.size()), inputs[n].path);
-		ScanInput(scanner, inputs[n], steps);
-	}
-	scanner.progress.clear();
-	Summary(options, scanner.tally, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-	return scanner.tally.failed ? kUsageOrFileError : scanner.tally.missing ? kSomeMissing : kAllDecoded;
+	progress.clear();
+	Summary(options, tally, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+	return tally.failed ? kUsageOrFileError : tally.missing ? kSomeMissing : kAllDecoded;
 }
 
 } // namespace
@@ -262,19 +167,21 @@ int main(int argc, char** argv)
 		return 0;
 	}
 	if (options.man) {
-		std::fputs(ManPage(kUsage, KX_VERSION).c_str(), stdout);
+		std::fputs(ManPage(kUsage, KX_VERSION, KX_MAN_DATE).c_str(), stdout);
 		return 0;
 	}
 	if (!options.error.empty()) {
 		std::fprintf(stderr, "kxscan: %s\nTry 'kxscan --help' for more information.\n", options.error.c_str());
 		return kUsageOrFileError;
 	}
+	if (options.verbose)
+		RestartWithDebugGate(argv);
+	if (const int socket = WorkerSocket(); socket >= 0)
+		return RunWorker(options, socket);
 	if (options.version) {
 		std::printf("kxscan %s\nlibrary: %s\n", KX_VERSION, GetCompileTime());
 		if (options.inputs.empty())
 			return 0;
 	}
-	if (options.verbose)
-		RestartWithDebugGate(argv);
-	return Run(options);
+	return Run(options, argv);
 }

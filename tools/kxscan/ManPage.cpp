@@ -53,7 +53,8 @@ void Description(const std::vector<std::string>& lines, std::string& out)
 		out += ".fi\n";
 }
 
-// A section of "  TERM  text" entries; the text goes on in lines indented further.
+// A section of "  TERM  text" entries; the text goes on in lines indented further, or starts
+// there when the term fills its line.
 void Section(const std::string& heading, const std::vector<std::string>& lines, std::string& out)
 {
 	out += ".SH " + Upper(heading.substr(0, heading.size() - 1)) + "\n";
@@ -61,7 +62,9 @@ void Section(const std::string& heading, const std::vector<std::string>& lines, 
 		if (line.empty())
 			continue;
 		const size_t gap = line.find("  ", 2);
-		if (Indent(line) == 2 && gap != std::string::npos) {
+		if (Indent(line) == 2 && gap == std::string::npos) {
+			out += ".TP\n.B " + Escaped(line.substr(2)) + "\n";
+		} else if (Indent(line) == 2) {
 			out += ".TP\n.B " + Escaped(line.substr(2, gap - 2)) + "\n";
 			out += Escaped(line.substr(line.find_first_not_of(' ', gap))) + "\n";
 		} else {
@@ -72,13 +75,13 @@ void Section(const std::string& heading, const std::vector<std::string>& lines, 
 
 } // namespace
 
-std::string ManPage(const std::string& usage, const std::string& version)
+std::string ManPage(const std::string& usage, const std::string& version, const std::string& date)
 {
 	std::vector<std::string> lines;
 	std::istringstream in(usage);
 	for (std::string line; std::getline(in, line);)
 		lines.push_back(line);
-	std::string out = ".TH KXSCAN 1 \"\" \"kxscan " + version + "\" \"User Commands\"\n.SH NAME\n"
+	std::string out = ".TH KXSCAN 1 \"" + date + "\" \"kxscan " + version + "\" \"User Commands\"\n.SH NAME\n"
 	                  "kxscan \\- scan pictures, folders and videos for 2\\-D codes with the KXScanCode engine\n"
 	                  ".SH SYNOPSIS\n.nf\n";
 	size_t i = 0;

@@ -16,7 +16,8 @@ struct Options
 	bool raw = false;      // the texts alone
 	bool quiet = false;    // only inputs that gave a text, no summary
 	bool classify = false;
-	bool extended = false; // every option, every code
+	bool extended = false; // every option, every code: the default, named
+	bool fixed = false;    // Process alone, the phone's pipeline
 	bool stream = false;   // a video or folder is one stream of frames
 	bool verbose = false;
 	bool help = false;
@@ -26,10 +27,14 @@ struct Options
 	std::string annotateDir; // empty: no annotated pictures
 	std::string pictureDir;  // empty: no exported pictures (with classify)
 	cv::Size frame;          // empty: pictures as they are
+	int jobs = 1;            // worker processes; 0: one per core
+	std::string resumeFile;  // empty: every input is read
 	std::string error;       // set when the arguments make no sense
 };
 
 Options ParseOptions(int argc, char** argv);
+
+constexpr int kMaxJobs = 1024;
 
 // The --help text; the manual page is made from it.
 extern const char* const kUsage;

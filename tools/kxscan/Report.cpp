@@ -248,9 +248,9 @@ std::string ClassMeaning(int32_t cls)
 	return cls == 0 ? "shows a code" : cls == 1 ? "shows no code" : "not classified";
 }
 
-std::string ErrorJson(const std::string& name, const std::string& error)
+std::string ErrorJson(const std::string& name, const std::string& error, int frame)
 {
-	return JsonObject().add("input", name).add("error", error).str();
+	return Head(name, frame).add("error", error).str();
 }
 
 } // namespace kxscan

@@ -23,7 +23,8 @@ std::string ClassJson(const std::string& name, int frame, const kxtools::ClassOu
 // What a class of GraphClassifyProcess says about the picture.
 std::string ClassMeaning(int32_t cls);
 
-std::string ErrorJson(const std::string& name, const std::string& error);
+// An input that could not be read, or (frame 0 or more) a video's frame the engine refused.
+std::string ErrorJson(const std::string& name, const std::string& error, int frame = -1);
 
 // Keeps the codes of the given symbologies (all when formats is empty); region 0's text and
 // format go when its code does.
