@@ -60,8 +60,24 @@ TEST(ToolsParts, JsonStringsStayValid)
 		{"latin1 \xfc", "\"latin1 \\u00fc\""},                                // a lone byte does not
 		{"cut \xe2\x82", "\"cut \\u00e2\\u0082\""},
 	};
-	for (const auto& c : cases)
+	for (const auto& c : cases) {
 		EXPECT_EQ(JsonString(c.in), c.out);
+		// Read back, the literal gives the bytes (the resumed run's names), and ends where it did.
+		std::string bytes;
+		size_t pos = 0;
+		EXPECT_TRUE(ReadJsonString(c.out + ",", pos, bytes)) << c.out;
+		EXPECT_EQ(bytes, c.in);
+		EXPECT_EQ(pos, c.out.size());
+	}
+	std::string bytes;
+	for (const char* broken : {"", "plain", "\"unended", "\"bad \\x\"", "\"short \\u00\"", "\"\\u12g4\""}) {
+		size_t pos = 0;
+		EXPECT_FALSE(ReadJsonString(broken, pos, bytes)) << broken;
+		EXPECT_EQ(pos, 0u);
+	}
+	size_t pos = 0;
+	ASSERT_TRUE(ReadJsonString("\"\\u20ac\\/\"", pos, bytes)); // what another writer may use
+	EXPECT_EQ(bytes, "\xe2\x82\xac/");
 	EXPECT_EQ(JsonObject().add("a", int32_t{-1}).add("b", true).add("c", 0.5).add("d", "x").str(),
 	          "{\"a\":-1,\"b\":true,\"c\":0.5,\"d\":\"x\"}");
 }
