@@ -63,7 +63,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_process fuzz_base64 fuzz_decode fuzz_rectify)
   [ -d adapter ] && targets+=(fuzz_adapter_load fuzz_onnx_graph)
 fi
-cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+source scripts/quiet.sh
+quiet_build "$dir" -j "$(nproc)" --target "${targets[@]}"
 
 # The engine logs on standard error and the CPU adapter reports every refusal there; the targets
 # silence both, so libFuzzer's own lines are what the logs hold.

@@ -7,12 +7,16 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
+source "$repo/scripts/quiet.sh"
+
 "$repo/scripts/install-deps.sh"
-mkdir -p "$repo/build"
+# build/ is also test.sh's: the lock keeps the two from building it at once.
+build_lock "$repo/build"
 cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=Release > "$repo/build/configure.log" 2>&1 ||
   { cat "$repo/build/configure.log"; exit 1; }
 cmake --build "$repo/build" --target kxscan -j "$(nproc)" > "$repo/build/build-kxscan.log" 2>&1 ||
-  { tail -n 40 "$repo/build/build-kxscan.log"; exit 1; }
+  { echo "build failed (whole output: $repo/build/build-kxscan.log):"; quiet_build_errors < "$repo/build/build-kxscan.log"; exit 1; }
+build_unlock
 
 if [ $# -eq 0 ]; then
   cd "$repo"

@@ -2,23 +2,33 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds, and runs every test: as released, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, every fuzz target for a
-# while, and the decode tests with char unsigned.
+# while, and the decode tests with char unsigned. Prints a line per build and test run, and what
+# failed in full; every whole output is in a log in its build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/quiet.sh
 
 scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${KX_JOBS:-$(nproc)} # KX_JOBS: fewer on a shared machine
 
-build_and_test() {
+configure() {
   local dir=$1; shift
   mkdir -p "$dir"
   cmake -S . -B "$dir" -DKX_BUILD_TESTS=ON "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
 
+build_and_test() {
+  local dir=$1; shift
+  configure "$dir" "$@"
+  quiet_build "$dir" -j "$jobs"
+  quiet_ctest "$dir" -j "$jobs"
+}
+
+# build/ is also scan.sh's: the lock keeps the two from building it at once.
 echo "== release build"
+build_lock build
 build_and_test build -DCMAKE_BUILD_TYPE=Release
+build_unlock
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -29,12 +39,17 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 echo "== ThreadSanitizer"
 tsan_tests=(threads/test_threads engine/test_engine testadapter/test_testadapter inference/test_inference
             foundation/test_foundation platform/test_platform)
-mkdir -p build-tsan
-cmake -S . -B build-tsan -DKX_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON \
-  > build-tsan/configure.log 2>&1 || { cat build-tsan/configure.log; exit 1; }
-cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]##*/}"
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON
+quiet_build build-tsan -j "$jobs" --target "${tsan_tests[@]##*/}"
 for t in "${tsan_tests[@]}"; do
-  TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/threads/tsan.supp" "build-tsan/tests/$t" --gtest_brief=1
+  log=build-tsan/${t##*/}.log
+  if TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/threads/tsan.supp" "build-tsan/tests/$t" --gtest_brief=1 \
+    > "$log" 2>&1; then
+    echo "  ${t##*/}: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$log" | tail -1)"
+  else
+    cat "$log"
+    exit 1
+  fi
 done
 
 # Every fuzz target for a minute (libFuzzer, clang, AddressSanitizer and UndefinedBehaviorSanitizer).
@@ -43,8 +58,6 @@ scripts/fuzz.sh "${KX_FUZZ_SECONDS:-60}"
 
 # The decode layer reads luminance bytes as unsigned; prove it where char is unsigned (as on 64-bit Arm).
 echo "== char unsigned"
-mkdir -p build-uchar
-cmake -S . -B build-uchar -DKX_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Release -DKX_UNSIGNED_CHAR=ON \
-  > build-uchar/configure.log 2>&1 || { cat build-uchar/configure.log; exit 1; }
-cmake --build build-uchar -j "$jobs" --target test_decode
-ctest --test-dir build-uchar -j "$jobs" -L '^test_decode$' --output-on-failure
+configure build-uchar -DCMAKE_BUILD_TYPE=Release -DKX_UNSIGNED_CHAR=ON
+quiet_build build-uchar -j "$jobs" --target test_decode
+quiet_ctest build-uchar -j "$jobs" -L '^test_decode$'

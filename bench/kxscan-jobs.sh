@@ -1,0 +1,48 @@
+#!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# kxscan -j N over 1,000 real photos: the 371 of ../shared/testdata/photos and realqr, linked
+# three times over into build/jobs/photos/ (the first 1,000 links), every option (the default),
+# each N run twice and the faster run kept. Prints a Markdown table of the wall time kxscan
+# reports, the speed-up over -j 1 and whether the output is the same as -j 1's, with the load of
+# the machine before and after.
+#   bench/kxscan-jobs.sh [CPUS [N...]]   (CPUS for taskset, "all" for no pinning; N: 1 2 4 8)
+# build/tools/kxscan must be built (Release).
+set -eu
+cd "$(dirname "$0")/.."
+cpus=${1:-all}
+[ $# -gt 0 ] && shift
+[ $# -gt 0 ] || set -- 1 2 4 8
+out=build/jobs
+rm -rf "$out/photos"
+mkdir -p "$out/photos"
+for copy in 1 2 3; do
+	find ../shared/testdata/photos ../shared/testdata/realqr -type f \( -name '*.jpg' -o -name '*.png' -o -name '*.webp' \) |
+		sort | while read -r f; do
+			ln -s "$(realpath "$f")" "$out/photos/$copy-$(echo "${f#../shared/testdata/}" | tr / _)"
+		done
+done
+ls "$out/photos" | sort | tail -n +1001 | while read -r f; do rm "$out/photos/$f"; done
+
+pin() { if [ "$cpus" = all ]; then "$@"; else taskset -c "$cpus" "$@"; fi; }
+seconds() { sed -n 's/^scanned .* in \([0-9.]*\) seconds$/\1/p' "$1"; }
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); photos: $(ls "$out/photos" | wc -l); cpus: $cpus"
+echo
+echo "| -j | seconds | photos a second | speed-up | output as -j 1 |"
+echo "| ---: | ---: | ---: | ---: | --- |"
+base=
+for jobs in "$@"; do
+	best=
+	for run in 1 2; do
+		KX_ADAPTER_THREADS=1 pin build/tools/kxscan -j "$jobs" "$out/photos" > "$out/out-$jobs.txt" 2> "$out/err-$jobs.txt" || true
+		s=$(seconds "$out/err-$jobs.txt")
+		if [ -z "$best" ] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$s; fi
+	done
+	[ -n "$base" ] || base=$best
+	same=yes
+	cmp -s "$out/out-$jobs.txt" "$out/out-$1.txt" || same=no
+	awk -v j="$jobs" -v s="$best" -v b="$base" -v same="$same" \
+		'BEGIN { printf "| %s | %.1f | %.1f | %.2f | %s |\n", j, s, 1000 / s, b / s, same }' 
+done
+echo
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
