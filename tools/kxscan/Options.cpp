@@ -113,7 +113,7 @@ Examples:
   kxscan -q --raw --formats ean13,upca shelf/
                     the texts of the EAN-13 and UPC-A codes of a folder's pictures alone
   kxscan -j 0 --json photos/ > photos.jsonl
-                    a folder on every core, one JSON object a code
+                    a folder on every core, one JSON object a picture
   kxscan -j 0 --json --resume photos.jsonl photos/ >> photos.jsonl
                     the same run after a stop: what photos.jsonl holds is not read again
   kxscan --stream --annotate seen/ clip.mp4
