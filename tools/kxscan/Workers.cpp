@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -151,6 +152,8 @@ Pool::~Pool()
 	for (Worker& w : workers_)
 		if (w.socket >= 0) {
 			close(w.socket); // its worker reads the end of the stream and goes
+			if (!failure_.empty())
+				kill(w.pid, SIGTERM); // the run is over: no unit of it is wanted any more
 			Reap(w.pid);
 		}
 }
