@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# kxscan -j N over 1,000 real photos: the 371 of ../shared/testdata/photos and realqr, linked
-# three times over into build/jobs/photos/ (the first 1,000 links), every option (the default),
+# kxscan -j N over 1,000 real photos: the 443 pictures of ../shared/testdata/photos and realqr,
+# linked three times over into build/jobs/photos/ (the first 1,000 links), every option (the default),
 # each N run twice and the faster run kept. Prints a Markdown table of the wall time kxscan
 # reports, the speed-up over -j 1, the processor time of kxscan and its workers (the cores it
 # had: processor time over wall time) and which pictures' output differs from -j 1's, with the
