@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The stream option: a frame of a stream first looks where the stream's codes were, without the
-// detector; the detector runs when that reads nothing, every few frames, or when the scene changed.
+// detector. A look that does not give every text there goes on, in the same frame, with the scan
+// a frame without the stream gets, so tracking saves time on the frames it reads and never reads
+// less than that scan.
 #include "engine/QRCodeManager.h"
 
 #include "calculators/CodeClassityCalculator.h"
@@ -15,16 +17,21 @@
 
 namespace {
 
-// A stream's frames try the cheapest retries alone: the next frame comes sooner than the others
-// would end (without even those, small codes on approach are read frames later). A look where
-// the codes were never reads the whole frame: that is the detector's frame to pay for.
-kx::ScanRequest StreamRequest(const kx::ScanRequest& request, bool tracked)
+// A look tries the cheapest retries alone, and never the whole frame: what it misses, the scan
+// after it tries in full.
+kx::ScanRequest LookRequest(const kx::ScanRequest& request)
 {
-	kx::ScanRequest stream = request;
-	stream.lightRetries = true;
-	if (tracked)
-		stream.flags &= ~uint32_t(KX_SCAN_LARGE_CODES);
-	return stream;
+	kx::ScanRequest look = request;
+	look.lightRetries = true;
+	look.flags &= ~uint32_t(KX_SCAN_LARGE_CODES);
+	return look;
+}
+
+// Every region the look decoded gave its text.
+bool ReadAll(const kx::FrameScan& frame)
+{
+	const auto end = frame.reads.begin() + std::min<ptrdiff_t>(frame.regionsDecoded, ptrdiff_t(frame.reads.size()));
+	return frame.regionsDecoded > 0 && std::all_of(frame.reads.begin(), end, [](const kx::RegionRead& r) { return r.found(); });
 }
 
 } // namespace
@@ -35,7 +42,7 @@ bool QRCodeManager::RunTracked(kx::FrameJob& job, const kx::ScanRequest& request
 	const cv::Mat& image = job.image;
 	kx::FrameScan frame;
 	frame.frame = image;
-	// Scratch records: a look that reads nothing leaves the caller's as they were.
+	// Scratch records: a look that does not read leaves the caller's as they were.
 	kx::FrameJob scratch;
 	scratch.image = image;
 	scratch.ratio = job.ratio;
@@ -57,12 +64,9 @@ bool QRCodeManager::RunTracked(kx::FrameJob& job, const kx::ScanRequest& request
 	                                               flag);
 	kx::WriteFound(scratch.zoom, &result);
 	kx::ScanOutcome look;
-	const kx::ExtendedDecode policy(StreamRequest(request, true), &stream.views);
+	const kx::ExtendedDecode policy(LookRequest(request), &stream.views);
 	RunStages(frame, scratch, policy, look);
-	// Found where it was but not read: the detector would find the same region, so it waits for
-	// its turn; a look that finds no code there hands the frame to the detector.
-	const bool found = look.primary.found() || !look.codes.empty() || look.primaryType == kx::kCodeTypeQr;
-	if (!found)
+	if (!look.primary.found() || !ReadAll(frame))
 		return false;
 	*job.codeResult = result;
 	job.location = scratch.location;
@@ -76,12 +80,14 @@ int32_t QRCodeManager::RunStreamScan(kx::FrameJob& job, const kx::ScanRequest& r
 	const cv::Mat& image = job.image;
 	kx::StreamState& stream = kx::Streams().Use(request.streamId, image.size(), request.has(KX_SCAN_STREAM_RESET));
 	int32_t ret = 0;
-	if (kx::ShouldTrack(stream, request) && RunTracked(job, request, stream, outcome)) {
+	const bool looked = kx::ShouldTrack(stream, request);
+	if (looked && RunTracked(job, request, stream, outcome)) {
 		++stream.framesSinceDetection;
 		KX_LOGD("stream %u: read where its codes were", request.streamId);
 	} else {
+		// The views were tried by the look, when there was one.
 		stream.framesSinceDetection = 0;
-		const kx::ExtendedDecode policy(StreamRequest(request, false), &stream.views);
+		const kx::ExtendedDecode policy(request, looked ? nullptr : &stream.views);
 		ret = RunScan(job, policy, outcome);
 	}
 	kx::NoteFrame(stream, image, outcome, request.has(KX_SCAN_EVERY_CODE));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The stream option: a stream's frames first look where its codes were, without the detector; the
-// detector runs when that reads nothing, every few frames, and after a cut; repeats are marked;
+// whole scan runs when that reads nothing, every few frames, and after a cut; repeats are marked;
 // the state follows the stream's id and size and goes with the last DeInit.
 #include "support/EngineFixture.h"
 
@@ -138,21 +138,27 @@ TEST_F(Stream, MovesLeavesComesBackChanges)
 	EXPECT_EQ(f.report.repeat, 0);
 }
 
-// A code region found where the code was but not read this frame (a hand over the code; the
-// classifier still says qrcode) keeps the stream looking there: the detector, which would find the
-// same region, waits for its turn. The earlier views, which show the code, are not averaged into a
-// frame that no longer does.
-TEST_F(Stream, FoundButNotReadWaitsForTheDetector)
+// A look that finds a code region where the code was but cannot read it goes on, in the same
+// frame, with the scan a frame without the stream gets: here the code moved beyond the tracked
+// crop, and the detector finds and reads it at once. A frame where that scan finds nothing is
+// what it would be without the stream.
+TEST_F(Stream, NotReadWhereItWasGoesOnWithTheWholeScan)
 {
 	ScriptDetection(DetectorBytes(kAt, k720p));
-	EXPECT_EQ(Next(FrameWithCode("covered next", kAt), 7).text, "covered next");
+	EXPECT_EQ(Next(FrameWithCode("jumped", kAt), 7).text, "jumped");
+	const cv::Rect far(120, 80, 168, 168);
+	ScriptDetection(DetectorBytes(far, k720p));
+	Frame f = Next(FrameWithCode("jumped", far), 7);
+	EXPECT_EQ(f.text, "jumped") << "read in the frame the look missed it";
+	EXPECT_EQ(f.report.tracked, 0);
+	EXPECT_EQ(f.report.framesSinceDetection, 0);
+	EXPECT_EQ(f.report.repeat, 1);
 	ScriptDetection(NoDetection());
-	const Frame f = Next(FrameWithCode("", kAt), 7);
-	EXPECT_EQ(f.ret, 0) << "a code region was found";
+	EXPECT_EQ(Next(FrameWithCode("jumped", far), 7).report.tracked, 1) << "followed at its new place";
+	f = Next(FrameWithCode("", far), 7);
+	EXPECT_EQ(f.ret, -1) << "covered: nothing the detector finds";
 	EXPECT_EQ(f.text, "");
-	EXPECT_EQ(f.report.tracked, 1);
-	EXPECT_EQ(f.report.framesSinceDetection, 1);
-	EXPECT_EQ(Next(FrameWithCode("covered next", kAt), 7).text, "covered next") << "still looked for there";
+	EXPECT_EQ(f.report.tracked, 0);
 }
 
 // A cut: the caller says the scene changed, and the detector runs (and here sees nothing).
