@@ -23,8 +23,6 @@ struct ScanRequest
 	uint32_t streamId = 0;
 	int redetectFrames = KX_DEFAULT_REDETECT_FRAMES;
 	float trackMargin = KX_DEFAULT_TRACK_MARGIN;
-	// Only the cheapest retries: a stream's next frame comes sooner than the others would end.
-	bool lightRetries = false;
 
 	bool has(uint32_t flag) const { return (flags & flag) != 0; }
 };

@@ -209,7 +209,8 @@ enum {
 	KX_STEP_WHOLE_FRAME = 9,  /* the whole frame, scaled down */
 	KX_STEP_CONTRAST = 10,    /* the enlarged crop with its local contrast evened out */
 	KX_STEP_CONTRAST_2X = 11, /* that, twice its size */
-	KX_STEP_COMBINED = 12     /* with KX_SCAN_STREAM: the crops of the last frames aligned and averaged */
+	KX_STEP_COMBINED = 12,    /* with KX_SCAN_STREAM: the crops of the last frames aligned and averaged */
+	KX_STEP_DEBLURRED = 13    /* with KX_SCAN_STREAM: the crop with the blur of the hand's motion undone */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size

@@ -160,7 +160,8 @@ int main(int argc, char** argv)
 	          << records.size() / names.size() << " frames per reader.\n\n";
 	WriteSummary(std::cout, summaries, options.markdown);
 	WriteFirstReads(std::cout, EpisodesOf(records), options.markdown);
-	WriteTargets(std::cout, summaries, options.markdown);
+	WriteBlurShares(std::cout, summaries, options.markdown);
+	WriteTargets(std::cout, summaries, records, options.markdown);
 	WriteNotes(std::cout, summaries);
 	if (!options.csv.empty() && !WriteCsv(options.csv, records)) {
 		std::fprintf(stderr, "kxsim: cannot write %s\n", options.csv.c_str());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace kxsim {
@@ -69,6 +70,7 @@ Episode EpisodeOf(const std::vector<FrameRecord>& records, Span span, std::vecto
 			continue;
 		++e.held;
 		e.heldRead += r.correct;
+		e.heldByBlur[BlurBand(r.truth.motionPixels)].add(r.correct);
 		if (heldMs)
 			heldMs->push_back(r.ms);
 	}
@@ -92,6 +94,8 @@ void AddEpisode(const Episode& e, Pool& p)
 	p.ms.push_back(e.msToRead);
 	p.s.held += e.held;
 	p.s.heldRead += e.heldRead;
+	for (int b = 0; b < kBlurBands; ++b)
+		p.s.heldByBlur[b].add(e.heldByBlur[b]);
 }
 
 void AddFrame(const FrameRecord& r, Pool& p)
@@ -126,6 +130,14 @@ size_t IndexOf(std::vector<std::string>& names, const std::string& name)
 }
 
 } // namespace
+
+int BlurBand(double motionPixels)
+{
+	int band = 0;
+	while (band < kBlurBands - 1 && motionPixels >= kBlurBandEdges[band])
+		++band;
+	return band;
+}
 
 std::vector<Episode> EpisodesOf(const std::vector<FrameRecord>& records)
 {
@@ -168,6 +180,35 @@ std::vector<Summary> Summarise(const std::vector<FrameRecord>& records)
 		out.push_back(Finished(pool));
 	}
 	return out;
+}
+
+Against Compare(const std::vector<FrameRecord>& records, const std::string& reader, const std::string& reference)
+{
+	// Frames by clip, segment and number; the runs of both readers saw the same frames at zoom 1.
+	std::map<std::tuple<std::string, int, int>, const FrameRecord*> ref;
+	for (const FrameRecord& r : records)
+		if (r.reader == reference)
+			ref[{r.clip, r.truth.segment, r.frame}] = &r;
+	Against a;
+	for (const FrameRecord& r : records) {
+		const auto it = ref.find({r.clip, r.truth.segment, r.frame});
+		if (r.reader != reader || it == ref.end() || !r.truth.inView)
+			continue;
+		a.framesLost += it->second->correct && !r.correct;
+		a.framesGained += r.correct && !it->second->correct;
+	}
+	std::map<std::pair<std::string, int>, double> firstRef;
+	for (const Episode& e : EpisodesOf(records))
+		if (e.reader == reference)
+			firstRef[{e.clip, e.segment}] = e.framesToRead;
+	for (const Episode& e : EpisodesOf(records)) {
+		const auto it = firstRef.find({e.clip, e.segment});
+		if (e.reader != reader || it == firstRef.end())
+			continue;
+		++a.codes;
+		a.codesLater += e.framesToRead > it->second;
+	}
+	return a;
 }
 
 } // namespace kxsim

@@ -14,6 +14,20 @@ namespace kxsim {
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
+// The frames after a first read are counted by their motion blur: under 2, 2 to 4, 4 to 8 and
+// 8 pixels or more.
+constexpr int kBlurBands = 4;
+constexpr double kBlurBandEdges[kBlurBands - 1] = {2.0, 4.0, 8.0};
+int BlurBand(double motionPixels);
+
+// Frames in view after the first read, and of those the ones read.
+struct Held
+{
+	int frames = 0, read = 0;
+	void add(bool r) { ++frames; read += r; }
+	void add(const Held& h) { frames += h.frames; read += h.read; }
+};
+
 // One code's appearance in one clip (a segment) for one reader.
 struct Episode
 {
@@ -26,6 +40,7 @@ struct Episode
 	double msToRead = kNever;     // the same in time: the frames between at 30 a second, plus the read
 	int held = 0;            // frames in view after the first read...
 	int heldRead = 0;        // ...and of those, read
+	Held heldByBlur[kBlurBands]; // the same by the frames' motion blur
 	int wrongFrames = 0;     // frames with a text other than the code's
 };
 
@@ -40,6 +55,7 @@ struct Summary
 	double medianFrames = kNever;     // to the first read, unread codes counted as never
 	double medianMs = kNever;
 	int held = 0, heldRead = 0;
+	Held heldByBlur[kBlurBands];
 	int wrongFrames = 0;
 	int frames = 0;
 	double medianFrameMs = 0;         // over every frame
@@ -51,6 +67,15 @@ struct Summary
 
 // Per kind (in table order) and reader (in the order first seen), then "all" per reader.
 std::vector<Summary> Summarise(const std::vector<FrameRecord>& records);
+
+// Frame by frame against a reference reader over the same clips: the frames in view the reference
+// reads and the reader does not, and the codes the reader first reads later (or never).
+struct Against
+{
+	int framesLost = 0, framesGained = 0;
+	int codesLater = 0, codes = 0;
+};
+Against Compare(const std::vector<FrameRecord>& records, const std::string& reader, const std::string& reference);
 
 
 } // namespace kxsim

@@ -67,7 +67,19 @@ std::vector<std::string> TargetRow(const std::string& what, double a, double b, 
 	return {what, measured, goal, met ? "yes" : "no"};
 }
 
-void StreamTargets(const std::vector<Summary>& all, std::vector<std::vector<std::string>>& rows)
+std::vector<std::string> ShareRow(const std::string& what, const Held& h, double goal)
+{
+	const bool met = h.frames && h.read >= goal * h.frames;
+	return {what, Share(h.read, h.frames), ">= " + Fixed(goal * 100, 0) + " %", met ? "yes" : "no"};
+}
+
+std::vector<std::string> NoneRow(const std::string& what, int count, int of)
+{
+	return {what, std::to_string(count) + " of " + std::to_string(of), "none", count ? "no" : "yes"};
+}
+
+void StreamTargets(const std::vector<Summary>& all, const std::vector<FrameRecord>& records,
+                   std::vector<std::vector<std::string>>& rows)
 {
 	const Summary* stream = Find(all, "all", "engine-stream");
 	const Summary* one = Find(all, "all", "engine-one");
@@ -77,17 +89,24 @@ void StreamTargets(const std::vector<Summary>& all, std::vector<std::vector<std:
 	if (zxing)
 		rows.push_back(TargetRow("median ms of engine-stream's tracked frames, zxing's per frame",
 		                         stream->tracked ? stream->medianTrackedMs : kNever, zxing->medianFrameMs, 0.3, false, " ms", 2));
-	if (one)
+	if (one) {
 		rows.push_back(TargetRow("whole run, engine-stream and engine-one", stream->totalS, one->totalS, 0.5, false, " s"));
-	rows.push_back({"engine-stream: in view after the first read, read", Share(stream->heldRead, stream->held), ">= 95 %",
-	                stream->held && stream->heldRead >= 0.95 * stream->held ? "yes" : "no"});
+		const Against a = Compare(records, "engine-stream", "engine-one");
+		rows.push_back(NoneRow("engine-stream: frames in view engine-one reads and it does not", a.framesLost,
+		                       one->frames));
+		rows.push_back(NoneRow("engine-stream: codes first read later than by engine-one", a.codesLater, a.codes));
+	}
+	Held under4 = stream->heldByBlur[0];
+	under4.add(stream->heldByBlur[1]);
+	rows.push_back(ShareRow("engine-stream: in view after the first read, under 4 px of blur, read", under4, 0.95));
+	rows.push_back(ShareRow("engine-stream: in view after the first read, 4-8 px of blur, read", stream->heldByBlur[2], 0.7));
 	rows.push_back({"engine-stream: wrong reads", std::to_string(stream->wrongFrames), "none", stream->wrongFrames ? "no" : "yes"});
 	for (const char* kind : {"approach", "low light"}) {
 		const Summary* s = Find(all, kind, "engine-stream");
 		const Summary* e = Find(all, kind, "engine-one");
 		if (s && e)
 			rows.push_back(TargetRow(std::string(kind) + ": median frames to the first read, engine-stream and engine-one",
-			                         s->medianFrames, e->medianFrames, std::string(kind) == "approach" ? 0.7 : 0.75, false, ""));
+			                         s->medianFrames, e->medianFrames, std::string(kind) == "approach" ? 0.6 : 0.75, false, ""));
 	}
 }
 
@@ -155,10 +174,26 @@ void WriteFirstReads(std::ostream& out, const std::vector<Episode>& episodes, bo
 	WriteTable(out, head, rows, markdown, 1);
 }
 
-void WriteTargets(std::ostream& out, const std::vector<Summary>& all, bool markdown)
+void WriteBlurShares(std::ostream& out, const std::vector<Summary>& all, bool markdown)
+{
+	std::vector<std::string> head{"kind", "reader", "first read, frames", "first read, ms"};
+	for (const char* band : {"under 2 px", "2-4 px", "4-8 px", "8 px or more"})
+		head.push_back(std::string("after it, ") + band);
+	std::vector<std::vector<std::string>> rows;
+	for (const Summary& s : all) {
+		rows.push_back({s.kind, s.reader, Fixed(s.medianFrames), Fixed(s.medianMs)});
+		for (const Held& h : s.heldByBlur)
+			rows.back().push_back(Share(h.read, h.frames));
+	}
+	out << (markdown ? "\n" : "\nframes in view after the first read, read, by the motion blur of the frame\n\n");
+	WriteTable(out, head, rows, markdown, 2);
+}
+
+void WriteTargets(std::ostream& out, const std::vector<Summary>& all, const std::vector<FrameRecord>& records,
+                  bool markdown)
 {
 	std::vector<std::vector<std::string>> rows;
-	StreamTargets(all, rows);
+	StreamTargets(all, records, rows);
 	for (const char* reader : {"engine", "engine-one", "engine-ext", "engine-stream"}) {
 		const Summary* plain = Find(all, "approach", reader);
 		const Summary* zoom = Find(all, "approach", std::string(reader) + "+zoom");

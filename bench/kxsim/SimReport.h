@@ -18,8 +18,12 @@ void WriteSummary(std::ostream& out, const std::vector<Summary>& summaries, bool
 // cut) and reader.
 void WriteFirstReads(std::ostream& out, const std::vector<Episode>& episodes, bool markdown);
 
-// Each target with what was measured, for the readers it needs that ran.
-void WriteTargets(std::ostream& out, const std::vector<Summary>& summaries, bool markdown);
+// Per kind and reader: the first read, and the frames in view after it read, by motion blur.
+void WriteBlurShares(std::ostream& out, const std::vector<Summary>& summaries, bool markdown);
+// Each target with what was measured, for the readers it needs that ran (records: for the frame by
+// frame comparisons).
+void WriteTargets(std::ostream& out, const std::vector<Summary>& summaries, const std::vector<FrameRecord>& records,
+                  bool markdown);
 
 // The fixed scenes: code, path, light and what they give at zoom 1.
 void WriteScenes(std::ostream& out, bool markdown);

@@ -7,12 +7,14 @@
 #include "engine/extended/RetrySteps.h"
 #include "engine/extended/ScanHints.h"
 #include "engine/stream/FrameStack.h"
+#include "engine/stream/MotionBlur.h"
 #include "foundation/Log.h"
 #include "foundation/Timing.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kx {
 
@@ -76,11 +78,11 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
 	Homography map;
-	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid, request.lightRetries),
+	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid),
 	                         text, read, map))
 		return Found(region, text, read, map);
 	// A QR or no-code verdict may be a code of another kind: the crop once more with every symbology.
-	if (recover && !request.lightRetries && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
+	if (recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
 	    DecodeRegionImage(history.detected, AnotherKindHints(), text)) {
 		read.step = KX_STEP_OTHER_CODE;
 		ReadFromRetryImage(region, history.detected);
@@ -104,8 +106,8 @@ DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 	frame.reads.assign(frame.regions.size(), RegionRead());
 	frame.reads[0] = ReadRegion(frame.regions[0], frame.history[0], request_);
 	frame.regionsDecoded = 1;
-	if (!frame.reads[0].found() && views_)
-		readCombined(frame);
+	if (!frame.reads[0].found())
+		readStream(frame);
 	if (request_.has(KX_SCAN_EVERY_CODE)) {
 		if (frame.reads[0].found())
 			AddCode(frame.codes, FrameCode{frame.reads[0], frame.regions[0].codeType, 0});
@@ -133,32 +135,66 @@ void ExtendedDecode::decodeOthers(FrameScan& frame) const
 	}
 }
 
-void ExtendedDecode::readCombined(FrameScan& frame) const
+void ExtendedDecode::readStream(FrameScan& frame) const
 {
 	// A QR region with the request's hints, one the classifier called no code with the QR formats
-	// alone (its views may show a code too faint for the classifier); other kinds are not averaged.
-	ImageResult& region = frame.regions[0];
+	// alone (its views may show a code too faint for the classifier); other kinds are not tried.
+	const ImageResult& region = frame.regions[0];
 	ZXing::DecodeHints hints = QrHints();
 	int32_t step = KX_STEP_NONE;
 	if (region.codeType == kCodeTypeQr)
 		HintsFor(kCodeTypeQr, request_, hints, step);
 	else if (region.codeType != kCodeTypeNone)
 		return;
+	if (!readDeblurred(frame, hints) && stream_.views)
+		readCombined(frame, hints);
+}
+
+bool ExtendedDecode::readDeblurred(FrameScan& frame, const ZXing::DecodeHints& hints) const
+{
+	const RegionHistory& history = frame.history[0];
+	if (!stream_.deblur || !stream_.views || history.detected.empty())
+		return false;
+	const cv::Point2f blur = BlurPath(frame.frame, *stream_.views);
+	const double length = std::hypot(double(blur.x), double(blur.y));
+	if (length <= 0 || length > kMaxDeblurLength)
+		return false;
+	const cv::Mat sharp = Deblurred(history.detected, blur);
+	// Small codes are read enlarged too, as the retries read them.
+	std::vector<cv::Mat> images{sharp};
+	if (std::max(sharp.cols, sharp.rows) <= kRetrySmallSide)
+		images.push_back(RetryImage(KX_STEP_ENLARGED_2X, sharp));
+	DecodedText text;
+	for (const cv::Mat& image : images) {
+		if (!DecodeRegionImage(image, hints, text))
+			continue;
+		RegionRead read;
+		read.step = KX_STEP_DEBLURRED;
+		ReadFromRetryImage(frame.regions[0], image);
+		frame.reads[0] = Found(frame.regions[0], text, read, history.detectedToFrame * Resized(sharp.size(), image.size()));
+		return true;
+	}
+	return false;
+}
+
+bool ExtendedDecode::readCombined(FrameScan& frame, const ZXing::DecodeHints& hints) const
+{
 	cv::Rect rect;
-	cv::Mat combined = CombinedView(frame.frame, *views_, rect);
+	cv::Mat combined = CombinedView(frame.frame, *stream_.views, rect);
 	if (combined.empty())
-		return;
+		return false;
 	DecodedText text;
 	// What averaging leaves of the noise is grain a pixel wide, which a light blur evens out.
 	if (!DecodeRegionImage(combined, hints, text)) {
 		cv::GaussianBlur(combined, combined, cv::Size(0, 0), kCombinedBlur);
 		if (!DecodeRegionImage(combined, hints, text))
-			return;
+			return false;
 	}
 	RegionRead read;
 	read.step = KX_STEP_COMBINED;
-	ReadFromRetryImage(region, combined);
-	frame.reads[0] = Found(region, text, read, Translation(rect.x, rect.y));
+	ReadFromRetryImage(frame.regions[0], combined);
+	frame.reads[0] = Found(frame.regions[0], text, read, Translation(rect.x, rect.y));
+	return true;
 }
 
 DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const

@@ -9,7 +9,8 @@
 #include "engine/stream/StreamState.h"
 #include "foundation/records.h"
 
-#include <deque>
+#include <ZXing/DecodeHints.h>
+
 #include <memory>
 
 namespace kx {
@@ -23,9 +24,10 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 class ExtendedDecode : public DecodePolicy
 {
 public:
-	// views: a stream's earlier views of region 0, combined when region 0 is not read alone.
-	explicit ExtendedDecode(const ScanRequest& request, const std::deque<View>* views = nullptr)
-		: request_(request), views_(views)
+	// stream: a stream's earlier views of region 0, for the frame's blur to be measured against
+	// and undone, and to be combined, when region 0 is not read alone.
+	explicit ExtendedDecode(const ScanRequest& request, const StreamLook& stream = StreamLook())
+		: request_(request), stream_(stream)
 	{}
 
 	bool keepsHistory() const override { return true; }
@@ -36,12 +38,14 @@ public:
 
 private:
 	void decodeOthers(FrameScan& frame) const;
-	void readCombined(FrameScan& frame) const;
+	void readStream(FrameScan& frame) const;
+	bool readDeblurred(FrameScan& frame, const ZXing::DecodeHints& hints) const;
+	bool readCombined(FrameScan& frame, const ZXing::DecodeHints& hints) const;
 	DecodeRun decodeWithoutRegions(FrameScan& frame) const;
 	void readWholeFrame(FrameScan& frame) const;
 
 	ScanRequest request_;
-	const std::deque<View>* views_;
+	StreamLook stream_;
 };
 
 // The policy of a request: the fixed steps when it asks for nothing beyond them.

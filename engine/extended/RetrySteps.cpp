@@ -21,7 +21,7 @@ cv::Mat RetryCrop(const cv::Mat& crop)
 	return small;
 }
 
-std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified, bool light)
+std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified)
 {
 	std::vector<int> steps;
 	if (crop.empty())
@@ -29,13 +29,9 @@ std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified, bool light)
 	if (rectified)
 		steps.push_back(KX_STEP_UNRECTIFIED);
 	const bool small = std::max(crop.cols, crop.rows) <= kRetrySmallSide;
-	if (small)
+	if (small) {
 		steps.push_back(KX_STEP_ENLARGED_2X);
-	if (small && !light)
 		steps.push_back(KX_STEP_ENLARGED_3X);
-	if (light) {
-		steps.push_back(KX_STEP_SMOOTHED);
-		return steps;
 	}
 	steps.push_back(KX_STEP_HALF_SCALE);
 	steps.push_back(KX_STEP_SMOOTHED);

@@ -20,9 +20,8 @@ constexpr int kRetryLargeSide = 512;
 cv::Mat RetryCrop(const cv::Mat& crop);
 
 // The KX_STEP_* values to try for a crop, cheapest first; the unrectified crop only when the
-// fixed steps rectified it. light keeps the unrectified crop, the 2x enlargement and the smoothed
-// copy alone.
-std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified, bool light = false);
+// fixed steps rectified it.
+std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified);
 
 // The KX_STEP_* values of the hard cases for a crop, cheapest first.
 std::vector<int> HardCaseSteps(const cv::Mat& crop);

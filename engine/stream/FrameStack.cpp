@@ -48,6 +48,25 @@ cv::Point2d ShiftOf(const cv::Mat& current, const cv::Mat& moved, const cv::Mat&
 
 } // namespace
 
+ViewAligner::ViewAligner(const cv::Mat& frame, const cv::Rect& rect) : rect_(rect)
+{
+	frame(rect).convertTo(current_, CV_32F);
+	scale_ = std::min(1.0, double(kCorrelationSide) / std::max(rect.width, rect.height));
+	const cv::Size window = scale_ < 1.0 ? cv::Size(std::max(8, int(rect.width * scale_)), std::max(8, int(rect.height * scale_)))
+	                                     : rect.size();
+	cv::createHanningWindow(window_, window, CV_32F);
+}
+
+bool ViewAligner::align(const View& view, cv::Mat& pixels, cv::Mat& mask, cv::Point2d& shift) const
+{
+	if (!Placed(view, rect_, pixels, mask))
+		return false;
+	double response = 0;
+	shift = ShiftOf(current_, pixels, window_, scale_, response);
+	KX_LOGD("stream view: shift %.1f, %.1f, response %.2f", shift.x, shift.y, response);
+	return response >= kMinResponse && std::abs(shift.x) <= rect_.width / 4.0 && std::abs(shift.y) <= rect_.height / 4.0;
+}
+
 cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect)
 {
 	if (views.empty() || frame.empty())
@@ -55,22 +74,13 @@ cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Re
 	rect = views.front().rect & cv::Rect(0, 0, frame.cols, frame.rows);
 	if (rect.width < 16 || rect.height < 16 || std::max(rect.width, rect.height) > kMaxViewSide)
 		return {};
-	cv::Mat current;
-	frame(rect).convertTo(current, CV_32F);
-	const double scale = std::min(1.0, double(kCorrelationSide) / std::max(rect.width, rect.height));
-	cv::Mat window;
-	cv::createHanningWindow(window, scale < 1.0 ? cv::Size(std::max(8, int(rect.width * scale)), std::max(8, int(rect.height * scale)))
-	                                            : rect.size(), CV_32F);
-	cv::Mat sum = current.clone(), count = cv::Mat::ones(rect.size(), CV_32F);
+	const ViewAligner aligner(frame, rect);
+	cv::Mat sum = aligner.current().clone(), count = cv::Mat::ones(rect.size(), CV_32F);
 	int used = 0;
 	for (const View& view : views) {
 		cv::Mat pixels, mask;
-		if (!Placed(view, rect, pixels, mask))
-			continue;
-		double response = 0;
-		const cv::Point2d shift = ShiftOf(current, pixels, window, scale, response);
-		KX_LOGD("stream view: shift %.1f, %.1f, response %.2f", shift.x, shift.y, response);
-		if (response < kMinResponse || std::abs(shift.x) > rect.width / 4.0 || std::abs(shift.y) > rect.height / 4.0)
+		cv::Point2d shift;
+		if (!aligner.align(view, pixels, mask, shift))
 			continue;
 		// The earlier view moved back by the shift it shows against the current frame.
 		const cv::Mat back = (cv::Mat_<double>(2, 3) << 1, 0, -shift.x, 0, 1, -shift.y);

@@ -16,6 +16,23 @@ namespace kx {
 // not noise, and moving its views would cost more than the frame.
 constexpr int kMaxViewSide = 480;
 
+// Lines earlier views up with the current frame's pixels at rect, by the shift phase correlation
+// finds (measured on copies at most 256 pixels a side).
+class ViewAligner
+{
+public:
+	ViewAligner(const cv::Mat& frame, const cv::Rect& rect);
+	// The view's pixels and a mask of them at rect, and the shift of the current frame against them;
+	// false when the view covers too little of rect or does not look like the current frame.
+	bool align(const View& view, cv::Mat& pixels, cv::Mat& mask, cv::Point2d& shift) const;
+	const cv::Mat& current() const { return current_; } // the frame at rect, as float
+
+private:
+	cv::Rect rect_;
+	cv::Mat current_, window_;
+	double scale_ = 1.0;
+};
+
 // The current frame's pixels at the newest view's place, averaged with the earlier views each
 // moved onto it (by the shift phase correlation finds); empty when there is no earlier view or
 // none lines up, and for views of more than kMaxViewSide pixels a side. rect receives the frame

@@ -17,13 +17,12 @@
 
 namespace {
 
-// A look tries the cheapest retries alone, and never the whole frame: what it misses, the scan
-// after it tries in full.
+// A look reads the region image and what the stream's own frames give (the blur undone, the views
+// combined), none of the retries: what it misses, the scan after it tries in full.
 kx::ScanRequest LookRequest(const kx::ScanRequest& request)
 {
 	kx::ScanRequest look = request;
-	look.lightRetries = true;
-	look.flags &= ~uint32_t(KX_SCAN_LARGE_CODES);
+	look.flags &= ~uint32_t(KX_SCAN_RECOVER | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
 	return look;
 }
 
@@ -64,7 +63,8 @@ bool QRCodeManager::RunTracked(kx::FrameJob& job, const kx::ScanRequest& request
 	                                               flag);
 	kx::WriteFound(scratch.zoom, &result);
 	kx::ScanOutcome look;
-	const kx::ExtendedDecode policy(LookRequest(request), &stream.views);
+	const kx::StreamLook context{&stream.views, true};
+	const kx::ExtendedDecode policy(LookRequest(request), context);
 	RunStages(frame, scratch, policy, look);
 	if (!look.primary.found() || !ReadAll(frame))
 		return false;
@@ -87,7 +87,7 @@ int32_t QRCodeManager::RunStreamScan(kx::FrameJob& job, const kx::ScanRequest& r
 	} else {
 		// The views were tried by the look, when there was one.
 		stream.framesSinceDetection = 0;
-		const kx::ExtendedDecode policy(request, looked ? nullptr : &stream.views);
+		const kx::ExtendedDecode policy(request, looked ? kx::StreamLook() : kx::StreamLook{&stream.views, true});
 		ret = RunScan(job, policy, outcome);
 	}
 	kx::NoteFrame(stream, image, outcome, request.has(KX_SCAN_EVERY_CODE));

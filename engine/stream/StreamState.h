@@ -28,6 +28,14 @@ struct View
 	cv::Rect rect; // frame pixels of pixels
 };
 
+// What a stream hands the decoding of one frame: region 0's earlier views, and whether the
+// frame's motion blur, measured against them, is undone when region 0 is not read alone.
+struct StreamLook
+{
+	const std::deque<View>* views = nullptr;
+	bool deblur = false;
+};
+
 // A text read lately, and the last frame it was read in.
 struct RecentText
 {

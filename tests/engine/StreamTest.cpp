@@ -7,11 +7,13 @@
 #include "decode/RegionDecode.h"
 #include "engine/extended/ScanHints.h"
 #include "engine/stream/FrameStack.h"
+#include "engine/stream/MotionBlur.h"
 #include "support/Symbols.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -327,4 +329,60 @@ TEST(FrameStack, AlignedViewsReadWhereNoneAloneDoes)
 		EXPECT_TRUE(reads(combined)) << m;
 		EXPECT_TRUE(kx::CombinedView(current, {}, at).empty());
 	}
+}
+
+namespace {
+
+// A straight blur of path (frame pixels) over an image, as a moving camera smears it.
+cv::Mat Smeared(const cv::Mat& image, cv::Point2f path)
+{
+	const int side = 2 * int(std::ceil(std::max(std::abs(path.x), std::abs(path.y)))) + 3;
+	cv::Mat kernel = cv::Mat::zeros(side, side, CV_32F);
+	const cv::Point2f centre(side / 2.0f, side / 2.0f);
+	cv::line(kernel, centre - path * 0.5f, centre + path * 0.5f, cv::Scalar(1.0), 1, cv::LINE_AA);
+	kernel /= cv::sum(kernel)[0];
+	cv::Mat out;
+	cv::filter2D(image, out, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+	return out;
+}
+
+} // namespace
+
+// The blur's length is measured along the direction the code moved, within a pixel, whatever the
+// direction.
+TEST(MotionBlur, LengthAlongTheMotion)
+{
+	const cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, "how long a smear", 3, 4);
+	const struct
+	{
+		float length, degrees;
+	} cases[] = {{3, 0}, {6, 30}, {9, 100}, {12, 215}};
+	for (const auto& c : cases) {
+		const float a = c.degrees * 3.14159265f / 180;
+		const cv::Point2f path(c.length * std::cos(a), c.length * std::sin(a));
+		const float measured = kx::BlurLength(Smeared(symbol, path), path, 20);
+		EXPECT_NEAR(measured, c.length, 1.0) << c.length << " at " << c.degrees;
+	}
+	EXPECT_EQ(kx::BlurLength(cv::Mat(), cv::Point2f(1, 0), 20), 0.0f);
+}
+
+// A code smeared past reading by the hand's motion reads again with that motion undone; a wrong
+// direction does not undo it.
+TEST(MotionBlur, DeblurredReadsWhatTheSmearHid)
+{
+	const cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, "read through the blur", 3, 4);
+	const cv::Point2f path(6.0f, 3.5f);
+	cv::Mat smeared = Smeared(symbol, path);
+	cv::Mat noise(smeared.size(), CV_8S);
+	cv::theRNG().state = 5;
+	cv::randn(noise, 0, 2);
+	cv::add(smeared, noise, smeared, cv::noArray(), CV_8U);
+	auto reads = [](const cv::Mat& image) {
+		kx::DecodedText text;
+		return kx::DecodeRegionImage(image, kx::QrHints(), text) && text.text == "read through the blur";
+	};
+	ASSERT_FALSE(reads(smeared));
+	EXPECT_TRUE(reads(kx::Deblurred(smeared, path)));
+	EXPECT_FALSE(reads(kx::Deblurred(smeared, cv::Point2f(-3.5f, 6.0f))));
+	EXPECT_TRUE(kx::Deblurred(cv::Mat(), path).empty());
 }

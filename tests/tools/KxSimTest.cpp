@@ -245,6 +245,37 @@ TEST(KxSim, MeasuresOfAScriptedRun)
 	EXPECT_EQ(none.read, 0);
 	EXPECT_EQ(none.medianFrames, kNever);
 	EXPECT_EQ(summaries[3].kind, "all");
+	// The held frames by blur add up to the held frames, band by band as their blur says.
+	kxsim::Held byBlur;
+	for (const kxsim::Held& h : read.heldByBlur)
+		byBlur.add(h);
+	EXPECT_EQ(byBlur.frames, read.held);
+	EXPECT_EQ(byBlur.read, read.heldRead);
+	int inBand[kBlurBands] = {};
+	for (const FrameRecord& r : records)
+		if (r.truth.inView && ((r.truth.segment == 0 && r.frame > 2) || (r.truth.segment == 1 && r.frame > 8)))
+			++inBand[BlurBand(r.truth.motionPixels)];
+	for (int b = 0; b < kBlurBands; ++b)
+		EXPECT_EQ(read.heldByBlur[b].frames, inBand[b]) << b;
+
+	// Frame by frame: the silent reader loses every frame the scripted one reads, and both codes'
+	// first reads; the other way round it loses nothing.
+	const Against silentAgainst = Compare(all, "silent", "scripted");
+	EXPECT_EQ(silentAgainst.framesLost, 5); // frames 2, 5, 8, 9, 10
+	EXPECT_EQ(silentAgainst.framesGained, 0);
+	EXPECT_EQ(silentAgainst.codesLater, 2);
+	EXPECT_EQ(silentAgainst.codes, 2);
+	const Against scriptedAgainst = Compare(all, "scripted", "silent");
+	EXPECT_EQ(scriptedAgainst.framesLost, 0);
+	EXPECT_EQ(scriptedAgainst.framesGained, 5);
+	EXPECT_EQ(scriptedAgainst.codesLater, 0);
+}
+
+TEST(KxSim, BlurBandsSplitAtTwoFourAndEightPixels)
+{
+	const std::pair<double, int> cases[] = {{0.0, 0}, {1.99, 0}, {2.0, 1}, {3.9, 1}, {4.0, 2}, {7.99, 2}, {8.0, 3}, {40.0, 3}};
+	for (const auto& [blur, band] : cases)
+		EXPECT_EQ(BlurBand(blur), band) << blur;
 }
 
 TEST(KxSim, TheZoomLoopRendersTheNextFramesAtTheAskedZoom)
