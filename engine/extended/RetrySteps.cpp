@@ -32,6 +32,7 @@ std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified)
 	if (small) {
 		steps.push_back(KX_STEP_ENLARGED_2X);
 		steps.push_back(KX_STEP_ENLARGED_3X);
+		steps.push_back(KX_STEP_SHARPENED_3X);
 	}
 	steps.push_back(KX_STEP_HALF_SCALE);
 	steps.push_back(KX_STEP_SMOOTHED);
@@ -47,12 +48,28 @@ std::vector<int> HardCaseSteps(const cv::Mat& crop)
 
 namespace {
 
+// The unsharp mask of the sharpened enlargement, in pixels of the enlarged crop (two thirds of a
+// module of the smallest codes), and how much of the difference it adds.
+constexpr double kSharpenSigma = 2.0;
+constexpr double kSharpenAmount = 1.5;
+
 // Local contrast evened out over tiles of the crop, so that glare and bright spots leave the
 // modules they cover their own black and white.
 cv::Mat EvenContrast(const cv::Mat& crop)
 {
 	cv::Mat out;
 	cv::createCLAHE(2.0, cv::Size(8, 8))->apply(crop, out);
+	return out;
+}
+
+// Enlarged three times and its edges steepened (an unsharp mask): a code of under 2 pixels a
+// module, softened further by the lens and the focus, keeps its modules apart after enlarging.
+cv::Mat SharpenedEnlargement(const cv::Mat& crop)
+{
+	cv::Mat large, soft, out;
+	cv::resize(crop, large, cv::Size(), 3.0, 3.0, cv::INTER_CUBIC);
+	cv::GaussianBlur(large, soft, cv::Size(0, 0), kSharpenSigma);
+	cv::addWeighted(large, 1.0 + kSharpenAmount, soft, -kSharpenAmount, 0, out);
 	return out;
 }
 
@@ -67,6 +84,7 @@ cv::Mat RetryImage(int step, const cv::Mat& crop)
 	case KX_STEP_UNRECTIFIED: out = crop; break;
 	case KX_STEP_ENLARGED_2X: cv::resize(crop, out, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC); break;
 	case KX_STEP_ENLARGED_3X: cv::resize(crop, out, cv::Size(), 3.0, 3.0, cv::INTER_CUBIC); break;
+	case KX_STEP_SHARPENED_3X: out = SharpenedEnlargement(crop); break;
 	case KX_STEP_HALF_SCALE:
 		if (crop.cols >= 2 && crop.rows >= 2)
 			cv::resize(crop, out, cv::Size(crop.cols / 2, crop.rows / 2), 0, 0, cv::INTER_AREA);

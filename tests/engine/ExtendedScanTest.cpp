@@ -274,6 +274,8 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 		 KX_SCAN_RECOVER, KX_STEP_ENLARGED_2X, 0, "QRCode"},
 		{"2x", kx::kCodeTypeQr, false, blank, Degraded(text, 1.2, 20), KX_SCAN_RECOVER, KX_STEP_ENLARGED_2X, 0, "QRCode"},
 		{"3x", kx::kCodeTypeQr, false, blank, Degraded(text, 1.4, 40), KX_SCAN_RECOVER, KX_STEP_ENLARGED_3X, 0, "QRCode"},
+		{"3x sharpened", kx::kCodeTypeQr, false, blank, Noisy(Blurred(Degraded(text, 1.7, 0), 0.8), 10, 7), KX_SCAN_RECOVER,
+		 KX_STEP_SHARPENED_3X, 0, "QRCode"},
 		{"half scale", kx::kCodeTypeQr, false, blank, Degraded(text, 2.0, 80), KX_SCAN_RECOVER, KX_STEP_HALF_SCALE, 0,
 		 "QRCode"},
 		{"smoothed", kx::kCodeTypeQr, false, blank, Degraded(text, 3.0, 80), KX_SCAN_RECOVER, KX_STEP_SMOOTHED, 0,
@@ -294,8 +296,9 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 		{"round code", 1, false, clean, clean, KX_SCAN_ALL, KX_STEP_NONE, 1, ""},
 		{"contrast", kx::kCodeTypeQr, false, blank, Spotted(text, 3, 1.5, 30), KX_SCAN_RECOVER | KX_SCAN_HARD_CASES,
 		 KX_STEP_CONTRAST, 0, "QRCode"},
-		{"contrast, twice the size", kx::kCodeTypeQr, false, blank, Spotted(text, 2, 1.5, 30),
-		 KX_SCAN_RECOVER | KX_SCAN_HARD_CASES, KX_STEP_CONTRAST_2X, 0, "QRCode"},
+		// (the sharpened enlargement of the recovery reads this one too)
+		{"contrast, twice the size", kx::kCodeTypeQr, false, blank, Spotted(text, 2, 1.5, 30), KX_SCAN_HARD_CASES,
+		 KX_STEP_CONTRAST_2X, 0, "QRCode"},
 		{"no contrast step without the option", kx::kCodeTypeQr, false, blank, Spotted(text, 3, 1.5, 30),
 		 KX_SCAN_ALL, KX_STEP_NONE, 0, ""},
 	};
