@@ -211,7 +211,9 @@ enum {
 	KX_STEP_CONTRAST_2X = 11, /* that, twice its size */
 	KX_STEP_COMBINED = 12,    /* with KX_SCAN_STREAM: the crops of the last frames aligned and averaged */
 	KX_STEP_DEBLURRED = 13,   /* with KX_SCAN_STREAM: the crop with the blur of the hand's motion undone */
-	KX_STEP_SHARPENED_3X = 14 /* the enlarged crop, three times its size and sharpened */
+	KX_STEP_SHARPENED_3X = 14, /* the enlarged crop, three times its size and sharpened */
+	KX_STEP_FUSED = 15        /* with KX_SCAN_STREAM: the last frames' crops aligned to a fraction of a
+	                             pixel and fused at twice the frame's resolution */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size

@@ -21,6 +21,9 @@ namespace kx {
 namespace {
 
 constexpr double kCombinedBlur = 1.0;
+// The unsharp mask of the fused view, in its pixels (about two thirds of a module of 1 to 2 frame
+// pixels, at twice the scale).
+constexpr double kFusedSharpenSigma = 1.5;
 
 // The image a text came from, when it is not the region image of the fixed steps.
 void ReadFromRetryImage(ImageResult& region, const cv::Mat& image)
@@ -146,7 +149,7 @@ void ExtendedDecode::readStream(FrameScan& frame) const
 		HintsFor(kCodeTypeQr, request_, hints, step);
 	else if (region.codeType != kCodeTypeNone)
 		return;
-	if (!readDeblurred(frame, hints) && stream_.views)
+	if (!readDeblurred(frame, hints) && stream_.views && !readFused(frame, hints))
 		readCombined(frame, hints);
 }
 
@@ -172,6 +175,29 @@ bool ExtendedDecode::readDeblurred(FrameScan& frame, const ZXing::DecodeHints& h
 		read.step = KX_STEP_DEBLURRED;
 		ReadFromRetryImage(frame.regions[0], image);
 		frame.reads[0] = Found(frame.regions[0], text, read, history.detectedToFrame * Resized(sharp.size(), image.size()));
+		return true;
+	}
+	return false;
+}
+
+bool ExtendedDecode::readFused(FrameScan& frame, const ZXing::DecodeHints& hints) const
+{
+	cv::Rect rect;
+	const cv::Mat fused = FusedView(frame.frame, *stream_.views, rect);
+	if (fused.empty())
+		return false;
+	// Averaging at the finer scale leaves the modules soft: steepened, as the enlargements are.
+	const cv::Mat images[] = {fused, Sharpened(fused, kFusedSharpenSigma)};
+	DecodedText text;
+	for (const cv::Mat& image : images) {
+		if (!DecodeRegionImage(image, hints, text))
+			continue;
+		RegionRead read;
+		read.step = KX_STEP_FUSED;
+		ReadFromRetryImage(frame.regions[0], image);
+		const Homography toFrame = Translation(rect.x, rect.y) * Translation(0.5 / kFusionScale - 0.5, 0.5 / kFusionScale - 0.5) *
+		                           Scaling(1.0 / kFusionScale, 1.0 / kFusionScale);
+		frame.reads[0] = Found(frame.regions[0], text, read, toFrame);
 		return true;
 	}
 	return false;

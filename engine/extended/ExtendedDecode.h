@@ -40,6 +40,7 @@ private:
 	void decodeOthers(FrameScan& frame) const;
 	void readStream(FrameScan& frame) const;
 	bool readDeblurred(FrameScan& frame, const ZXing::DecodeHints& hints) const;
+	bool readFused(FrameScan& frame, const ZXing::DecodeHints& hints) const;
 	bool readCombined(FrameScan& frame, const ZXing::DecodeHints& hints) const;
 	DecodeRun decodeWithoutRegions(FrameScan& frame) const;
 	void readWholeFrame(FrameScan& frame) const;

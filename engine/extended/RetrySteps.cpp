@@ -62,18 +62,15 @@ cv::Mat EvenContrast(const cv::Mat& crop)
 	return out;
 }
 
-// Enlarged three times and its edges steepened (an unsharp mask): a code of under 2 pixels a
-// module, softened further by the lens and the focus, keeps its modules apart after enlarging.
-cv::Mat SharpenedEnlargement(const cv::Mat& crop)
+} // namespace
+
+cv::Mat Sharpened(const cv::Mat& image, double sigma)
 {
-	cv::Mat large, soft, out;
-	cv::resize(crop, large, cv::Size(), 3.0, 3.0, cv::INTER_CUBIC);
-	cv::GaussianBlur(large, soft, cv::Size(0, 0), kSharpenSigma);
-	cv::addWeighted(large, 1.0 + kSharpenAmount, soft, -kSharpenAmount, 0, out);
+	cv::Mat soft, out;
+	cv::GaussianBlur(image, soft, cv::Size(0, 0), sigma);
+	cv::addWeighted(image, 1.0 + kSharpenAmount, soft, -kSharpenAmount, 0, out);
 	return out;
 }
-
-} // namespace
 
 cv::Mat RetryImage(int step, const cv::Mat& crop)
 {
@@ -84,7 +81,10 @@ cv::Mat RetryImage(int step, const cv::Mat& crop)
 	case KX_STEP_UNRECTIFIED: out = crop; break;
 	case KX_STEP_ENLARGED_2X: cv::resize(crop, out, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC); break;
 	case KX_STEP_ENLARGED_3X: cv::resize(crop, out, cv::Size(), 3.0, 3.0, cv::INTER_CUBIC); break;
-	case KX_STEP_SHARPENED_3X: out = SharpenedEnlargement(crop); break;
+	case KX_STEP_SHARPENED_3X: // a code of under 2 pixels a module, softened further by the lens and the focus
+		cv::resize(crop, out, cv::Size(), 3.0, 3.0, cv::INTER_CUBIC);
+		out = Sharpened(out, kSharpenSigma);
+		break;
 	case KX_STEP_HALF_SCALE:
 		if (crop.cols >= 2 && crop.rows >= 2)
 			cv::resize(crop, out, cv::Size(crop.cols / 2, crop.rows / 2), 0, 0, cv::INTER_AREA);

@@ -26,6 +26,9 @@ std::vector<int> RetrySteps(const cv::Mat& crop, bool rectified);
 // The KX_STEP_* values of the hard cases for a crop, cheapest first.
 std::vector<int> HardCaseSteps(const cv::Mat& crop);
 
+// The image with its edges steepened by an unsharp mask of sigma pixels.
+cv::Mat Sharpened(const cv::Mat& image, double sigma);
+
 // The image of one retry step; empty for a step that is not one or a crop that is empty.
 cv::Mat RetryImage(int step, const cv::Mat& crop);
 

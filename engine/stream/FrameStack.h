@@ -39,4 +39,19 @@ private:
 // pixels of the result.
 cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect);
 
+// Views of codes larger than this are not fused: their modules span pixels enough.
+constexpr int kMaxFusionSide = 200;
+// How much finer the fused view is than the frame, and the earlier views fused with it: on the
+// camera clips the last view alone reads as many frames as four, at a quarter of the cost.
+constexpr int kFusionScale = 2;
+constexpr size_t kFusedViews = 1;
+
+// Multi-frame super-resolution: the current frame's pixels at the newest view's place and the
+// last kFusedViews views, each mapped onto it to a fraction of a pixel (an affine map, refined by ECC from
+// the shift phase correlation finds), drawn kFusionScale times finer and averaged; the code moved
+// by fractions of a pixel between the frames, so each view samples it at other places. Empty
+// when no earlier view lines up, and for views of more than kMaxFusionSide pixels a side; rect
+// receives the frame pixels of the result.
+cv::Mat FusedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect);
+
 } // namespace kx

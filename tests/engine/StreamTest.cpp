@@ -386,3 +386,43 @@ TEST(MotionBlur, DeblurredReadsWhatTheSmearHid)
 	EXPECT_FALSE(reads(kx::Deblurred(smeared, cv::Point2f(-3.5f, 6.0f))));
 	EXPECT_TRUE(kx::Deblurred(cv::Mat(), path).empty());
 }
+
+// Two frames of a code of 1.3 pixels a module, moved by a fraction of a pixel between them: the
+// fused view lies on the current frame at twice its scale, and reads where neither frame does;
+// without an earlier view, or for a view too large, there is none.
+TEST(FrameStack, FusedViewAlignsToAFractionOfAPixel)
+{
+	const std::string text = "fused frames";
+	const cv::Mat fine = RenderSymbol(ZXing::BarcodeFormat::QRCode, text, 13, 4);
+	auto frameAt = [&](cv::Point2f offset) {
+		// The code drawn ten times finer, moved, then averaged down: as the sensor sees it.
+		cv::Mat big(1300, 1300, CV_8UC1, cv::Scalar(255));
+		const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, 400 + offset.x * 10, 0, 1, 400 + offset.y * 10);
+		cv::warpAffine(fine, big, move, big.size(), cv::INTER_NEAREST, cv::BORDER_TRANSPARENT);
+		cv::Mat frame;
+		cv::resize(big, frame, cv::Size(130, 130), 0, 0, cv::INTER_AREA);
+		return frame;
+	};
+	auto reads = [&](const cv::Mat& image) {
+		kx::DecodedText t;
+		return kx::DecodeRegionImage(image, kx::QrHints(), t) && t.text == text;
+	};
+	const cv::Rect rect(20, 20, 90, 90);
+	const cv::Mat before = frameAt({0.5f, 0.5f}), current = frameAt({0, 0});
+	std::deque<kx::View> views{kx::View{before(rect).clone(), rect}};
+	cv::Rect at;
+	const cv::Mat fused = kx::FusedView(current, views, at);
+	ASSERT_FALSE(fused.empty());
+	EXPECT_EQ(at, rect);
+	EXPECT_EQ(fused.size(), cv::Size(rect.width * kx::kFusionScale, rect.height * kx::kFusionScale));
+	cv::Mat larger;
+	cv::resize(current(rect), larger, fused.size(), 0, 0, cv::INTER_CUBIC);
+	EXPECT_LT(cv::norm(fused, larger, cv::NORM_L1) / double(fused.total()), 20.0) << "lies on the current frame";
+	EXPECT_TRUE(kx::FusedView(current, {}, at).empty());
+	const cv::Rect wide(0, 0, kx::kMaxFusionSide + 1, 40);
+	cv::Mat large(60, kx::kMaxFusionSide + 10, CV_8UC1, cv::Scalar(128));
+	EXPECT_TRUE(kx::FusedView(large, {kx::View{large(wide).clone(), wide}}, at).empty());
+	EXPECT_FALSE(reads(current(rect).clone()));
+	EXPECT_FALSE(reads(before(rect).clone()));
+	EXPECT_TRUE(reads(fused));
+}
