@@ -87,6 +87,10 @@ void ReadExtendedRecords(const KXScanOptions& options, const KXScanReport& repor
 	out.repeat = report.repeat != 0;
 	out.streamFrames = report.streamFrames;
 	out.framesSinceDetection = report.framesSinceDetection;
+	if (report.size < KX_SCAN_REPORT_V4_SIZE)
+		return;
+	out.motionBlur = report.motionBlur;
+	out.blurSkipped = report.blurSkipped != 0;
 }
 
 FrameResult ScanFrameWith(KXScanCodeHandle handle, const uint8_t* gray, int32_t width, int32_t height,

@@ -65,6 +65,8 @@ struct FrameResult
 	bool stream = false;
 	bool tracked = false, repeat = false;
 	int32_t streamFrames = 0, framesSinceDetection = 0;
+	float motionBlur = 0;     // pixels, when the stream measured it
+	bool blurSkipped = false; // too blurred to read through: the frame ended after the look
 	bool found() const { return code.codeFound != 0; }
 	bool decoded() const { return !text.empty(); }
 	// Region 0's text, or (every-code scans) any code's.

@@ -19,6 +19,9 @@ struct FrameScan;
 struct ScanOutcome;
 struct ScanRequest;
 struct StreamState;
+// What a look where a stream's codes were gave: nothing to keep, every text, or a blur too long
+// to read through (the frame ends there).
+enum class LookResult { Missed, Read, Skipped };
 } // namespace kx
 
 // The engine: owns the four inference units, the adapter wrapper and the detector's working images,
@@ -56,9 +59,9 @@ public:
 	std::shared_ptr<pm::LibWrapper> adapterLibrary;
 
 private:
-	// A look where the stream's codes were; true, with the job's records written, when it read a code.
-	bool RunTracked(kx::FrameJob& job, const kx::ScanRequest& request, kx::StreamState& stream,
-	                kx::ScanOutcome& outcome);
+	// A look where the stream's codes were; the job's records are written unless it missed.
+	kx::LookResult RunTracked(kx::FrameJob& job, const kx::ScanRequest& request, kx::StreamState& stream,
+	                          kx::ScanOutcome& outcome);
 	// The stages after detection: classification, rectification, super-resolution, decoding, records.
 	int32_t RunStages(kx::FrameScan& frame, kx::FrameJob& job, const kx::DecodePolicy& policy,
 	                  kx::ScanOutcome& outcome);

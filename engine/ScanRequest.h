@@ -56,6 +56,8 @@ struct StreamOutcome
 	bool repeat = false;
 	int64_t frames = 0;
 	int framesSinceDetection = 0;
+	float motionBlur = 0;     // pixels, measured when a look did not read at once
+	bool blurSkipped = false; // too long to read through: the frame ended after the look
 };
 
 // The outcome of one scan: the read of region 0, which the caller's report describes, and with

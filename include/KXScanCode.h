@@ -166,11 +166,13 @@ typedef struct KXScanOptions {
 #define KX_SCAN_REPORT_V1_SIZE 40
 #define KX_SCAN_REPORT_V2_SIZE 64
 #define KX_SCAN_REPORT_V3_SIZE 80
+#define KX_SCAN_REPORT_V4_SIZE 88
 #define KX_DEFAULT_MAX_REGIONS 8
 #define KX_DEFAULT_RETRY_BUDGET_MS 30
 #define KX_DEFAULT_REDETECT_FRAMES 30
 #define KX_DEFAULT_TRACK_MARGIN 0.5f
 #define KX_MAX_STREAMS 8
+#define KX_MAX_DEBLUR_PIXELS 12
 
 enum {
 	KX_SCAN_RECOVER = 1,     /* when region 0 gives no text: cheap retries (KX_STEP_*); noncode regions too */
@@ -218,7 +220,7 @@ enum {
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size
  * are not written. Version 1 ends at codeCount (KX_SCAN_REPORT_V1_SIZE bytes), version 2 at tracked
- * (KX_SCAN_REPORT_V2_SIZE). */
+ * (KX_SCAN_REPORT_V2_SIZE), version 3 at motionBlur (KX_SCAN_REPORT_V3_SIZE). */
 typedef struct KXScanReport {
 	uint32_t size;
 	int32_t textLength;  /* bytes of the full text, 0 for none; also when it did not fit */
@@ -239,6 +241,12 @@ typedef struct KXScanReport {
 	                           previous frames */
 	int32_t streamFrames;   /* with KX_SCAN_STREAM: the frames of the stream so far, this one included */
 	int32_t framesSinceDetection; /* with KX_SCAN_STREAM: 0 when the detector ran on this frame */
+	/* version 4 */
+	float motionBlur;       /* with KX_SCAN_STREAM: the length in pixels of the blur of the hand's
+	                           motion measured on a tracked frame whose code was not read at once;
+	                           0 when not measured */
+	int32_t blurSkipped;    /* with KX_SCAN_STREAM: 1 when that blur was too long to read through
+	                           (over KX_MAX_DEBLUR_PIXELS), so the frame ended after the look */
 } KXScanReport;
 KX_STATIC_ASSERT(sizeof(KXFrameCode) == 88, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, corners) == 24, "KXFrameCode layout");
@@ -255,7 +263,8 @@ KX_STATIC_ASSERT(offsetof(KXScanOptions, codeText) == 40, "KXScanOptions layout"
 KX_STATIC_ASSERT(offsetof(KXScanOptions, maxRegions) == 48, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, retryBudgetMs) == 52, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, tracked) == KX_SCAN_REPORT_V2_SIZE, "KXScanReport layout");
-KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V3_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, motionBlur) == KX_SCAN_REPORT_V3_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V4_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeCount) == KX_SCAN_REPORT_V1_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport layout");

@@ -159,6 +159,8 @@ bool ExtendedDecode::readDeblurred(FrameScan& frame, const ZXing::DecodeHints& h
 	if (!stream_.deblur || !stream_.views || history.detected.empty())
 		return false;
 	const cv::Point2f blur = BlurPath(frame.frame, *stream_.views);
+	if (stream_.blur)
+		*stream_.blur = blur;
 	const double length = std::hypot(double(blur.x), double(blur.y));
 	if (length <= 0 || length > kMaxDeblurLength)
 		return false;

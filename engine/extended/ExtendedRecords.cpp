@@ -121,6 +121,10 @@ void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXSc
 	report->repeat = outcome.stream.repeat ? 1 : 0;
 	report->streamFrames = outcome.stream.frames <= INT32_MAX ? int32_t(outcome.stream.frames) : INT32_MAX;
 	report->framesSinceDetection = outcome.stream.framesSinceDetection;
+	if (report->size < KX_SCAN_REPORT_V4_SIZE)
+		return;
+	report->motionBlur = outcome.stream.motionBlur;
+	report->blurSkipped = outcome.stream.blurSkipped ? 1 : 0;
 }
 
 } // namespace

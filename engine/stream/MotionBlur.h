@@ -4,6 +4,7 @@
 // The blur of the hand's motion in a tracked frame: its direction from the code's shift since the
 // stream's last frame, its length from the frame itself, and the crop with it undone.
 
+#include "KXScanCode.h"
 #include "engine/stream/StreamState.h"
 
 #include <opencv2/core.hpp>
@@ -13,7 +14,8 @@
 namespace kx {
 
 // Blur beyond this many pixels is not undone: the deconvolution then restores noise, not modules.
-constexpr float kMaxDeblurLength = 12.0f;
+// No reader of the camera clips reads a frame with 10 pixels of it.
+constexpr float kMaxDeblurLength = float(KX_MAX_DEBLUR_PIXELS);
 
 // The straight path the image moved along during this frame's exposure, in frame pixels; zero
 // when the views do not line up with the frame or the blur is too short to matter.

@@ -10,10 +10,12 @@
 #include "engine/extended/ExtendedDecode.h"
 #include "engine/FrameJob.h"
 #include "engine/FrameRecords.h"
+#include "engine/stream/MotionBlur.h"
 #include "engine/stream/Tracking.h"
 #include "foundation/Log.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,8 +37,8 @@ bool ReadAll(const kx::FrameScan& frame)
 
 } // namespace
 
-bool QRCodeManager::RunTracked(kx::FrameJob& job, const kx::ScanRequest& request, kx::StreamState& stream,
-                               kx::ScanOutcome& outcome)
+kx::LookResult QRCodeManager::RunTracked(kx::FrameJob& job, const kx::ScanRequest& request, kx::StreamState& stream,
+                                         kx::ScanOutcome& outcome)
 {
 	const cv::Mat& image = job.image;
 	kx::FrameScan frame;
@@ -47,12 +49,12 @@ bool QRCodeManager::RunTracked(kx::FrameJob& job, const kx::ScanRequest& request
 	scratch.ratio = job.ratio;
 	kx::TrackedRegions(image, stream, request.trackMargin, frame, scratch.boxes);
 	if (frame.regions.empty())
-		return false;
+		return kx::LookResult::Missed;
 	// No code where it was (the classifier sees none there): the detector's frame, without decoding
 	// what is not there.
 	frame.classes = noMediapipe::CodeClassityCalculator().InferenceProcess(frame.crops);
 	if (std::none_of(frame.classes.begin(), frame.classes.end(), [](int c) { return c == kx::kCodeTypeQr; }))
-		return false;
+		return kx::LookResult::Missed;
 	CodeInfoResult result = *job.codeResult;
 	scratch.codeResult = &result;
 	scratch.location = job.location;
@@ -63,16 +65,23 @@ bool QRCodeManager::RunTracked(kx::FrameJob& job, const kx::ScanRequest& request
 	                                               flag);
 	kx::WriteFound(scratch.zoom, &result);
 	kx::ScanOutcome look;
-	const kx::StreamLook context{&stream.views, true};
+	cv::Point2f blur;
+	const kx::StreamLook context{&stream.views, true, &blur};
 	const kx::ExtendedDecode policy(LookRequest(request), context);
 	RunStages(frame, scratch, policy, look);
-	if (!look.primary.found() || !ReadAll(frame))
-		return false;
+	const bool read = look.primary.found() && ReadAll(frame);
+	const float length = std::hypot(blur.x, blur.y);
+	outcome.stream.motionBlur = length;
+	// Blur no reader reads through: the frame ends here, and the next comes sooner.
+	if (!read && length <= kx::kMaxDeblurLength)
+		return kx::LookResult::Missed;
 	*job.codeResult = result;
 	job.location = scratch.location;
 	outcome = std::move(look);
-	outcome.stream.tracked = true;
-	return true;
+	outcome.stream.tracked = read;
+	outcome.stream.motionBlur = length;
+	outcome.stream.blurSkipped = !read;
+	return read ? kx::LookResult::Read : kx::LookResult::Skipped;
 }
 
 int32_t QRCodeManager::RunStreamScan(kx::FrameJob& job, const kx::ScanRequest& request, kx::ScanOutcome& outcome)
@@ -81,14 +90,17 @@ int32_t QRCodeManager::RunStreamScan(kx::FrameJob& job, const kx::ScanRequest& r
 	kx::StreamState& stream = kx::Streams().Use(request.streamId, image.size(), request.has(KX_SCAN_STREAM_RESET));
 	int32_t ret = 0;
 	const bool looked = kx::ShouldTrack(stream, request);
-	if (looked && RunTracked(job, request, stream, outcome)) {
+	const kx::LookResult look = looked ? RunTracked(job, request, stream, outcome) : kx::LookResult::Missed;
+	if (look != kx::LookResult::Missed) {
 		++stream.framesSinceDetection;
-		KX_LOGD("stream %u: read where its codes were", request.streamId);
+		KX_LOGD("stream %u: %s where its codes were", request.streamId, look == kx::LookResult::Read ? "read" : "too blurred");
 	} else {
 		// The views were tried by the look, when there was one.
 		stream.framesSinceDetection = 0;
+		const float blur = outcome.stream.motionBlur;
 		const kx::ExtendedDecode policy(request, looked ? kx::StreamLook() : kx::StreamLook{&stream.views, true});
 		ret = RunScan(job, policy, outcome);
+		outcome.stream.motionBlur = blur;
 	}
 	kx::NoteFrame(stream, image, outcome, request.has(KX_SCAN_EVERY_CODE));
 	return ret;

@@ -34,6 +34,7 @@ struct StreamLook
 {
 	const std::deque<View>* views = nullptr;
 	bool deblur = false;
+	cv::Point2f* blur = nullptr; // receives the blur measured, when the decoding measured one
 };
 
 // A text read lately, and the last frame it was read in.

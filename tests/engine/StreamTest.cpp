@@ -426,3 +426,42 @@ TEST(FrameStack, FusedViewAlignsToAFractionOfAPixel)
 	EXPECT_FALSE(reads(before(rect).clone()));
 	EXPECT_TRUE(reads(fused));
 }
+
+// A tracked code smeared by the hand's steady motion: the report says how long the blur is; a
+// blur of a few pixels is undone and read, one too long to read through ends the frame after the
+// look (no detector), and the stream keeps looking there.
+TEST_F(Stream, MotionBlurIsMeasuredUndoneOrSkipped)
+{
+	const struct
+	{
+		float smear;
+		bool skipped;
+	} cases[] = {{8.0f, false}, {16.0f, true}};
+	uint32_t id = 30;
+	const cv::Rect small(560, 280, 84, 84);
+	for (const auto& c : cases) {
+		ScriptDetection(DetectorBytes(small, k720p));
+		ASSERT_EQ(Next(FrameWithCode("smeared", small), ++id).text, "smeared");
+		// Moving as fast as it smears: the first smeared frame has only a sharp view to line up with.
+		cv::Rect at = small;
+		Frame f;
+		for (int i = 0; i < 2; ++i) {
+			at += cv::Point(int(c.smear * 0.6f), 0);
+			f = Next(Smeared(FrameWithCode("smeared", at), cv::Point2f(c.smear, 0)), id);
+		}
+		EXPECT_NEAR(f.report.motionBlur, c.smear, 1.5f) << c.smear;
+		EXPECT_EQ(f.report.blurSkipped, c.skipped ? 1 : 0) << c.smear;
+		EXPECT_EQ(f.ret, 0) << c.smear;
+		if (c.skipped) {
+			EXPECT_EQ(f.text, "");
+			EXPECT_EQ(f.report.tracked, 0);
+			EXPECT_EQ(f.report.framesSinceDetection, 1) << "no detector on a frame too blurred";
+		} else {
+			EXPECT_EQ(f.text, "smeared");
+			EXPECT_EQ(f.report.step, KX_STEP_DEBLURRED);
+			EXPECT_EQ(f.report.tracked, 1);
+		}
+		ScriptDetection(NoDetection());
+		EXPECT_EQ(Next(FrameWithCode("smeared", at), id).report.tracked, 1) << "still looked for there";
+	}
+}

@@ -54,9 +54,11 @@ Options:
   --json            one JSON object per line instead, with every field of the engine's
                     CodeInfoResult and PointLocationInfo records, the full text, and
                     "codes", each with text, format, class, step, region and corners
-                    ([x, y] four times); with --stream tracked, repeat, streamFrames and
-                    framesSinceDetection; an input that could not be read, or a frame the
-                    engine refused, is {"input": NAME, "error": WHY}
+                    ([x, y] four times); with --stream tracked, repeat, streamFrames,
+                    framesSinceDetection, motionBlur (pixels, measured on a tracked
+                    frame not read at once) and blurSkipped (1: too blurred to read
+                    through, the frame ended there); an input that could not be read,
+                    or a frame the engine refused, is {"input": NAME, "error": WHY}
   --raw             print only the decoded texts as they are, one per line; nothing for
                     an input without a text
   -q, --quiet       print only the inputs that gave a text, and no summary line

@@ -219,6 +219,7 @@ std::string ScanJson(const std::string& name, int frame, int width, int height, 
 	if (o.stream) {
 		j.add("tracked", o.tracked).add("repeat", o.repeat);
 		j.add("streamFrames", o.streamFrames).add("framesSinceDetection", o.framesSinceDetection);
+		j.add("motionBlur", double(o.motionBlur)).add("blurSkipped", o.blurSkipped);
 	}
 	return j.str();
 }
