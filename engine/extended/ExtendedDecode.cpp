@@ -212,10 +212,15 @@ bool ExtendedDecode::readCombined(FrameScan& frame, const ZXing::DecodeHints& hi
 	if (combined.empty())
 		return false;
 	DecodedText text;
-	// What averaging leaves of the noise is grain a pixel wide, which a light blur evens out.
+	// What averaging leaves of the noise is grain a pixel wide, which a light blur evens out; the
+	// views share the hand's motion, so its blur, undone on the average, leaves less noise than on
+	// one frame.
+	const cv::Point2f blur = stream_.blur ? *stream_.blur : cv::Point2f();
 	if (!DecodeRegionImage(combined, hints, text)) {
-		cv::GaussianBlur(combined, combined, cv::Size(0, 0), kCombinedBlur);
-		if (!DecodeRegionImage(combined, hints, text))
+		cv::Mat smooth;
+		cv::GaussianBlur(combined, smooth, cv::Size(0, 0), kCombinedBlur);
+		if (!DecodeRegionImage(smooth, hints, text) &&
+		    (blur == cv::Point2f() || !DecodeRegionImage(Deblurred(combined, blur), hints, text)))
 			return false;
 	}
 	RegionRead read;

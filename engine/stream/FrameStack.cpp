@@ -49,7 +49,7 @@ cv::Point2d ShiftOf(const cv::Mat& current, const cv::Mat& moved, const cv::Mat&
 
 // Gauss-Newton steps of the affine alignment, and the step (in pixels at the crop's corner)
 // below which it has converged.
-constexpr int kAlignSteps = 6;
+constexpr int kAlignSteps = 4;
 constexpr double kConverged = 0.02;
 
 // One Gauss-Newton step of the affine map (template pixels to view pixels) that lines view up with
