@@ -64,6 +64,13 @@ RegionRead Found(ImageResult& region, const DecodedText& text, RegionRead read, 
 	return read;
 }
 
+// A blur measured, and short enough to undo.
+bool Undoable(cv::Point2f blur)
+{
+	const double length = std::hypot(double(blur.x), double(blur.y));
+	return length > 0 && length <= kMaxDeblurLength;
+}
+
 } // namespace
 
 RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const ScanRequest& request)
@@ -161,8 +168,7 @@ bool ExtendedDecode::readDeblurred(FrameScan& frame, const ZXing::DecodeHints& h
 	const cv::Point2f blur = BlurPath(frame.frame, *stream_.views);
 	if (stream_.blur)
 		*stream_.blur = blur;
-	const double length = std::hypot(double(blur.x), double(blur.y));
-	if (length <= 0 || length > kMaxDeblurLength)
+	if (!Undoable(blur))
 		return false;
 	const cv::Mat sharp = Deblurred(history.detected, blur);
 	// Small codes are read enlarged too, as the retries read them.
@@ -220,7 +226,7 @@ bool ExtendedDecode::readCombined(FrameScan& frame, const ZXing::DecodeHints& hi
 		cv::Mat smooth;
 		cv::GaussianBlur(combined, smooth, cv::Size(0, 0), kCombinedBlur);
 		if (!DecodeRegionImage(smooth, hints, text) &&
-		    (blur == cv::Point2f() || !DecodeRegionImage(Deblurred(combined, blur), hints, text)))
+		    (!Undoable(blur) || !DecodeRegionImage(Deblurred(combined, blur), hints, text)))
 			return false;
 	}
 	RegionRead read;
