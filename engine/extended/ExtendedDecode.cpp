@@ -64,6 +64,31 @@ RegionRead Found(ImageResult& region, const DecodedText& text, RegionRead read, 
 	return read;
 }
 
+// Region 0 read from the first of images that gives its text, by step: that image's index, -1
+// for none; the corners are the image's, for the caller to map into the frame.
+int ReadFirst(FrameScan& frame, const std::vector<cv::Mat>& images, const ZXing::DecodeHints& hints, int32_t step)
+{
+	DecodedText text;
+	for (size_t i = 0; i < images.size(); ++i) {
+		if (!DecodeRegionImage(images[i], hints, text))
+			continue;
+		RegionRead read;
+		read.step = step;
+		ReadFromRetryImage(frame.regions[0], images[i]);
+		frame.reads[0] = Found(frame.regions[0], text, read, Homography::eye());
+		return int(i);
+	}
+	return -1;
+}
+
+// The corners of a read moved into the frame.
+void MapCorners(const Homography& toFrame, RegionRead& read)
+{
+	cv::Point2f corners[4];
+	std::copy(read.corners, read.corners + 4, corners);
+	kx::MapCorners(toFrame, corners, read.corners);
+}
+
 // A blur measured, and short enough to undo.
 bool Undoable(cv::Point2f blur)
 {
@@ -175,17 +200,10 @@ bool ExtendedDecode::readDeblurred(FrameScan& frame, const ZXing::DecodeHints& h
 	std::vector<cv::Mat> images{sharp};
 	if (std::max(sharp.cols, sharp.rows) <= kRetrySmallSide)
 		images.push_back(RetryImage(KX_STEP_ENLARGED_2X, sharp));
-	DecodedText text;
-	for (const cv::Mat& image : images) {
-		if (!DecodeRegionImage(image, hints, text))
-			continue;
-		RegionRead read;
-		read.step = KX_STEP_DEBLURRED;
-		ReadFromRetryImage(frame.regions[0], image);
-		frame.reads[0] = Found(frame.regions[0], text, read, history.detectedToFrame * Resized(sharp.size(), image.size()));
-		return true;
-	}
-	return false;
+	const int read = ReadFirst(frame, images, hints, KX_STEP_DEBLURRED);
+	if (read >= 0)
+		MapCorners(history.detectedToFrame * Resized(sharp.size(), images[size_t(read)].size()), frame.reads[0]);
+	return read >= 0;
 }
 
 bool ExtendedDecode::readFused(FrameScan& frame, const ZXing::DecodeHints& hints) const
@@ -195,20 +213,11 @@ bool ExtendedDecode::readFused(FrameScan& frame, const ZXing::DecodeHints& hints
 	if (fused.empty())
 		return false;
 	// Averaging at the finer scale leaves the modules soft: steepened, as the enlargements are.
-	const cv::Mat images[] = {fused, Sharpened(fused, kFusedSharpenSigma)};
-	DecodedText text;
-	for (const cv::Mat& image : images) {
-		if (!DecodeRegionImage(image, hints, text))
-			continue;
-		RegionRead read;
-		read.step = KX_STEP_FUSED;
-		ReadFromRetryImage(frame.regions[0], image);
-		const Homography toFrame = Translation(rect.x, rect.y) * Translation(0.5 / kFusionScale - 0.5, 0.5 / kFusionScale - 0.5) *
-		                           Scaling(1.0 / kFusionScale, 1.0 / kFusionScale);
-		frame.reads[0] = Found(frame.regions[0], text, read, toFrame);
-		return true;
-	}
-	return false;
+	if (ReadFirst(frame, {fused, Sharpened(fused, kFusedSharpenSigma)}, hints, KX_STEP_FUSED) < 0)
+		return false;
+	const double s = 1.0 / kFusionScale;
+	MapCorners(Translation(rect.x + 0.5 * s - 0.5, rect.y + 0.5 * s - 0.5) * Scaling(s, s), frame.reads[0]);
+	return true;
 }
 
 bool ExtendedDecode::readCombined(FrameScan& frame, const ZXing::DecodeHints& hints) const

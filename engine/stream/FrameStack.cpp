@@ -156,12 +156,18 @@ bool ViewAligner::align(const View& view, cv::Mat& pixels, cv::Mat& mask, cv::Po
 	return response >= kMinResponse && std::abs(shift.x) <= rect_.width / 4.0 && std::abs(shift.y) <= rect_.height / 4.0;
 }
 
-cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect)
+// The newest view's place in the frame, when there is one of a side from 16 to maxSide pixels.
+bool ViewPlace(const cv::Mat& frame, const std::deque<View>& views, int maxSide, cv::Rect& rect)
 {
 	if (views.empty() || frame.empty())
-		return {};
+		return false;
 	rect = views.front().rect & cv::Rect(0, 0, frame.cols, frame.rows);
-	if (rect.width < 16 || rect.height < 16 || std::max(rect.width, rect.height) > kMaxViewSide)
+	return rect.width >= 16 && rect.height >= 16 && std::max(rect.width, rect.height) <= maxSide;
+}
+
+cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect)
+{
+	if (!ViewPlace(frame, views, kMaxViewSide, rect))
 		return {};
 	const ViewAligner aligner(frame, rect);
 	cv::Mat sum = aligner.current().clone(), count = cv::Mat::ones(rect.size(), CV_32F);
@@ -189,10 +195,7 @@ cv::Mat CombinedView(const cv::Mat& frame, const std::deque<View>& views, cv::Re
 
 cv::Mat FusedView(const cv::Mat& frame, const std::deque<View>& views, cv::Rect& rect)
 {
-	if (views.empty() || frame.empty())
-		return {};
-	rect = views.front().rect & cv::Rect(0, 0, frame.cols, frame.rows);
-	if (rect.width < 16 || rect.height < 16 || std::max(rect.width, rect.height) > kMaxFusionSide)
+	if (!ViewPlace(frame, views, kMaxFusionSide, rect))
 		return {};
 	const ViewAligner aligner(frame, rect);
 	const cv::Size size(rect.width * kFusionScale, rect.height * kFusionScale);
