@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// Finder patterns grouped as the three corners of one code.
+
+#include "decode/qr/FinderPatterns.h"
+
+#include <vector>
+
+namespace kx::qr {
+
+// Top-left, top-right and bottom-left as the image shows them when the code is not mirrored (a
+// mirrored code shows its top-right pattern where this says bottom-left).
+struct FinderTriple
+{
+	FinderPattern at[3];
+	float dimension = 0; // modules a side, as the patterns' spacing says
+	float score = 0;
+};
+
+// The likeliest triples of the patterns, at most most of them, the best first.
+std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patterns, size_t most);
+
+} // namespace kx::qr

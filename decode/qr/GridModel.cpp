@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "decode/qr/GridModel.h"
+
+#include "decode/qr/Bilinear.h"
+
+
+#include <algorithm>
+#include <cmath>
+
+namespace kx::qr {
+
+namespace {
+
+// Smooths the spline over noise in the points' positions (module units).
+constexpr double kStiffness = 0.5;
+// The reach of a point's offset in predict, in modules.
+constexpr double kReach = 12;
+// Modules between the spline's tabulated offsets: it bends over tens of modules.
+constexpr float kTableStep = 3;
+
+double Kernel(cv::Point2f a, cv::Point2f b)
+{
+	const double r2 = double(a.x - b.x) * double(a.x - b.x) + double(a.y - b.y) * double(a.y - b.y);
+	return r2 > 1e-12 ? 0.5 * r2 * std::log(r2) : 0.0;
+}
+
+// Translates and scales points to about the unit square about their centre, for a well-posed fit.
+cv::Matx33d Normalising(const std::vector<cv::Point2f>& points)
+{
+	cv::Point2d mean(0, 0);
+	for (const cv::Point2f& p : points)
+		mean += cv::Point2d(p);
+	mean /= double(points.size());
+	double spread = 0;
+	for (const cv::Point2f& p : points)
+		spread += cv::norm(cv::Point2d(p) - mean);
+	const double s = spread > 1e-9 ? double(points.size()) / spread : 1.0;
+	return {s, 0, -s * mean.x, 0, s, -s * mean.y, 0, 0, 1};
+}
+
+// The homography from the points' least squares (its last element fixed to 1), empty when they
+// do not fix one.
+bool FitHomography(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to, cv::Matx33d& h)
+{
+	const cv::Matx33d tf = Normalising(from), tt = Normalising(to);
+	const int n = int(from.size());
+	cv::Mat a(2 * n, 8, CV_64F), b(2 * n, 1, CV_64F), x;
+	for (int i = 0; i < n; ++i) {
+		const cv::Point2f p = Apply(tf, from[size_t(i)]), q = Apply(tt, to[size_t(i)]);
+		const double rows[2][8] = {{p.x, p.y, 1, 0, 0, 0, -double(p.x) * q.x, -double(p.y) * q.x},
+		                           {0, 0, 0, p.x, p.y, 1, -double(p.x) * q.y, -double(p.y) * q.y}};
+		for (int k = 0; k < 8; ++k) {
+			a.at<double>(2 * i, k) = rows[0][k];
+			a.at<double>(2 * i + 1, k) = rows[1][k];
+		}
+		b.at<double>(2 * i) = q.x;
+		b.at<double>(2 * i + 1) = q.y;
+	}
+	if (!cv::solve(a, b, x, cv::DECOMP_SVD))
+		return false;
+	const cv::Matx33d hn(x.at<double>(0), x.at<double>(1), x.at<double>(2), x.at<double>(3), x.at<double>(4),
+	                     x.at<double>(5), x.at<double>(6), x.at<double>(7), 1.0);
+	const cv::Matx33d found = tt.inv() * hn * tf;
+	if (!(std::abs(cv::determinant(found)) > 1e-12) || !std::isfinite(found(0, 0)))
+		return false;
+	h = found;
+	return true;
+}
+
+} // namespace
+
+void GridModel::add(cv::Point2f module, cv::Point2f image)
+{
+	modules_.push_back(module);
+	images_.push_back(image);
+	residuals_.push_back(image - Apply(h_, module));
+}
+
+bool GridModel::fit(bool local)
+{
+	coefficients_.release();
+	table_.release();
+	if (modules_.size() < 4)
+		return false;
+	if (!FitHomography(modules_, images_, h_))
+		return false;
+	const int n = int(modules_.size());
+	for (int i = 0; i < n; ++i)
+		residuals_[size_t(i)] = images_[size_t(i)] - Apply(h_, modules_[size_t(i)]);
+	if (!local)
+		return true;
+	cv::Mat a = cv::Mat::zeros(n + 3, n + 3, CV_64F), b = cv::Mat::zeros(n + 3, 2, CV_64F);
+	for (int i = 0; i < n; ++i) {
+		for (int j = 0; j < n; ++j)
+			a.at<double>(i, j) = i == j ? kStiffness : Kernel(modules_[size_t(i)], modules_[size_t(j)]);
+		const double row[3] = {1.0, modules_[size_t(i)].x, modules_[size_t(i)].y};
+		for (int k = 0; k < 3; ++k)
+			a.at<double>(i, n + k) = a.at<double>(n + k, i) = row[k];
+		b.at<double>(i, 0) = residuals_[size_t(i)].x;
+		b.at<double>(i, 1) = residuals_[size_t(i)].y;
+	}
+	if (!cv::solve(a, b, coefficients_, cv::DECOMP_LU))
+		coefficients_.release();
+	return true;
+}
+
+cv::Point2f GridModel::offset(cv::Point2f module) const
+{
+	const int n = int(modules_.size());
+	double x = coefficients_.at<double>(n, 0) + coefficients_.at<double>(n + 1, 0) * module.x +
+	           coefficients_.at<double>(n + 2, 0) * module.y;
+	double y = coefficients_.at<double>(n, 1) + coefficients_.at<double>(n + 1, 1) * module.x +
+	           coefficients_.at<double>(n + 2, 1) * module.y;
+	for (int i = 0; i < n; ++i) {
+		const double k = Kernel(module, modules_[size_t(i)]);
+		x += k * coefficients_.at<double>(i, 0);
+		y += k * coefficients_.at<double>(i, 1);
+	}
+	return {float(x), float(y)};
+}
+
+void GridModel::tabulate(int dimension)
+{
+	if (coefficients_.empty() || dimension <= 0)
+		return;
+	const int n = int(std::ceil(float(dimension) / kTableStep)) + 1;
+	table_.create(n, n, CV_32FC2);
+	for (int j = 0; j < n; ++j)
+		for (int i = 0; i < n; ++i) {
+			const cv::Point2f o = offset(cv::Point2f(float(i), float(j)) * kTableStep);
+			table_.at<cv::Vec2f>(j, i) = cv::Vec2f(o.x, o.y);
+		}
+}
+
+cv::Point2f GridModel::map(cv::Point2f module) const
+{
+	const cv::Point2f p = Apply(h_, module);
+	if (coefficients_.empty())
+		return p;
+	if (table_.empty() || !std::isfinite(module.x) || !std::isfinite(module.y))
+		return p + offset(module);
+	const float last = float(table_.cols - 1);
+	const float x = std::clamp(module.x / kTableStep, 0.f, last), y = std::clamp(module.y / kTableStep, 0.f, last);
+	const int i = std::min(int(x), table_.cols - 2), j = std::min(int(y), table_.rows - 2);
+	const float fx = x - float(i), fy = y - float(j);
+	const cv::Vec2f o = (table_.at<cv::Vec2f>(j, i) * (1 - fx) + table_.at<cv::Vec2f>(j, i + 1) * fx) * (1 - fy) +
+	                    (table_.at<cv::Vec2f>(j + 1, i) * (1 - fx) + table_.at<cv::Vec2f>(j + 1, i + 1) * fx) * fy;
+	return p + cv::Point2f(o[0], o[1]);
+}
+
+cv::Point2f GridModel::predict(cv::Point2f module) const
+{
+	double wx = 0, wy = 0, sum = 0.05;
+	for (size_t i = 0; i < modules_.size(); ++i) {
+		const cv::Point2f d = module - modules_[i];
+		const double w = std::exp(-double(d.dot(d)) / (2 * kReach * kReach));
+		wx += w * residuals_[i].x;
+		wy += w * residuals_[i].y;
+		sum += w;
+	}
+	return Apply(h_, module) + cv::Point2f(float(wx / sum), float(wy / sum));
+}
+
+} // namespace kx::qr
