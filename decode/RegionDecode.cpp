@@ -43,6 +43,7 @@ bool TextOf(const ZXing::Result& result, DecodedText& out)
 	const ZXing::PointI points[4] = {p.topLeft(), p.topRight(), p.bottomRight(), p.bottomLeft()};
 	for (int i = 0; i < 4; ++i)
 		out.corners[i] = cv::Point2f(float(points[i].x), float(points[i].y));
+	out.mirrored = result.isMirrored();
 	return true;
 }
 

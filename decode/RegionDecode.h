@@ -17,6 +17,7 @@ struct DecodedText
 	std::string text;
 	std::string format;       // zxing-cpp's name of the symbology
 	cv::Point2f corners[4];   // in the image read: top-left, top-right, bottom-right, bottom-left of the symbol
+	bool mirrored = false;    // the symbol was read from its mirror image
 };
 
 // The first symbol the decode driver reads in an 8-bit image of 1, 3 or 4 channels; false when it

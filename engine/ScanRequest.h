@@ -35,6 +35,7 @@ struct RegionRead
 	std::string format;
 	int32_t step = KX_STEP_NONE;
 	bool fromRegionImage = false; // read in the region image of the fixed steps, not in a retry
+	bool mirrored = false;        // read from the code's mirror image
 	cv::Point2f corners[4] = {};  // frame pixels: top-left, top-right, bottom-right, bottom-left
 
 	bool found() const { return step != KX_STEP_NONE; }

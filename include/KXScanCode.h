@@ -193,7 +193,9 @@ enum {
 
 /* KXFrameCode.flags */
 enum {
-	KX_CODE_REPEAT = 1 /* with KX_SCAN_STREAM: the same code was read in the stream's previous frames */
+	KX_CODE_REPEAT = 1,  /* with KX_SCAN_STREAM: the same code was read in the stream's previous frames */
+	KX_CODE_MIRRORED = 2 /* the code was read from its mirror image (a front camera, a code seen through
+	                        glass from behind) */
 };
 
 /* Which step read the text of region 0. */
@@ -214,8 +216,10 @@ enum {
 	KX_STEP_COMBINED = 12,    /* with KX_SCAN_STREAM: the crops of the last frames aligned and averaged */
 	KX_STEP_DEBLURRED = 13,   /* with KX_SCAN_STREAM: the crop with the blur of the hand's motion undone */
 	KX_STEP_SHARPENED_3X = 14, /* the enlarged crop, three times its size and sharpened */
-	KX_STEP_FUSED = 15        /* with KX_SCAN_STREAM: the last frames' crops aligned to a fraction of a
+	KX_STEP_FUSED = 15,       /* with KX_SCAN_STREAM: the last frames' crops aligned to a fraction of a
 	                             pixel and fused at twice the frame's resolution */
+	KX_STEP_QR_GRID = 16      /* with KX_SCAN_HARD_CASES: a QR region's modules sampled by the engine's own
+	                             locator (finder, timing and alignment patterns) and read as a clean code */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size

@@ -2,6 +2,7 @@
 #include "engine/extended/ExtendedDecode.h"
 
 #include "decode/RegionDecode.h"
+#include "decode/qr/QrGridRead.h"
 #include "engine/extended/FrameCodes.h"
 #include "engine/extended/LargeCodes.h"
 #include "engine/extended/RetrySteps.h"
@@ -60,6 +61,7 @@ RegionRead Found(ImageResult& region, const DecodedText& text, RegionRead read, 
 	region.codeType = CodeTypeOfFormat(text.format);
 	read.text = text.text;
 	read.format = text.format;
+	read.mirrored = text.mirrored;
 	MapCorners(map, text.corners, read.corners);
 	return read;
 }
@@ -110,6 +112,12 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	read.fromRegionImage = DecodeRegionImage(region.image, hints, text);
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
+	// The library locates a QR code from its three finder patterns through one homography: our own
+	// locator and grid sampler read the dense, curved and damaged codes it loses.
+	if (region.codeType == kCodeTypeQr && request.has(KX_SCAN_HARD_CASES) && qr::ReadQrGrid(region.image, text)) {
+		read.step = KX_STEP_QR_GRID;
+		return Found(region, text, read, history.imageToFrame);
+	}
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
 	Homography map;

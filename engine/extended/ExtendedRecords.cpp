@@ -90,7 +90,7 @@ void WriteCode(const FrameCode& code, const KXScanOptions& options, KXFrameCode&
 	entry.codeType = code.codeType;
 	entry.step = code.read.step;
 	entry.region = code.region;
-	entry.flags = code.flags;
+	entry.flags = code.flags | (code.read.mirrored ? uint32_t(KX_CODE_MIRRORED) : 0u);
 	for (int i = 0; i < 4; ++i) {
 		entry.corners[2 * i] = code.read.corners[i].x;
 		entry.corners[2 * i + 1] = code.read.corners[i].y;

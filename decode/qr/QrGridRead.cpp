@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "decode/qr/QrGridRead.h"
+
+#include "decode/LibraryReader.h"
+#include "decode/qr/CleanCode.h"
+#include "decode/qr/CodeGrid.h"
+#include "decode/qr/FinderPatterns.h"
+#include "decode/qr/FinderTriples.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace kx::qr {
+
+namespace {
+
+constexpr size_t kTriesOfTriples = 3;
+
+// The library's reading of a clean code picture; false when its error correction gives up.
+bool ReadClean(const cv::Mat& modules, int version, DecodedText& out)
+{
+	const cv::Mat picture = CleanCode(modules, version);
+	if (picture.empty())
+		return false;
+	ZXing::DecodeHints hints;
+	hints.setFormats(ZXing::BarcodeFormat::QRCode);
+	hints.setIsPure(true);
+	hints.setTryRotate(false);
+	hints.setBinarizer(ZXing::Binarizer::BoolCast);
+	hints.setMaxNumberOfSymbols(1);
+	const ZXing::ImageView view(picture.data, picture.cols, picture.rows, ZXing::ImageFormat::Lum, int(picture.step));
+	for (const ZXing::Result& r : ZXing::LibraryReadBarcodes(view, hints))
+		if (r.isValid() && ZXing::LibraryText(r, out.text)) {
+			out.format = ZXing::LibraryFormatName(r.format());
+			return true;
+		}
+	return false;
+}
+
+cv::Mat Gray(const cv::Mat& image)
+{
+	if (image.empty() || image.depth() != CV_8U)
+		return {};
+	cv::Mat gray;
+	switch (image.channels()) {
+	case 1: return image;
+	case 3: cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY); return gray;
+	case 4: cv::cvtColor(image, gray, cv::COLOR_BGRA2GRAY); return gray;
+	default: return {};
+	}
+}
+
+} // namespace
+
+bool ReadQrGrid(const cv::Mat& image, DecodedText& out)
+{
+	const cv::Mat gray = Gray(image);
+	if (gray.empty())
+		return false;
+	for (const FinderTriple& t : FinderTriples(FindFinderPatterns(gray), kTriesOfTriples)) {
+		CodeGrid grid;
+		if (!FitCodeGrid(gray, t, grid) || !ReadClean(grid.modules, grid.version, out))
+			continue;
+		grid.corners(out.corners);
+		out.mirrored = grid.mirrored;
+		return true;
+	}
+	return false;
+}
+
+} // namespace kx::qr
