@@ -127,16 +127,13 @@ std::vector<int> VersionCandidates(float dimension)
 	return versions;
 }
 
-int ChooseVersion(const cv::Mat& gray, const FinderTriple& t, float threshold)
+// Mid gray between the triple's dark and light modules.
+float Threshold(const FinderTriple& t)
 {
-	const std::vector<int> candidates = VersionCandidates(t.dimension);
-	if (candidates.empty())
-		return 0;
-	if (const int v = VersionFromInfo(gray, t, candidates, threshold))
-		return v;
-	if (const int v = VersionFromTiming(gray, t, t.dimension, threshold))
-		return v;
-	return candidates.front();
+	float sum = 0;
+	for (const FinderPattern& p : t.at)
+		sum += (p.dark + p.light) / 6;
+	return sum;
 }
 
 Format FormatOf(const cv::Mat& modules)
@@ -146,6 +143,25 @@ Format FormatOf(const cv::Mat& modules)
 }
 
 } // namespace
+
+std::vector<int> VersionsToTry(const cv::Mat& gray, const FinderTriple& triple)
+{
+	const std::vector<int> candidates = VersionCandidates(triple.dimension);
+	if (candidates.empty())
+		return {};
+	const float threshold = Threshold(triple);
+	if (const int v = VersionFromInfo(gray, triple, candidates, threshold))
+		return {v};
+	// The timing patterns' count first when the spacing agrees, after the spacing's guess when
+	// it does not (damage may add or hide a run).
+	std::vector<int> versions = candidates;
+	if (const int v = VersionFromTiming(gray, triple, triple.dimension, threshold)) {
+		versions.erase(std::remove(versions.begin(), versions.end(), v), versions.end());
+		const bool agrees = std::abs(float(v) - (triple.dimension - 17) / 4) <= 1;
+		versions.insert(versions.begin() + (agrees ? 0 : 1), v);
+	}
+	return versions;
+}
 
 void CodeGrid::corners(cv::Point2f out[4]) const
 {
@@ -164,8 +180,10 @@ bool FitCodeGrid(const cv::Mat& gray, const FinderTriple& triple, CodeGrid& out,
 		dark += p.dark / 3;
 		light += p.light / 3;
 	}
-	if (version == 0)
-		version = ChooseVersion(gray, triple, (dark + light) / 2);
+	if (version == 0) {
+		const std::vector<int> versions = VersionsToTry(gray, triple);
+		version = versions.empty() ? 0 : versions.front();
+	}
 	if (version < kMinVersion || version > kMaxVersion)
 		return false;
 	const int d = Dimension(version);
@@ -182,14 +200,25 @@ bool FitCodeGrid(const cv::Mat& gray, const FinderTriple& triple, CodeGrid& out,
 	if (!out.model.fit(true))
 		return false;
 	out.model.tabulate(d);
-	const cv::Mat sampled = DarkModules(SampleModules(gray, out.model, d));
+	SampleCodeGrid(gray, out);
+	return true;
+}
+
+void SampleCodeGrid(const cv::Mat& gray, CodeGrid& grid)
+{
+	grid.grays = SampleModules(gray, grid.model, grid.dimension());
+	ThresholdCodeGrid(grid);
+}
+
+void ThresholdCodeGrid(CodeGrid& grid, bool global)
+{
+	const cv::Mat sampled = DarkModules(grid.grays, global);
 	cv::Mat transposed;
 	cv::transpose(sampled, transposed);
 	const Format upright = FormatOf(sampled), mirrored = FormatOf(transposed);
-	out.mirrored = mirrored.distance < upright.distance;
-	out.modules = out.mirrored ? transposed : sampled;
-	out.formatDistance = std::min(upright.distance, mirrored.distance);
-	return true;
+	grid.mirrored = mirrored.distance < upright.distance;
+	grid.modules = grid.mirrored ? transposed : sampled;
+	grid.formatDistance = std::min(upright.distance, mirrored.distance);
 }
 
 } // namespace kx::qr

@@ -80,6 +80,7 @@ bool GridModel::fit(bool local)
 {
 	coefficients_.release();
 	table_.release();
+	corrections_.release();
 	if (modules_.size() < 4)
 		return false;
 	if (!FitHomography(modules_, images_, h_))
@@ -132,20 +133,43 @@ void GridModel::tabulate(int dimension)
 		}
 }
 
+namespace {
+
+// The lattice's offset at p (lattice units), bilinear, clamped to its edges.
+cv::Point2f LatticeAt(const cv::Mat& lattice, cv::Point2f p)
+{
+	const float x = std::clamp(p.x, 0.f, float(lattice.cols - 1)), y = std::clamp(p.y, 0.f, float(lattice.rows - 1));
+	const int i = std::min(int(x), std::max(lattice.cols - 2, 0)), j = std::min(int(y), std::max(lattice.rows - 2, 0));
+	const int i1 = std::min(i + 1, lattice.cols - 1), j1 = std::min(j + 1, lattice.rows - 1);
+	const float fx = x - float(i), fy = y - float(j);
+	const cv::Vec2f o = (lattice.at<cv::Vec2f>(j, i) * (1 - fx) + lattice.at<cv::Vec2f>(j, i1) * fx) * (1 - fy) +
+	                    (lattice.at<cv::Vec2f>(j1, i) * (1 - fx) + lattice.at<cv::Vec2f>(j1, i1) * fx) * fy;
+	return {o[0], o[1]};
+}
+
+} // namespace
+
 cv::Point2f GridModel::map(cv::Point2f module) const
 {
-	const cv::Point2f p = Apply(h_, module);
-	if (coefficients_.empty())
+	cv::Point2f p = Apply(h_, module);
+	if (!std::isfinite(module.x) || !std::isfinite(module.y))
 		return p;
-	if (table_.empty() || !std::isfinite(module.x) || !std::isfinite(module.y))
-		return p + offset(module);
-	const float last = float(table_.cols - 1);
-	const float x = std::clamp(module.x / kTableStep, 0.f, last), y = std::clamp(module.y / kTableStep, 0.f, last);
-	const int i = std::min(int(x), table_.cols - 2), j = std::min(int(y), table_.rows - 2);
-	const float fx = x - float(i), fy = y - float(j);
-	const cv::Vec2f o = (table_.at<cv::Vec2f>(j, i) * (1 - fx) + table_.at<cv::Vec2f>(j, i + 1) * fx) * (1 - fy) +
-	                    (table_.at<cv::Vec2f>(j + 1, i) * (1 - fx) + table_.at<cv::Vec2f>(j + 1, i + 1) * fx) * fy;
-	return p + cv::Point2f(o[0], o[1]);
+	if (!coefficients_.empty())
+		p += table_.empty() ? offset(module) : LatticeAt(table_, module / kTableStep);
+	if (!corrections_.empty())
+		p += LatticeAt(corrections_, module / correctionStep_);
+	return p;
+}
+
+void GridModel::correct(const cv::Mat& offsets, float step)
+{
+	if (offsets.empty() || offsets.type() != CV_32FC2 || !(step > 0))
+		return;
+	if (corrections_.size() == offsets.size() && correctionStep_ == step)
+		corrections_ += offsets;
+	else
+		corrections_ = offsets.clone();
+	correctionStep_ = step;
 }
 
 cv::Point2f GridModel::predict(cv::Point2f module) const

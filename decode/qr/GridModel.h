@@ -30,6 +30,10 @@ public:
 	// Where a module coordinate lies in the image.
 	cv::Point2f map(cv::Point2f module) const;
 
+	// Moves map by image offsets (x, y pairs, float) given every step modules from the code's
+	// top-left corner, bilinear between them: corrections measured on the modules themselves.
+	void correct(const cv::Mat& offsets, float step);
+
 	// Where it lies by the homography and the offsets of the points nearest to it alone: a quick
 	// guess while points are still being found.
 	cv::Point2f predict(cv::Point2f module) const;
@@ -46,6 +50,8 @@ private:
 	cv::Mat coefficients_;
 	// The offsets every kTableStep modules (x, y pairs), once tabulated.
 	cv::Mat table_;
+	cv::Mat corrections_;
+	float correctionStep_ = 1;
 };
 
 } // namespace kx::qr

@@ -6,15 +6,18 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace kx::qr {
 
 namespace {
 
-// Where each module's points lie about its centre (module units): the centre and four about it,
-// well inside the module so that a model off by a fraction of a module still samples it.
+// Where each module's points lie about its centre (module units): nine on a square well inside the
+// module, so that a model off by a fraction of a module still samples it.
 constexpr float kSpread = 0.22f;
-const cv::Point2f kPoints[] = {{0, 0}, {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread}, {kSpread, kSpread}};
+const cv::Point2f kPoints[] = {{0, 0},         {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread},
+                               {kSpread, kSpread}, {0, -kSpread},   {0, kSpread},       {-kSpread, 0},
+                               {kSpread, 0}};
 
 } // namespace
 
@@ -24,16 +27,25 @@ cv::Mat SampleModules(const cv::Mat& gray, const GridModel& model, int dimension
 	for (int r = 0; r < dimension; ++r)
 		for (int c = 0; c < dimension; ++c) {
 			const cv::Point2f centre(float(c) + 0.5f, float(r) + 0.5f);
+			std::array<float, std::size(kPoints)> v;
+			for (size_t i = 0; i < v.size(); ++i)
+				v[i] = Bilinear(gray, model.map(centre + kPoints[i]));
 			float sum = 0;
-			for (const cv::Point2f& d : kPoints)
-				sum += Bilinear(gray, model.map(centre + d));
-			grays.at<float>(r, c) = sum / float(std::size(kPoints));
+			for (float g : v)
+				sum += g;
+			grays.at<float>(r, c) = sum / float(v.size());
 		}
 	return grays;
 }
 
-cv::Mat DarkModules(const cv::Mat& grays)
+cv::Mat DarkModules(const cv::Mat& grays, bool global)
 {
+	if (global) {
+		cv::Mat bytes, dark;
+		grays.convertTo(bytes, CV_8U);
+		cv::threshold(bytes, dark, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+		return dark;
+	}
 	const int window = std::clamp(grays.rows / 4, 7, 25) | 1;
 	cv::Mat local;
 	cv::blur(grays, local, cv::Size(window, window), cv::Point(-1, -1), cv::BORDER_REPLICATE);

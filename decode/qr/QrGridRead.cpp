@@ -6,6 +6,7 @@
 #include "decode/qr/CodeGrid.h"
 #include "decode/qr/FinderPatterns.h"
 #include "decode/qr/FinderTriples.h"
+#include "decode/qr/ModuleFit.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -14,6 +15,8 @@ namespace kx::qr {
 namespace {
 
 constexpr size_t kTriesOfTriples = 3;
+constexpr size_t kTriesOfVersions = 2;
+constexpr int kModuleFitPasses = 2;
 
 // The library's reading of a clean code picture; false when its error correction gives up.
 bool ReadClean(const cv::Mat& modules, int version, DecodedText& out)
@@ -34,6 +37,21 @@ bool ReadClean(const cv::Mat& modules, int version, DecodedText& out)
 			return true;
 		}
 	return false;
+}
+
+// The grid as sampled, then moved onto its modules, then thresholded against one gray.
+bool ReadGrid(const cv::Mat& gray, CodeGrid& grid, DecodedText& out)
+{
+	if (ReadClean(grid.modules, grid.version, out))
+		return true;
+	for (int pass = 0; pass < kModuleFitPasses; ++pass) {
+		FitToModules(gray, grid.dimension(), grid.model);
+		SampleCodeGrid(gray, grid);
+		if (ReadClean(grid.modules, grid.version, out))
+			return true;
+	}
+	ThresholdCodeGrid(grid, true);
+	return ReadClean(grid.modules, grid.version, out);
 }
 
 cv::Mat Gray(const cv::Mat& image)
@@ -57,12 +75,15 @@ bool ReadQrGrid(const cv::Mat& image, DecodedText& out)
 	if (gray.empty())
 		return false;
 	for (const FinderTriple& t : FinderTriples(FindFinderPatterns(gray), kTriesOfTriples)) {
-		CodeGrid grid;
-		if (!FitCodeGrid(gray, t, grid) || !ReadClean(grid.modules, grid.version, out))
-			continue;
-		grid.corners(out.corners);
-		out.mirrored = grid.mirrored;
-		return true;
+		const std::vector<int> versions = VersionsToTry(gray, t);
+		for (size_t i = 0; i < versions.size() && i < kTriesOfVersions; ++i) {
+			CodeGrid grid;
+			if (FitCodeGrid(gray, t, grid, versions[i]) && ReadGrid(gray, grid, out)) {
+				grid.corners(out.corners);
+				out.mirrored = grid.mirrored;
+				return true;
+			}
+		}
 	}
 	return false;
 }
