@@ -13,7 +13,8 @@ namespace kx::qr {
 
 namespace {
 
-constexpr float kReach = 2.0f;     // modules the search reaches from the guess
+constexpr float kReach = 1.5f;     // modules the search reaches from the guess
+constexpr float kReachPerModule = 0.04f; // and further per module from the nearest point found
 constexpr int kMinMatches = 20;    // of the 25 modules
 constexpr float kMinContrast = 0.3f; // of the finder patterns' contrast
 
@@ -73,30 +74,53 @@ Fit Search(const cv::Mat& gray, cv::Point2f guess, cv::Point2f ex, cv::Point2f e
 	return best;
 }
 
+// How far a module coordinate lies from the nearest point of the model, in modules.
+float Nearest(const GridModel& model, cv::Point2f m)
+{
+	float nearest = 1e9f;
+	for (const cv::Point2f& p : model.modules())
+		nearest = std::min(nearest, float(cv::norm(p - m)));
+	return nearest;
+}
+
 } // namespace
 
 int AddAlignmentPatterns(const cv::Mat& gray, int version, float contrast, GridModel& model)
 {
 	const std::vector<int> centres = AlignmentCentres(version);
 	const int last = Dimension(version) - 7;
-	std::vector<cv::Point> order;
+	std::vector<cv::Point2f> left;
 	for (int y : centres)
 		for (int x : centres)
 			if (!((x == 6 && y == 6) || (x == 6 && y == last) || (x == last && y == 6)))
-				order.emplace_back(x, y);
-	// Outward from the top-left finder pattern, the first of the three.
-	std::stable_sort(order.begin(), order.end(), [](cv::Point a, cv::Point b) { return a.x + a.y < b.x + b.y; });
+				left.emplace_back(float(x) + 0.5f, float(y) + 0.5f);
 	int found = 0;
-	for (const cv::Point& a : order) {
-		const cv::Point2f m(float(a.x) + 0.5f, float(a.y) + 0.5f);
-		const cv::Point2f guess = model.predict(m);
-		const cv::Point2f ex = model.predict(m + cv::Point2f(1, 0)) - guess;
-		const cv::Point2f ey = model.predict(m + cv::Point2f(0, 1)) - guess;
-		const Fit coarse = Search(gray, guess, ex, ey, kReach, 0.5f);
+	bool fitted = false;
+	while (!left.empty()) {
+		// The pattern nearest to the points found so far, so that each guess leans on close points
+		// and the grid grows outward round a crease or a curve.
+		size_t next = 0;
+		float nearest = 1e9f;
+		for (size_t i = 0; i < left.size(); ++i)
+			if (const float d = Nearest(model, left[i]); d < nearest) {
+				nearest = d;
+				next = i;
+			}
+		const cv::Point2f m = left[next];
+		left.erase(left.begin() + std::ptrdiff_t(next));
+		if (!fitted && !model.fit(true))
+			return found;
+		fitted = true;
+		const cv::Point2f guess = model.map(m);
+		const cv::Point2f ex = model.map(m + cv::Point2f(1, 0)) - guess, ey = model.map(m + cv::Point2f(0, 1)) - guess;
+		// The farther the nearest point, the less sure the guess.
+		const float reach = kReach + kReachPerModule * nearest;
+		const Fit coarse = Search(gray, guess, ex, ey, reach, 0.5f);
 		const Fit fine = Search(gray, coarse.centre, ex, ey, 0.5f, 0.125f);
 		if (fine.matches < kMinMatches || fine.contrast < kMinContrast * contrast)
 			continue;
 		model.add(m, fine.centre);
+		fitted = false;
 		++found;
 	}
 	return found;

@@ -7,6 +7,7 @@
 #include "decode/qr/QrFormat.h"
 #include "decode/qr/QrLayout.h"
 #include "decode/qr/QrVersion.h"
+#include "decode/qr/TimingPatterns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,6 +198,9 @@ bool FitCodeGrid(const cv::Mat& gray, const FinderTriple& triple, CodeGrid& out,
 	const size_t centres = AlignmentCentres(version).size();
 	out.alignmentCount = centres > 0 ? int(centres * centres) - 3 : 0;
 	out.alignmentFound = AddAlignmentPatterns(gray, version, light - dark, out.model);
+	if (!out.model.fit(true))
+		return false;
+	AddTimingPoints(gray, version, light - dark, out.model);
 	if (!out.model.fit(true))
 		return false;
 	out.model.tabulate(d);

@@ -13,8 +13,6 @@ namespace kx::qr {
 
 namespace {
 
-// Lenient, for glare, blur and bars across a pattern: 40 of the 49 modules.
-constexpr float kMinScore = 0.8f;
 constexpr float kMinContrast = 16.f;
 constexpr double kMinArea = 12;
 constexpr size_t kMaxPatterns = 200;
@@ -71,16 +69,16 @@ bool Pattern(const cv::Mat& gray, const std::vector<cv::Point>& quad, FinderPatt
 	bool found = false;
 	for (float modules : {7.f, 5.f, 3.f}) {
 		const cv::Matx33d square = SquareOn(quad, modules);
-		float dark = 0, light = 0;
-		const float score = float(FinderMatches(gray, square, dark, light)) / 49.f;
-		if (light - dark < kMinContrast || score < kMinScore || score <= out.score)
+		const FinderFit fit = FitFinder(gray, square);
+		const float score = float(fit.inner + fit.outer) / 49.f;
+		if (fit.light - fit.dark < kMinContrast || !fit.matches() || score <= out.score)
 			continue;
 		const cv::Point2f corners[4] = {{0, 0}, {7, 0}, {7, 7}, {0, 7}};
 		for (int i = 0; i < 4; ++i)
 			out.corners[i] = Apply(square, corners[i]);
 		out.score = score;
-		out.dark = dark;
-		out.light = light;
+		out.dark = fit.dark;
+		out.light = fit.light;
 		found = true;
 	}
 	return found;
@@ -184,41 +182,12 @@ std::vector<FinderPattern> Distinct(std::vector<FinderPattern> found)
 	return kept;
 }
 
-} // namespace
-
-int FinderMatches(const cv::Mat& gray, const cv::Matx33d& square, float& dark, float& light)
+// The patterns whose outlines the dark pixels of an image show.
+void AddPatterns(const cv::Mat& gray, const cv::Mat& outlined, std::vector<FinderPattern>& found)
 {
-	std::array<float, 49> v;
-	float sum[2] = {0, 0};
-	int count[2] = {0, 0};
-	for (int r = 0; r < 7; ++r)
-		for (int c = 0; c < 7; ++c) {
-			const float g = Bilinear(gray, Apply(square, cv::Point2f(float(c) + 0.5f, float(r) + 0.5f)));
-			const bool isDark = std::max(std::abs(c - 3), std::abs(r - 3)) != 2;
-			v[size_t(r * 7 + c)] = g;
-			sum[isDark] += g;
-			++count[isDark];
-		}
-	dark = sum[1] / float(count[1]);
-	light = sum[0] / float(count[0]);
-	const float threshold = (dark + light) / 2;
-	int matches = 0;
-	for (int r = 0; r < 7; ++r)
-		for (int c = 0; c < 7; ++c) {
-			const bool isDark = std::max(std::abs(c - 3), std::abs(r - 3)) != 2;
-			matches += (v[size_t(r * 7 + c)] < threshold) == isDark;
-		}
-	return matches;
-}
-
-std::vector<FinderPattern> FindFinderPatterns(const cv::Mat& gray)
-{
-	if (gray.empty() || gray.type() != CV_8UC1 || gray.cols < 21 || gray.rows < 21)
-		return {};
 	std::vector<std::vector<cv::Point>> outlines;
-	cv::findContours(DarkPixels(gray), outlines, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+	cv::findContours(DarkPixels(outlined), outlines, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
 	const double maxArea = 0.5 * double(gray.cols) * double(gray.rows);
-	std::vector<FinderPattern> found;
 	for (const std::vector<cv::Point>& outline : outlines) {
 		if (outline.size() < 4)
 			continue;
@@ -232,6 +201,47 @@ std::vector<FinderPattern> FindFinderPatterns(const cv::Mat& gray)
 		Finish(p);
 		found.push_back(p);
 	}
+}
+
+} // namespace
+
+FinderFit FitFinder(const cv::Mat& gray, const cv::Matx33d& square)
+{
+	std::array<float, 49> v;
+	float sum[2] = {0, 0};
+	int count[2] = {0, 0};
+	for (int r = 0; r < 7; ++r)
+		for (int c = 0; c < 7; ++c) {
+			const float g = Bilinear(gray, Apply(square, cv::Point2f(float(c) + 0.5f, float(r) + 0.5f)));
+			const bool isDark = std::max(std::abs(c - 3), std::abs(r - 3)) != 2;
+			v[size_t(r * 7 + c)] = g;
+			sum[isDark] += g;
+			++count[isDark];
+		}
+	FinderFit fit;
+	fit.dark = sum[1] / float(count[1]);
+	fit.light = sum[0] / float(count[0]);
+	const float threshold = (fit.dark + fit.light) / 2;
+	for (int r = 0; r < 7; ++r)
+		for (int c = 0; c < 7; ++c) {
+			const int ring = std::max(std::abs(c - 3), std::abs(r - 3));
+			const bool match = (v[size_t(r * 7 + c)] < threshold) == (ring != 2);
+			(ring == 3 ? fit.outer : fit.inner) += match;
+		}
+	return fit;
+}
+
+std::vector<FinderPattern> FindFinderPatterns(const cv::Mat& gray)
+{
+	if (gray.empty() || gray.type() != CV_8UC1 || gray.cols < 21 || gray.rows < 21)
+		return {};
+	std::vector<FinderPattern> found;
+	AddPatterns(gray, gray, found);
+	// Lines a pixel or two wide (a grid printed over the code, scratches) join a pattern's rings
+	// to their surroundings: the outlines once more with them dropped by a median.
+	cv::Mat smooth;
+	cv::medianBlur(gray, smooth, 3);
+	AddPatterns(gray, smooth, found);
 	std::vector<FinderPattern> kept = Distinct(std::move(found));
 	for (FinderPattern& p : kept) {
 		RefineCorners(gray, p);

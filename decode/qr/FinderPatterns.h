@@ -22,9 +22,18 @@ struct FinderPattern
 // Every finder pattern of the image, the likeliest first; at most a few hundred.
 std::vector<FinderPattern> FindFinderPatterns(const cv::Mat& gray);
 
-// The modules of a finder pattern that match it when the square (a homography from the pattern's
-// module coordinates, 0 to 7 across) lies on the image; dark and light receive the mean gray of
-// the modules that should be dark and light.
-int FinderMatches(const cv::Mat& gray, const cv::Matx33d& square, float& dark, float& light);
+// How well the modules of a finder pattern match it when the square (a homography from the
+// pattern's module coordinates, 0 to 7 across) lies on the image.
+struct FinderFit
+{
+	int inner = 0; // of the 25 modules of its centre and light ring
+	int outer = 0; // of the 24 of its outer ring
+	float dark = 0, light = 0; // the mean gray of the modules that should be dark and light
+
+	// Most modules, or a whole centre and light ring with an outer ring broken (at its corners,
+	// by a bar, by glare).
+	bool matches() const { return inner + outer >= 40 || (inner >= 23 && outer >= 12); }
+};
+FinderFit FitFinder(const cv::Mat& gray, const cv::Matx33d& square);
 
 } // namespace kx::qr

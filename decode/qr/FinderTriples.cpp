@@ -14,6 +14,7 @@ constexpr float kMaxSizeRatio = 2.f;
 constexpr float kMaxCos = 0.6f;       // the corner's angle between about 53 and 127 degrees
 constexpr float kMaxSideTurn = 0.42f; // radians (24 degrees) between a pattern's sides and the code's
 constexpr size_t kMostPatterns = 40;
+constexpr float kMaxPairSizeRatio = 1.5f; // two patterns alone must agree more than three
 
 float Cross(cv::Point2f a, cv::Point2f b)
 {
@@ -63,6 +64,49 @@ FinderTriple Triple(const FinderPattern& corner, const FinderPattern& b, const F
 	return t;
 }
 
+// A pattern like p moved to centre.
+FinderPattern PlacedLike(const FinderPattern& p, cv::Point2f centre)
+{
+	FinderPattern placed = p;
+	for (cv::Point2f& c : placed.corners)
+		c += centre - p.centre;
+	placed.centre = centre;
+	placed.score = 0;
+	return placed;
+}
+
+void AddPlaced(FinderTriple t, const FinderPattern& placed, std::vector<FinderTriple>& out)
+{
+	if (t.score <= 0)
+		return;
+	for (int i = 0; i < 3; ++i)
+		t.placed[i] = t.at[i].centre == placed.centre;
+	out.push_back(t);
+}
+
+// The codes two patterns may be two corners of, the third corner placed.
+void AddPairs(const FinderPattern& a, const FinderPattern& b, std::vector<FinderTriple>& out)
+{
+	if (std::max(a.moduleSize, b.moduleSize) > kMaxPairSizeRatio * std::min(a.moduleSize, b.moduleSize))
+		return;
+	const cv::Point2f ab = b.centre - a.centre, across(-ab.y, ab.x);
+	for (float side : {1.f, -1.f}) {
+		const FinderPattern besideA = PlacedLike(a, a.centre + across * side);
+		AddPlaced(Triple(a, b, besideA), besideA, out);
+		const FinderPattern besideB = PlacedLike(b, b.centre + across * side);
+		AddPlaced(Triple(b, a, besideB), besideB, out);
+		const FinderPattern corner = PlacedLike(a, (a.centre + b.centre) / 2 + across * (side / 2));
+		AddPlaced(Triple(corner, a, b), corner, out);
+	}
+}
+
+void KeepBest(std::vector<FinderTriple>& triples, size_t most)
+{
+	std::stable_sort(triples.begin(), triples.end(), [](const FinderTriple& a, const FinderTriple& b) { return a.score > b.score; });
+	if (triples.size() > most)
+		triples.resize(most);
+}
+
 } // namespace
 
 std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patterns, size_t most)
@@ -82,9 +126,13 @@ std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patter
 				if (best.score > 0)
 					triples.push_back(best);
 			}
-	std::stable_sort(triples.begin(), triples.end(), [](const FinderTriple& a, const FinderTriple& b) { return a.score > b.score; });
-	if (triples.size() > most)
-		triples.resize(most);
+	KeepBest(triples, most);
+	std::vector<FinderTriple> pairs;
+	for (size_t i = 0; i < n; ++i)
+		for (size_t j = i + 1; j < n; ++j)
+			AddPairs(patterns[i], patterns[j], pairs);
+	KeepBest(pairs, most);
+	triples.insert(triples.end(), pairs.begin(), pairs.end());
 	return triples;
 }
 

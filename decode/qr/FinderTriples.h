@@ -14,11 +14,15 @@ namespace kx::qr {
 struct FinderTriple
 {
 	FinderPattern at[3];
+	// Not found but placed where the other two put it: a damaged pattern.
+	bool placed[3] = {false, false, false};
 	float dimension = 0; // modules a side, as the patterns' spacing says
 	float score = 0;
 };
 
-// The likeliest triples of the patterns, at most most of them, the best first.
+// The likeliest triples of the patterns, at most most of them, the best first; then at most most
+// more of two patterns each, the third placed where a code of those two would have it (beside
+// either, on either side, or across the diagonal).
 std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patterns, size_t most);
 
 } // namespace kx::qr

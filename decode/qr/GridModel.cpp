@@ -11,10 +11,10 @@ namespace kx::qr {
 
 namespace {
 
-// Smooths the spline over noise in the points' positions (module units).
-constexpr double kStiffness = 0.5;
-// The reach of a point's offset in predict, in modules.
-constexpr double kReach = 12;
+// Smooths the spline over the points' own errors, a fraction of a module on a blurred or crumpled
+// code, so that one point found a little off does not bend the grid about it (the kernel's unit is
+// a module squared).
+constexpr double kStiffness = 20;
 // Modules between the spline's tabulated offsets: it bends over tens of modules.
 constexpr float kTableStep = 3;
 
@@ -107,7 +107,8 @@ bool GridModel::fit(bool local)
 
 cv::Point2f GridModel::offset(cv::Point2f module) const
 {
-	const int n = int(modules_.size());
+	// The points the spline was fitted through; later ones wait for the next fit.
+	const int n = coefficients_.rows - 3;
 	double x = coefficients_.at<double>(n, 0) + coefficients_.at<double>(n + 1, 0) * module.x +
 	           coefficients_.at<double>(n + 2, 0) * module.y;
 	double y = coefficients_.at<double>(n, 1) + coefficients_.at<double>(n + 1, 1) * module.x +
@@ -170,19 +171,6 @@ void GridModel::correct(const cv::Mat& offsets, float step)
 	else
 		corrections_ = offsets.clone();
 	correctionStep_ = step;
-}
-
-cv::Point2f GridModel::predict(cv::Point2f module) const
-{
-	double wx = 0, wy = 0, sum = 0.05;
-	for (size_t i = 0; i < modules_.size(); ++i) {
-		const cv::Point2f d = module - modules_[i];
-		const double w = std::exp(-double(d.dot(d)) / (2 * kReach * kReach));
-		wx += w * residuals_[i].x;
-		wy += w * residuals_[i].y;
-		sum += w;
-	}
-	return Apply(h_, module) + cv::Point2f(float(wx / sum), float(wy / sum));
 }
 
 } // namespace kx::qr

@@ -19,6 +19,7 @@ public:
 	// +0.5) and where it was found in the image.
 	void add(cv::Point2f module, cv::Point2f image);
 	size_t size() const { return modules_.size(); }
+	const std::vector<cv::Point2f>& modules() const { return modules_; }
 
 	// The homography through every point, then, when local, the spline through their offsets from
 	// it; false when the points do not fix a homography.
@@ -33,10 +34,6 @@ public:
 	// Moves map by image offsets (x, y pairs, float) given every step modules from the code's
 	// top-left corner, bilinear between them: corrections measured on the modules themselves.
 	void correct(const cv::Mat& offsets, float step);
-
-	// Where it lies by the homography and the offsets of the points nearest to it alone: a quick
-	// guess while points are still being found.
-	cv::Point2f predict(cv::Point2f module) const;
 
 	const cv::Matx33d& homography() const { return h_; }
 

@@ -105,7 +105,10 @@ void FitToModules(const cv::Mat& gray, int dimension, GridModel& model)
 	cv::Mat offsets(n, n, CV_32FC2, cv::Scalar(0, 0)), found(n, n, CV_8U, cv::Scalar(0));
 	for (int j = 0; j < n; ++j)
 		for (int i = 0; i < n; ++i) {
-			const cv::Point2f at(std::min(float(i) * step, float(dimension) - 0.5f), std::min(float(j) * step, float(dimension) - 0.5f));
+			// A window wholly inside the code: at its edge the quiet zone's light would pull the
+			// grid outward.
+			const float lo = float(kHalfWindow) + 0.5f, hi = float(dimension - kHalfWindow) - 0.5f;
+			const cv::Point2f at(std::clamp(float(i) * step, lo, hi), std::clamp(float(j) * step, lo, hi));
 			cv::Point2f s;
 			if (WindowShift(gray, model, dimension, at, s)) {
 				offsets.at<cv::Vec2f>(j, i) = cv::Vec2f(s.x, s.y);

@@ -7,6 +7,7 @@
 #include "decode/qr/FinderPatterns.h"
 #include "decode/qr/FinderTriples.h"
 #include "decode/qr/ModuleFit.h"
+#include "decode/qr/QrFormat.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -75,10 +76,14 @@ bool ReadQrGrid(const cv::Mat& image, DecodedText& out)
 	if (gray.empty())
 		return false;
 	for (const FinderTriple& t : FinderTriples(FindFinderPatterns(gray), kTriesOfTriples)) {
+		// A pattern placed, not found, is only a guess: its code must show valid format information.
+		const bool guessed = t.placed[0] || t.placed[1] || t.placed[2];
 		const std::vector<int> versions = VersionsToTry(gray, t);
 		for (size_t i = 0; i < versions.size() && i < kTriesOfVersions; ++i) {
 			CodeGrid grid;
-			if (FitCodeGrid(gray, t, grid, versions[i]) && ReadGrid(gray, grid, out)) {
+			if (!FitCodeGrid(gray, t, grid, versions[i]) || (guessed && grid.formatDistance > kMaxFormatDistance))
+				continue;
+			if (ReadGrid(gray, grid, out)) {
 				grid.corners(out.corners);
 				out.mirrored = grid.mirrored;
 				return true;

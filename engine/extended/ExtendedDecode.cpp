@@ -113,8 +113,10 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
 	// The library locates a QR code from its three finder patterns through one homography: our own
-	// locator and grid sampler read the dense, curved and damaged codes it loses.
-	if (region.codeType == kCodeTypeQr && request.has(KX_SCAN_HARD_CASES) && qr::ReadQrGrid(region.image, text)) {
+	// locator and grid sampler read the dense, curved and damaged codes it loses (and QR codes
+	// whose broken patterns the classifier took for another kind).
+	const bool qrLike = region.codeType == kCodeTypeQr || region.codeType == kCodeTypeOther;
+	if (qrLike && request.has(KX_SCAN_HARD_CASES) && qr::ReadQrGrid(region.image, text)) {
 		read.step = KX_STEP_QR_GRID;
 		return Found(region, text, read, history.imageToFrame);
 	}
