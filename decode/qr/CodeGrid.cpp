@@ -3,6 +3,7 @@
 
 #include "decode/qr/AlignmentPatterns.h"
 #include "decode/qr/Bilinear.h"
+#include "decode/qr/FinderPatterns.h"
 #include "decode/qr/GridSampler.h"
 #include "decode/qr/QrFormat.h"
 #include "decode/qr/QrLayout.h"
@@ -10,11 +11,15 @@
 #include "decode/qr/TimingPatterns.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace kx::qr {
 
 namespace {
+
+constexpr size_t kTriesOfTriples = 3;
+constexpr size_t kPlacedCandidates = 12; // of which the timing patterns pick kTriesOfTriples
 
 // Samples a module of the timing patterns' profile per this many steps.
 constexpr int kTimingSteps = 8;
@@ -143,25 +148,47 @@ Format FormatOf(const cv::Mat& modules)
 	return NearestFormat(uint16_t(ReadBits(modules, FormatModules(d, 0))), uint16_t(ReadBits(modules, FormatModules(d, 1))));
 }
 
-} // namespace
-
-std::vector<int> VersionsToTry(const cv::Mat& gray, const FinderTriple& triple)
+// The version its information says, or else the one the timing patterns count when the spacing
+// agrees, or else the spacing's (damage may add or hide a timing run).
+int ChooseVersion(const cv::Mat& gray, const FinderTriple& triple)
 {
 	const std::vector<int> candidates = VersionCandidates(triple.dimension);
 	if (candidates.empty())
-		return {};
+		return 0;
 	const float threshold = Threshold(triple);
 	if (const int v = VersionFromInfo(gray, triple, candidates, threshold))
-		return {v};
-	// The timing patterns' count first when the spacing agrees, after the spacing's guess when
-	// it does not (damage may add or hide a run).
-	std::vector<int> versions = candidates;
-	if (const int v = VersionFromTiming(gray, triple, triple.dimension, threshold)) {
-		versions.erase(std::remove(versions.begin(), versions.end(), v), versions.end());
-		const bool agrees = std::abs(float(v) - (triple.dimension - 17) / 4) <= 1;
-		versions.insert(versions.begin() + (agrees ? 0 : 1), v);
-	}
-	return versions;
+		return v;
+	const int timing = VersionFromTiming(gray, triple, triple.dimension, threshold);
+	return timing && std::abs(float(timing) - (triple.dimension - 17) / 4) <= 1 ? timing : candidates.front();
+}
+
+// How far the timing patterns between the triple's patterns are from the count its spacing
+// expects, at the better of the two.
+int TimingMismatch(const cv::Mat& gray, const FinderTriple& triple)
+{
+	const int d = int(std::lround(triple.dimension));
+	const GridModel model = FinderModel(triple, d);
+	const float n = float(d), threshold = Threshold(triple);
+	const int expected = 2 * int(std::lround((triple.dimension - 17) / 4)) + 1;
+	const int row = TimingRuns(gray, model, {7.5f, 6.5f}, {n - 7.5f, 6.5f}, threshold);
+	const int column = TimingRuns(gray, model, {6.5f, 7.5f}, {6.5f, n - 7.5f}, threshold);
+	return std::min(std::abs(row - expected), std::abs(column - expected));
+}
+
+} // namespace
+
+std::vector<FinderTriple> CodeCandidates(const cv::Mat& gray)
+{
+	std::vector<FinderTriple> all = FinderTriples(FindFinderPatterns(gray), kTriesOfTriples, kPlacedCandidates);
+	const auto placed = std::find_if(all.begin(), all.end(), [](const FinderTriple& t) { return t.guessed(); });
+	std::vector<std::pair<int, FinderTriple>> ranked;
+	for (auto it = placed; it != all.end(); ++it)
+		ranked.emplace_back(TimingMismatch(gray, *it), *it);
+	std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+	all.erase(placed, all.end());
+	for (size_t i = 0; i < ranked.size() && i < kTriesOfTriples; ++i)
+		all.push_back(ranked[i].second);
+	return all;
 }
 
 void CodeGrid::corners(cv::Point2f out[4]) const
@@ -181,10 +208,8 @@ bool FitCodeGrid(const cv::Mat& gray, const FinderTriple& triple, CodeGrid& out,
 		dark += p.dark / 3;
 		light += p.light / 3;
 	}
-	if (version == 0) {
-		const std::vector<int> versions = VersionsToTry(gray, triple);
-		version = versions.empty() ? 0 : versions.front();
-	}
+	if (version == 0)
+		version = ChooseVersion(gray, triple);
 	if (version < kMinVersion || version > kMaxVersion)
 		return false;
 	const int d = Dimension(version);
@@ -210,13 +235,7 @@ bool FitCodeGrid(const cv::Mat& gray, const FinderTriple& triple, CodeGrid& out,
 
 void SampleCodeGrid(const cv::Mat& gray, CodeGrid& grid)
 {
-	grid.grays = SampleModules(gray, grid.model, grid.dimension());
-	ThresholdCodeGrid(grid);
-}
-
-void ThresholdCodeGrid(CodeGrid& grid, bool global)
-{
-	const cv::Mat sampled = DarkModules(grid.grays, global);
+	const cv::Mat sampled = DarkModules(SampleModules(gray, grid.model, grid.dimension()));
 	cv::Mat transposed;
 	cv::transpose(sampled, transposed);
 	const Format upright = FormatOf(sampled), mirrored = FormatOf(transposed);

@@ -21,7 +21,6 @@ struct CodeGrid
 	bool mirrored = false;
 	// From module coordinates as sampled (the finder triple's turn) to the image.
 	GridModel model;
-	cv::Mat grays;         // every module's gray as sampled (float), the triple's turn
 	cv::Mat modules;       // the dark modules, the code's turn (already transposed back)
 	int formatDistance = 99;
 	int alignmentFound = 0, alignmentCount = 0;
@@ -33,18 +32,16 @@ struct CodeGrid
 	void corners(cv::Point2f out[4]) const;
 };
 
-// The versions the code the triple frames may have, the likeliest first: the one its version
-// information says, or those its spacing and timing patterns allow.
-std::vector<int> VersionsToTry(const cv::Mat& gray, const FinderTriple& triple);
+// The triples of finder patterns worth a grid, the likeliest first: those of three patterns
+// found, then those of two and a third placed whose timing patterns count best (a pattern placed
+// on the wrong side of the other two puts them outside the code).
+std::vector<FinderTriple> CodeCandidates(const cv::Mat& gray);
 
 // The grid of the code the triple frames, for the version given (0: the version found), and its
 // modules sampled; false when no version fits.
 bool FitCodeGrid(const cv::Mat& gray, const FinderTriple& triple, CodeGrid& out, int version = 0);
 
-// The grid's modules sampled anew from its model, then thresholded.
+// The grid's modules sampled anew from its model, and their turn.
 void SampleCodeGrid(const cv::Mat& gray, CodeGrid& grid);
-
-// The grid's dark modules from its grays (locally, or against one threshold), and their turn.
-void ThresholdCodeGrid(CodeGrid& grid, bool global = false);
 
 } // namespace kx::qr

@@ -235,11 +235,14 @@ std::vector<FinderPattern> FindFinderPatterns(const cv::Mat& gray)
 {
 	if (gray.empty() || gray.type() != CV_8UC1 || gray.cols < 21 || gray.rows < 21)
 		return {};
+	// The outlines of a lightly smoothed copy, whose noise does not break into specks (on a noisy
+	// frame tens of thousands), then once more with lines a pixel or two wide (a grid printed
+	// over the code, scratches), which join a pattern's rings to their surroundings, dropped by a
+	// median.
 	std::vector<FinderPattern> found;
-	AddPatterns(gray, gray, found);
-	// Lines a pixel or two wide (a grid printed over the code, scratches) join a pattern's rings
-	// to their surroundings: the outlines once more with them dropped by a median.
 	cv::Mat smooth;
+	cv::GaussianBlur(gray, smooth, cv::Size(3, 3), 0);
+	AddPatterns(gray, smooth, found);
 	cv::medianBlur(gray, smooth, 3);
 	AddPatterns(gray, smooth, found);
 	std::vector<FinderPattern> kept = Distinct(std::move(found));

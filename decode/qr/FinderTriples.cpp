@@ -109,7 +109,7 @@ void KeepBest(std::vector<FinderTriple>& triples, size_t most)
 
 } // namespace
 
-std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patterns, size_t most)
+std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patterns, size_t most, size_t placed)
 {
 	const size_t n = std::min(patterns.size(), kMostPatterns);
 	std::vector<FinderTriple> triples;
@@ -131,7 +131,7 @@ std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patter
 	for (size_t i = 0; i < n; ++i)
 		for (size_t j = i + 1; j < n; ++j)
 			AddPairs(patterns[i], patterns[j], pairs);
-	KeepBest(pairs, most);
+	KeepBest(pairs, placed);
 	triples.insert(triples.end(), pairs.begin(), pairs.end());
 	return triples;
 }

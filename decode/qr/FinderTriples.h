@@ -18,11 +18,13 @@ struct FinderTriple
 	bool placed[3] = {false, false, false};
 	float dimension = 0; // modules a side, as the patterns' spacing says
 	float score = 0;
+
+	bool guessed() const { return placed[0] || placed[1] || placed[2]; }
 };
 
-// The likeliest triples of the patterns, at most most of them, the best first; then at most most
+// The likeliest triples of the patterns, at most most of them, the best first; then at most placed
 // more of two patterns each, the third placed where a code of those two would have it (beside
 // either, on either side, or across the diagonal).
-std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patterns, size_t most);
+std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patterns, size_t most, size_t placed = 0);
 
 } // namespace kx::qr

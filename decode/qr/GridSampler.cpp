@@ -38,14 +38,8 @@ cv::Mat SampleModules(const cv::Mat& gray, const GridModel& model, int dimension
 	return grays;
 }
 
-cv::Mat DarkModules(const cv::Mat& grays, bool global)
+cv::Mat DarkModules(const cv::Mat& grays)
 {
-	if (global) {
-		cv::Mat bytes, dark;
-		grays.convertTo(bytes, CV_8U);
-		cv::threshold(bytes, dark, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-		return dark;
-	}
 	const int window = std::clamp(grays.rows / 4, 7, 25) | 1;
 	cv::Mat local;
 	cv::blur(grays, local, cv::Size(window, window), cv::Point(-1, -1), cv::BORDER_REPLICATE);

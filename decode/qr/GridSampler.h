@@ -14,9 +14,7 @@ namespace kx::qr {
 cv::Mat SampleModules(const cv::Mat& gray, const GridModel& model, int dimension);
 
 // The dark modules (1) of sampled grays, each against the mean of the modules about it, so that
-// light that changes across the code (glare, shadows) moves the threshold with it; with global,
-// against one threshold between the code's dark and light grays (Otsu's), for a code whose dark
-// or light areas are wider than the window.
-cv::Mat DarkModules(const cv::Mat& grays, bool global = false);
+// light that changes across the code (glare, shadows) moves the threshold with it.
+cv::Mat DarkModules(const cv::Mat& grays);
 
 } // namespace kx::qr

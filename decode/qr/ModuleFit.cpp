@@ -54,13 +54,14 @@ bool WindowShift(const cv::Mat& gray, const GridModel& model, int dimension, cv:
 	const float still = Clarity(gray, centres, ex, ey, {0, 0}, v);
 	cv::Point2f best(0, 0);
 	float clearest = still;
-	for (float step : {0.15f, 0.05f}) {
+	// Coarse to fine: a square of shifts about the best so far, each finer than the last.
+	for (const float step : {kReach / 2, kReach / 6, kReach / 18}) {
 		const cv::Point2f from = best;
-		const float reach = step == 0.15f ? kReach : 0.1f;
-		for (float y = -reach; y <= reach + 1e-4f; y += step)
-			for (float x = -reach; x <= reach + 1e-4f; x += step) {
-				const cv::Point2f s = from + cv::Point2f(x, y);
-				if (std::abs(s.x) > kReach || std::abs(s.y) > kReach)
+		const int n = step == kReach / 2 ? 2 : 1;
+		for (int j = -n; j <= n; ++j)
+			for (int i = -n; i <= n; ++i) {
+				const cv::Point2f s = from + cv::Point2f(float(i), float(j)) * step;
+				if (std::abs(s.x) > kReach + 1e-4f || std::abs(s.y) > kReach + 1e-4f)
 					continue;
 				const float c = Clarity(gray, centres, ex, ey, s, v);
 				if (c > clearest) {

@@ -4,8 +4,6 @@
 #include "decode/LibraryReader.h"
 #include "decode/qr/CleanCode.h"
 #include "decode/qr/CodeGrid.h"
-#include "decode/qr/FinderPatterns.h"
-#include "decode/qr/FinderTriples.h"
 #include "decode/qr/ModuleFit.h"
 #include "decode/qr/QrFormat.h"
 
@@ -15,8 +13,6 @@ namespace kx::qr {
 
 namespace {
 
-constexpr size_t kTriesOfTriples = 3;
-constexpr size_t kTriesOfVersions = 2;
 constexpr int kModuleFitPasses = 2;
 
 // The library's reading of a clean code picture; false when its error correction gives up.
@@ -40,19 +36,22 @@ bool ReadClean(const cv::Mat& modules, int version, DecodedText& out)
 	return false;
 }
 
-// The grid as sampled, then moved onto its modules, then thresholded against one gray.
-bool ReadGrid(const cv::Mat& gray, CodeGrid& grid, DecodedText& out)
+// The grid as sampled, then, when fit is set and its format information shows that it lies on a
+// code, moved onto its modules (which clears fit: that costs more than all the rest).
+bool ReadGrid(const cv::Mat& gray, CodeGrid& grid, bool& fit, DecodedText& out)
 {
 	if (ReadClean(grid.modules, grid.version, out))
 		return true;
+	if (!fit || grid.formatDistance > kMaxFormatDistance)
+		return false;
+	fit = false;
 	for (int pass = 0; pass < kModuleFitPasses; ++pass) {
 		FitToModules(gray, grid.dimension(), grid.model);
 		SampleCodeGrid(gray, grid);
 		if (ReadClean(grid.modules, grid.version, out))
 			return true;
 	}
-	ThresholdCodeGrid(grid, true);
-	return ReadClean(grid.modules, grid.version, out);
+	return false;
 }
 
 cv::Mat Gray(const cv::Mat& image)
@@ -75,19 +74,16 @@ bool ReadQrGrid(const cv::Mat& image, DecodedText& out)
 	const cv::Mat gray = Gray(image);
 	if (gray.empty())
 		return false;
-	for (const FinderTriple& t : FinderTriples(FindFinderPatterns(gray), kTriesOfTriples)) {
+	bool fit = true;
+	for (const FinderTriple& t : CodeCandidates(gray)) {
 		// A pattern placed, not found, is only a guess: its code must show valid format information.
-		const bool guessed = t.placed[0] || t.placed[1] || t.placed[2];
-		const std::vector<int> versions = VersionsToTry(gray, t);
-		for (size_t i = 0; i < versions.size() && i < kTriesOfVersions; ++i) {
-			CodeGrid grid;
-			if (!FitCodeGrid(gray, t, grid, versions[i]) || (guessed && grid.formatDistance > kMaxFormatDistance))
-				continue;
-			if (ReadGrid(gray, grid, out)) {
-				grid.corners(out.corners);
-				out.mirrored = grid.mirrored;
-				return true;
-			}
+		CodeGrid grid;
+		if (!FitCodeGrid(gray, t, grid) || (t.guessed() && grid.formatDistance > kMaxFormatDistance))
+			continue;
+		if (ReadGrid(gray, grid, fit, out)) {
+			grid.corners(out.corners);
+			out.mirrored = grid.mirrored;
+			return true;
 		}
 	}
 	return false;

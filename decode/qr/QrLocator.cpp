@@ -2,17 +2,9 @@
 #include "decode/qr/QrLocator.h"
 
 #include "decode/qr/CodeGrid.h"
-#include "decode/qr/FinderPatterns.h"
-#include "decode/qr/FinderTriples.h"
 #include "decode/qr/QrFormat.h"
 
 namespace kx::qr {
-
-namespace {
-
-constexpr size_t kTriesOfTriples = 3;
-
-} // namespace
 
 bool LocateQr(const cv::Mat& gray, QrLocation& out)
 {
@@ -20,7 +12,7 @@ bool LocateQr(const cv::Mat& gray, QrLocation& out)
 		return false;
 	CodeGrid best;
 	bool found = false;
-	for (const FinderTriple& t : FinderTriples(FindFinderPatterns(gray), kTriesOfTriples)) {
+	for (const FinderTriple& t : CodeCandidates(gray)) {
 		CodeGrid grid;
 		if (!FitCodeGrid(gray, t, grid) || (found && grid.formatDistance >= best.formatDistance))
 			continue;

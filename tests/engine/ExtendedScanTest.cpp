@@ -4,6 +4,7 @@
 #include "support/EngineFixture.h"
 
 #include "engine/extended/ExtendedDecode.h"
+#include "support/QrCodes.h"
 #include "support/Symbols.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,16 @@ cv::Mat Spotted(const std::string& text, int module, double strength, double sig
 	return Blurred(out, 0.8);
 }
 
+// The code of a picture as RenderSymbol draws it (modules of module pixels, a quiet zone of four),
+// its top-right finder pattern and separator painted over: the library finds two finder patterns.
+cv::Mat WithoutTopRightFinder(const cv::Mat& code, int module)
+{
+	cv::Mat out = code.clone();
+	const int n = code.cols / module - 8;
+	out(cv::Rect((4 + n - 8) * module, 4 * module, 8 * module, 8 * module)).setTo(255);
+	return out;
+}
+
 } // namespace
 
 // Each retry reads a crop that the region image and every earlier retry cannot: the step named
@@ -257,6 +268,7 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 	const cv::Mat blank(120, 120, CV_8UC1, cv::Scalar(200));
 	const cv::Mat clean = RenderSymbol(ZXing::BarcodeFormat::QRCode, text, 4, 4);
 	const cv::Mat matrix = RenderSymbol(ZXing::BarcodeFormat::DataMatrix, text, 4, 4);
+	const cv::Mat twoFinders = WithoutTopRightFinder(clean, 4);
 	const struct
 	{
 		const char* name;
@@ -301,6 +313,14 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 		 KX_STEP_CONTRAST_2X, 0, "QRCode"},
 		{"no contrast step without the option", kx::kCodeTypeQr, false, blank, Spotted(text, 3, 1.5, 30),
 		 KX_SCAN_ALL, KX_STEP_NONE, 0, ""},
+		{"our own grid", kx::kCodeTypeQr, false, twoFinders, blank, KX_SCAN_ALL | KX_SCAN_HARD_CASES,
+		 KX_STEP_QR_GRID, 0, "QRCode"},
+		{"our own grid, othercode verdict", kx::kCodeTypeOther, false, twoFinders, blank,
+		 KX_SCAN_ALL | KX_SCAN_HARD_CASES, KX_STEP_QR_GRID, 0, "QRCode"},
+		{"no grid of our own without the option", kx::kCodeTypeQr, false, twoFinders, blank, KX_SCAN_ALL,
+		 KX_STEP_NONE, 0, ""},
+		{"no grid of our own for a noncode verdict", kx::kCodeTypeNone, false, twoFinders, blank,
+		 KX_SCAN_RECOVER | KX_SCAN_HARD_CASES, KX_STEP_NONE, 0, ""},
 	};
 	for (const auto& c : cases) {
 		ImageResult region;
@@ -320,5 +340,36 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 		EXPECT_EQ(scan.fromRegionImage, c.step == KX_STEP_PIPELINE || c.step == KX_STEP_NONCODE ||
 		                                    (c.step == KX_STEP_OTHER_CODE && c.codeType == kx::kCodeTypeOther))
 			<< c.name;
+	}
+}
+
+// Mirrored codes (a front camera's picture, a code seen through glass from behind) are read as
+// the same codes upright are, at every level, and their entries say they were mirrored.
+TEST_F(Extended, MirroredCodesReadAsUprightOnesAndSaySo)
+{
+	for (int version : {2, 5, 11}) {
+		for (char level : {'L', 'M', 'Q', 'H'}) {
+			const std::string text = TextOfVersion(version, level);
+			const cv::Mat modules = QrModules(text, level);
+			for (bool mirrored : {false, true}) {
+				SCOPED_TRACE("v" + std::to_string(version) + " " + level + (mirrored ? " mirrored" : ""));
+				Surface surface;
+				surface.cylinderDegrees = 25;
+				surface.turnDegrees = 17.0 * version;
+				surface.modulePixels = 5;
+				const Scene s = Centred(Photograph(mirrored ? Mirrored(modules) : modules, surface).image);
+				ScriptDetection(s.heads);
+				KXFrameCode codes[2] = {};
+				KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_HARD_CASES);
+				options.codes = codes;
+				options.codeCapacity = 2;
+				KXScanReport report = Report();
+				CodeInfoResult result{};
+				ASSERT_EQ(ScanExtended(s.frame, result, nullptr, &options, &report), 0);
+				EXPECT_EQ(std::string(result.deCodeResult, size_t(result.deCodeResultLen)), text);
+				ASSERT_EQ(report.codesWritten, 1);
+				EXPECT_EQ((codes[0].flags & KX_CODE_MIRRORED) != 0, mirrored);
+			}
+		}
 	}
 }

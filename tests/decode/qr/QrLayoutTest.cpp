@@ -4,7 +4,7 @@
 #include "decode/qr/QrLayout.h"
 #include "decode/qr/QrVersion.h"
 
-#include "QrCodes.h"
+#include "support/QrCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "decode/qr/QrLocator.h"
 #include "decode/qr/QrVersion.h"
 
-#include "QrCodes.h"
+#include "support/QrCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "QrCodes.h"
+#include "support/QrCodes.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
