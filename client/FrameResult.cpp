@@ -31,6 +31,7 @@ std::vector<FrameCodeOut> CodesOf(const KXFrameCode* entries, int written, const
 		c.region = e.region;
 		std::copy(e.corners, e.corners + 8, c.corners);
 		c.repeat = (e.flags & KX_CODE_REPEAT) != 0;
+		c.mirrored = (e.flags & KX_CODE_MIRRORED) != 0;
 		codes.push_back(c);
 	}
 	return codes;

@@ -30,6 +30,7 @@ struct FrameCodeOut
 	int32_t region = -1;
 	float corners[8] = {};
 	bool repeat = false; // a stream's code read in its previous frames (KX_CODE_REPEAT)
+	bool mirrored = false; // read from its mirror image (KX_CODE_MIRRORED)
 };
 
 // A frame of a stream (KX_SCAN_STREAM): the stream's id, and whether it starts here.

@@ -112,6 +112,12 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	read.fromRegionImage = DecodeRegionImage(region.image, hints, text);
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
+	const bool recover = request.has(KX_SCAN_RECOVER);
+	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
+	Homography map;
+	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid),
+	                         text, read, map))
+		return Found(region, text, read, map);
 	// The library locates a QR code from its three finder patterns through one homography: our own
 	// locator and grid sampler read the dense, curved and damaged codes it loses (and QR codes
 	// whose broken patterns the classifier took for another kind).
@@ -120,12 +126,6 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 		read.step = KX_STEP_QR_GRID;
 		return Found(region, text, read, history.imageToFrame);
 	}
-	const bool recover = request.has(KX_SCAN_RECOVER);
-	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
-	Homography map;
-	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid),
-	                         text, read, map))
-		return Found(region, text, read, map);
 	// A QR or no-code verdict may be a code of another kind: the crop once more with every symbology.
 	if (recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
 	    DecodeRegionImage(history.detected, AnotherKindHints(), text)) {

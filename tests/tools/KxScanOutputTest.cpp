@@ -145,6 +145,7 @@ TEST(KxScanOutput, JsonHasACodesArray)
 	ASSERT_EQ(run.lines().size(), 1u);
 	const std::string json = run.lines()[0];
 	EXPECT_EQ(JsonCodes(json), (std::set<std::string>{"DataMatrix:right matrix", "QRCode:left QR"})) << json;
+	EXPECT_NE(json.find("\"mirrored\":false,\"corners\":[["), std::string::npos) << json;
 	EXPECT_NE(json.find("\"codes\":[{"), std::string::npos);
 }
 

@@ -30,7 +30,8 @@ Prints one line per code (clip.mp4#000012 names frame 12 of a video):
 After the name: the class of the code's region, the camera zoom the engine recommends for the
 next frames, the crop of region 0 in the frame (x,y,width,height; for the code read there
 only), the symbol's corners in frame pixels (top-left, top-right, bottom-right, bottom-left),
-its symbology, the step that read it, and the text.
+its symbology, the step that read it, mirrored=1 for a code read from its mirror image, and
+the text.
 With --fixed a line has no corners, format or step, and texts are at most 1000 bytes (the
 result record's field): a longer one is "no code (...)". Texts keep to one line: line breaks,
 tabs, backslashes and other control bytes are escaped. After the last input a line on
@@ -53,8 +54,8 @@ Options:
                     repeat=1 when its text was read in the stream's previous frames
   --json            one JSON object per line instead, with every field of the engine's
                     CodeInfoResult and PointLocationInfo records, the full text, and
-                    "codes", each with text, format, class, step, region and corners
-                    ([x, y] four times); with --stream tracked, repeat, streamFrames,
+                    "codes", each with text, format, class, step, region, mirrored and
+                    corners ([x, y] four times); with --stream tracked, repeat, streamFrames,
                     framesSinceDetection, motionBlur (pixels, measured on a tracked
                     frame not read at once) and blurSkipped (1: too blurred to read
                     through, the frame ended there); an input that could not be read,

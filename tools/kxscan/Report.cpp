@@ -58,6 +58,8 @@ std::string CodeLine(const std::string& name, const kxtools::ScanOutcome& o, con
 	if (c.region == 0)
 		line += RegionText(o.region);
 	line += CornersText(c.corners) + " format=" + c.format + " step=" + kxtools::StepName(c.step) + StreamText(o, c.repeat);
+	if (c.mirrored)
+		line += " mirrored=1";
 	return line + " text=" + OneLine(c.text);
 }
 
@@ -70,7 +72,7 @@ std::string CodesJson(const std::vector<kxtools::FrameCodeOut>& codes, bool stre
 			corners += (k ? ",[" : "[") + kxtools::JsonNumber(c.corners[2 * k]) + "," + kxtools::JsonNumber(c.corners[2 * k + 1]) + "]";
 		JsonObject j;
 		j.add("text", c.text).add("format", c.format).add("class", CodeTypeName(c.codeType)).add("step", kxtools::StepName(c.step));
-		j.add("region", c.region).addRaw("corners", corners + "]");
+		j.add("region", c.region).add("mirrored", c.mirrored).addRaw("corners", corners + "]");
 		if (stream)
 			j.add("repeat", c.repeat);
 		out += (out.size() > 1 ? "," : "") + j.str();
