@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "decode/qr/CleanCode.h"
 
-#include "decode/qr/QrFormat.h"
 #include "decode/qr/QrLayout.h"
 #include "decode/qr/QrVersion.h"
 
@@ -22,7 +21,7 @@ cv::Mat CleanCode(const cv::Mat& modules, int version, int modulePixels)
 		return {};
 	cv::Mat code = modules.clone();
 	DrawFixedPatterns(code, version);
-	const Format format = NearestFormat(uint16_t(ReadBits(code, FormatModules(d, 0))), uint16_t(ReadBits(code, FormatModules(d, 1))));
+	const Format format = FormatOfModules(code);
 	if (format.valid())
 		for (int copy : {0, 1})
 			WriteBits(code, FormatModules(d, copy), FormatBits(format.data));

@@ -23,8 +23,6 @@ struct CodeGrid
 	GridModel model;
 	cv::Mat modules;       // the dark modules, the code's turn (already transposed back)
 	int formatDistance = 99;
-	int alignmentFound = 0, alignmentCount = 0;
-	float dark = 0, light = 0;
 
 	int dimension() const { return 17 + 4 * version; }
 	// The code's corners in the image: top-left, top-right, bottom-right, bottom-left of the code

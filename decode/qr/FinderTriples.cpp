@@ -109,6 +109,34 @@ void KeepBest(std::vector<FinderTriple>& triples, size_t most)
 
 } // namespace
 
+float FinderTriple::dark() const
+{
+	return (at[0].dark + at[1].dark + at[2].dark) / 3;
+}
+
+float FinderTriple::light() const
+{
+	return (at[0].light + at[1].light + at[2].light) / 3;
+}
+
+void AddFinderCorners(const FinderTriple& t, int dimension, GridModel& model)
+{
+	const float n = float(dimension);
+	const cv::Point2f modules[3][4] = {{{0, 0}, {7, 0}, {7, 7}, {0, 7}},
+	                                   {{n, 0}, {n, 7}, {n - 7, 7}, {n - 7, 0}},
+	                                   {{0, n}, {0, n - 7}, {7, n - 7}, {7, n}}};
+	const cv::Point2f middle = (t.at[1].centre + t.at[2].centre) / 2;
+	for (int f = 0; f < 3; ++f) {
+		const FinderPattern& p = t.at[f];
+		int outer = 0;
+		for (int i = 1; i < 4; ++i)
+			if (cv::norm(p.corners[i] - middle) > cv::norm(p.corners[outer] - middle))
+				outer = i;
+		for (int k = 0; k < 4; ++k)
+			model.add(modules[f][k], p.corners[(outer + k) % 4]);
+	}
+}
+
 std::vector<FinderTriple> FinderTriples(const std::vector<FinderPattern>& patterns, size_t most, size_t placed)
 {
 	const size_t n = std::min(patterns.size(), kMostPatterns);

@@ -35,6 +35,12 @@ std::array<cv::Point, 18> VersionModules(int dimension, int copy)
 	return at;
 }
 
+Format FormatOfModules(const cv::Mat& modules)
+{
+	const int d = modules.rows;
+	return NearestFormat(uint16_t(ReadBits(modules, FormatModules(d, 0))), uint16_t(ReadBits(modules, FormatModules(d, 1))));
+}
+
 namespace {
 
 void Fill(cv::Mat& modules, int x0, int y0, int size, uint8_t value)

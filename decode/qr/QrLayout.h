@@ -4,6 +4,8 @@
 // Where a QR code keeps what is not data: the modules of the format and version information, and
 // the fixed patterns. A code's modules are a square 8-bit matrix, 1 for dark, indexed (row, column).
 
+#include "decode/qr/QrFormat.h"
+
 #include <opencv2/core.hpp>
 
 #include <array>
@@ -35,6 +37,9 @@ void WriteBits(cv::Mat& modules, const std::array<cv::Point, N>& at, uint32_t bi
 	for (size_t i = 0; i < N; ++i)
 		modules.at<uint8_t>(at[i]) = (bits >> (N - 1 - i)) & 1u;
 }
+
+// The format nearest to the two copies the modules carry.
+Format FormatOfModules(const cv::Mat& modules);
 
 // Draws the finder patterns with their separators, the timing patterns, the alignment patterns
 // and the dark module of a version over the modules.
