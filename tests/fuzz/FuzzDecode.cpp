@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The decode driver ReadBarcodes and each legacy binarizer on arbitrary small images.
+// The decode driver ReadBarcodes, each legacy binarizer and our own QR locator and grid sampler on
+// arbitrary small images.
 //
-//   selector  byte: 0..3 the driver (luminance, BGR, BGRX, RGB views), 4.. one legacy binarizer
+//   selector  byte: 0..3 the driver (luminance, BGR, BGRX, RGB views), 8..15 our QR locator and
+//             grid sampler (luminance), the others one legacy binarizer
 //   hints     byte: try harder, rotate, downscale, pure, formats cut to QR codes; byte: max symbols
 //   width, height  1 + byte % 96 each; row padding byte % 8
 //   pixels    the rest, tiled
@@ -14,8 +16,11 @@
 #include "decode/ImgSource.h"
 #include "decode/ReadBarcodes.h"
 #include "decode/SimpleAdaptiveBinarizer.h"
+#include "decode/qr/QrGridRead.h"
+#include "decode/qr/QrLocator.h"
 #include "KXHostPlatform.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -67,6 +72,20 @@ void RunLegacy(int which, const std::vector<uint8_t>& lum, int width, int height
 	}
 }
 
+// Corners of a located code and of a read one must be numbers: the engine maps them into frames.
+void RunQrGrid(std::vector<uint8_t>& lum, int width, int height)
+{
+	const cv::Mat gray(height, width, CV_8UC1, lum.data());
+	kx::qr::QrLocation location;
+	if (kx::qr::LocateQr(gray, location))
+		for (const cv::Point2f& p : location.corners)
+			if (!std::isfinite(p.x) || !std::isfinite(p.y))
+				abort();
+	kx::DecodedText text;
+	if (kx::qr::ReadQrGrid(gray, text) && (text.format != "QRCode" || !std::isfinite(text.corners[0].x)))
+		abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -86,6 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const int padding = in.Byte() % 8;
 	const uint8_t rowPick = in.Byte();
 
+	if (selector >= 8 && selector < 16) {
+		std::vector<uint8_t> lum = in.Tiled(static_cast<size_t>(width) * height);
+		RunQrGrid(lum, width, height);
+		return 0;
+	}
 	if (selector >= 4) {
 		std::vector<uint8_t> lum = in.Tiled(static_cast<size_t>(width) * height);
 		RunLegacy(selector - 4, lum, width, height, rowPick);

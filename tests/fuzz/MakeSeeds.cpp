@@ -169,7 +169,7 @@ void DecodeSeeds()
 {
 	for (int side : {40, 64, 90}) {
 		cv::Mat code = kxtest::RenderQr("decode " + std::to_string(side), side);
-		for (uint8_t selector : {0, 1, 4, 5, 6, 7}) {
+		for (uint8_t selector : {0, 1, 4, 5, 6, 7, 8}) {
 			Bytes b{selector, 1 | 2 | 4, 4, static_cast<uint8_t>(code.cols - 1), static_cast<uint8_t>(code.rows - 1), 0, 7};
 			if (selector == 1) { // BGR
 				cv::Mat bgr;
