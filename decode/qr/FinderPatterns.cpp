@@ -96,7 +96,8 @@ bool EdgePoint(const cv::Mat& gray, const cv::Matx33d& square, cv::Point2f p, cv
 	std::array<float, kSteps> v;
 	for (int i = 0; i < kSteps; ++i)
 		v[size_t(i)] = Bilinear(gray, Apply(square, p + normal * (kFrom + kStep * float(i))));
-	auto rise = [&](int i) { return v[size_t(std::clamp(i + 1, 0, kSteps - 1))] - v[size_t(std::clamp(i - 1, 0, kSteps - 1))]; };
+	auto at = [&](int i) { return v[size_t(std::clamp(i, 0, kSteps - 1))]; };
+	auto rise = [&](int i) { return at(i + 1) - at(i - 1); };
 	int best = 8;
 	for (int i = 9; i < kSteps - 8; ++i)
 		if (rise(i) > rise(best))
@@ -168,7 +169,8 @@ void Finish(FinderPattern& p)
 // The best of the patterns found more than once (its outline, its ring and its centre each give it).
 std::vector<FinderPattern> Distinct(std::vector<FinderPattern> found)
 {
-	std::stable_sort(found.begin(), found.end(), [](const FinderPattern& a, const FinderPattern& b) { return a.score > b.score; });
+	std::stable_sort(found.begin(), found.end(),
+	                 [](const FinderPattern& a, const FinderPattern& b) { return a.score > b.score; });
 	std::vector<FinderPattern> kept;
 	for (const FinderPattern& f : found) {
 		const bool seen = std::any_of(kept.begin(), kept.end(), [&](const FinderPattern& k) {

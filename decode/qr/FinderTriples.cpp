@@ -102,7 +102,8 @@ void AddPairs(const FinderPattern& a, const FinderPattern& b, std::vector<Finder
 
 void KeepBest(std::vector<FinderTriple>& triples, size_t most)
 {
-	std::stable_sort(triples.begin(), triples.end(), [](const FinderTriple& a, const FinderTriple& b) { return a.score > b.score; });
+	std::stable_sort(triples.begin(), triples.end(),
+	                 [](const FinderTriple& a, const FinderTriple& b) { return a.score > b.score; });
 	if (triples.size() > most)
 		triples.resize(most);
 }

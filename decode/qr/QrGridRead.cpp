@@ -16,6 +16,8 @@ namespace {
 constexpr int kModuleFitPasses = 2;
 
 // The library's reading of a clean code picture; false when its error correction gives up.
+// out.mirrored: the library read the picture mirrored (when the format information was too
+// damaged to tell the code's turn, the library's own mirrored reading may still find it).
 bool ReadClean(const cv::Mat& modules, int version, DecodedText& out)
 {
 	const cv::Mat picture = CleanCode(modules, version);
@@ -31,6 +33,7 @@ bool ReadClean(const cv::Mat& modules, int version, DecodedText& out)
 	for (const ZXing::Result& r : ZXing::LibraryReadBarcodes(view, hints))
 		if (r.isValid() && ZXing::LibraryText(r, out.text)) {
 			out.format = ZXing::LibraryFormatName(r.format());
+			out.mirrored = r.isMirrored();
 			return true;
 		}
 	return false;
@@ -81,6 +84,7 @@ bool ReadQrGrid(const cv::Mat& image, DecodedText& out)
 		if (!FitCodeGrid(gray, t, grid) || (t.guessed() && grid.formatDistance > kMaxFormatDistance))
 			continue;
 		if (ReadGrid(gray, grid, fit, out)) {
+			grid.mirrored = grid.mirrored != out.mirrored;
 			grid.corners(out.corners);
 			out.mirrored = grid.mirrored;
 			return true;

@@ -38,7 +38,8 @@ std::array<cv::Point, 18> VersionModules(int dimension, int copy)
 Format FormatOfModules(const cv::Mat& modules)
 {
 	const int d = modules.rows;
-	return NearestFormat(uint16_t(ReadBits(modules, FormatModules(d, 0))), uint16_t(ReadBits(modules, FormatModules(d, 1))));
+	return NearestFormat(uint16_t(ReadBits(modules, FormatModules(d, 0))),
+	                     uint16_t(ReadBits(modules, FormatModules(d, 1))));
 }
 
 namespace {
