@@ -211,6 +211,11 @@ extern "C" int32_t DeInit(KXScanCodeHandle handle)
 		KX_LOGE("input handle is null or size invalid.");
 		return -1;
 	}
+	// A DeInit without its Init must not take the models from the users still counted.
+	if (userCount.load() <= 0) {
+		KX_LOGE("DeInit() without a user: nothing to unload");
+		return -1;
+	}
 	userCount.fetch_sub(1);
 	if (userCount.load() >= 1) {
 		KX_LOGD("There is another user, don't unload now!");

@@ -291,7 +291,8 @@ int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32
                         int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
                         PointLocationInfo* locationInfo, const KXScanOptions* options, KXScanReport* report);
 
-/* Removes a user; the last one unloads the models. */
+/* Removes a user; the last one unloads the models. With no user left (a DeInit without its
+ * Init) it returns -1 and changes nothing. */
 int32_t DeInit(KXScanCodeHandle handle);
 
 /* When the library was built; valid for the life of the library. */
@@ -301,8 +302,9 @@ const char* GetCompileTime(void);
 }
 #endif
 
-/* Set from any thread to abandon frames after their detection network has run (Process then
- * returns -1); it stays in effect until cleared. */
+/* Set from any thread to abandon frames (Process then returns -1): a frame that runs the detector
+ * after its detection network, a stream's frame that would look where its codes were before it
+ * looks. It stays in effect until cleared. */
 #ifdef __cplusplus
 #include <atomic>
 extern std::atomic<bool> g_cancelRun;

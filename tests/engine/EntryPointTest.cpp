@@ -141,6 +141,28 @@ TEST_F(Engine, ScansAgainAfterReInit)
 	EXPECT_EQ(std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)), "again");
 }
 
+// One caller's extra DeInit must not unload the models another caller holds.
+TEST_F(Engine, UnmatchedDeInitLeavesTheNextUsersModels)
+{
+	EXPECT_EQ(DeInit(handle), 0); // a's own: the last user, unloads
+	log.clear();
+	EXPECT_EQ(DeInit(handle), -1); // a's extra one
+	EXPECT_TRUE(log.contains(6, "DeInit() without a user: nothing to unload"));
+	KXScanCodeHandle b = nullptr, c = nullptr;
+	ASSERT_EQ(Init(&b), 0);
+	ASSERT_EQ(Init(&c), 0);
+	EXPECT_EQ(DeInit(b), 0);
+	EXPECT_EQ(adapter::LiveManagers(), 4);
+
+	cv::Mat code = RenderQr("still loaded", 300);
+	cv::Mat frame = FrameWith(code, cv::Size(1280, 720), 490, 210);
+	ScriptDetection(DetectorBytes(cv::Rect(490, 210, code.cols, code.rows), cv::Size(1280, 720)));
+	CodeInfoResult result{};
+	ASSERT_EQ(Process(c, frame.data, frame.cols, frame.rows, 1, 1, &result, nullptr), 0);
+	EXPECT_EQ(std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)), "still loaded");
+	handle = c; // TearDown's DeInit is c's, the last: it unloads
+}
+
 namespace {
 class EngineNotInitialised : public Engine
 {
