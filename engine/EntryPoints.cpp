@@ -7,6 +7,7 @@
 #include "engine/LocationReport.h"
 #include "foundation/Log.h"
 #include "engine/QRCodeManager.h"
+#include "foundation/TicketLock.h"
 #include "foundation/Timing.h"
 #include "platform/SecureCopy.h"
 
@@ -22,7 +23,8 @@ int32_t gFrameCount = 0;
 
 namespace {
 
-std::mutex engineMutex;
+// First come, first served: a thread calling Process back to back must not keep an Init waiting.
+kx::TicketLock engineMutex;
 std::atomic<int32_t> userCount{0};
 
 // Frames beyond these are no camera's, and their sizes would overflow the copy.
@@ -111,7 +113,7 @@ int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* 
 
 extern "C" int32_t Init(KXScanCodeHandle* outHandle)
 {
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	KX_LOGI("%s() enter", "Init");
 	kx::TimeStamp start = kx::Now();
 	int32_t ret = -1;
@@ -136,7 +138,7 @@ extern "C" int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, in
                            PointLocationInfo* locationInfo)
 {
 	KX_LOGI("%s() enter", "Process");
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	if (!FrameArgumentsValid(frameData, width, height, reserved1, reserved2, codeResult)) {
 		KX_LOGE("input framebuffer is Err.");
 		return -1;
@@ -150,7 +152,7 @@ extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frame
                                    PointLocationInfo* locationInfo, const KXScanOptions* options, KXScanReport* report)
 {
 	KX_LOGI("%s() enter", "ProcessExtended");
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	if (!FrameArgumentsValid(frameData, width, height, reserved1, reserved2, codeResult)) {
 		KX_LOGE("input framebuffer is Err.");
 		return -1;
@@ -174,7 +176,7 @@ extern "C" int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* 
                                         Beta1thInfo* pictureInfo)
 {
 	KX_LOGI("%s() enter", "GraphClassifyProcess");
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	kx::TimeStamp start = kx::Now();
 	QRCodeManager* engine = Engine(handle);
 	if (!engine) {
@@ -205,7 +207,7 @@ extern "C" int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* 
 extern "C" int32_t DeInit(KXScanCodeHandle handle)
 {
 	KX_LOGI("%s() enter", "DeInit");
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	QRCodeManager* engine = Engine(handle);
 	if (!engine) {
 		KX_LOGE("input handle is null or size invalid.");
