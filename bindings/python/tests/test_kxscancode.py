@@ -5,6 +5,7 @@ life, errors."""
 import json
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import threading
@@ -161,6 +162,24 @@ def test_init_failure_raises_with_the_code_and_the_vendor_root(tmp_path):
     code, message = run.stdout.split(" ", 1)
     assert int(code) != 0
     assert message.strip() == f"Init returned {code} with the vendor root {missing}: no such folder"
+
+
+def test_init_failure_names_a_damaged_model_file(tmp_path):
+    root = tmp_path / "vendor"
+    shutil.copytree(os.environ["KX_STAGED_VENDOR_ROOT"], root)
+    model = root / "etc" / "KXscanCode" / "graphClassify_quantized.bin"
+    damaged = bytearray(model.read_bytes())
+    damaged[len(damaged) // 2] ^= 0x10
+    model.write_bytes(bytes(damaged))
+    run = run_python("import kxscancode\n"
+                     "try:\n"
+                     "    kxscancode.Scanner()\n"
+                     "except kxscancode.Error as e:\n"
+                     "    print(e.message)\n", KX_VENDOR_ROOT=str(root))
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.strip().endswith(
+        f"with the vendor root {root}: model file {model} differs from its SHA-256 in "
+        f"{model.parent / 'SHA256SUMS'} (damaged or replaced)"), run.stdout
 
 
 @pytest.mark.parametrize("extended", [True, False])
