@@ -3,6 +3,7 @@
 
 #include "decode/guard/GuardedRead.h"
 #include "decode/guard/LoadedObject.h"
+#include "decode/guard/Pdf417Codewords.h"
 #include "foundation/Log.h"
 
 #include <ZXing/BarcodeFormat.h>
@@ -24,6 +25,17 @@ inline namespace kxdecode {
 namespace {
 
 using __cxxabiv1::__guard;
+
+// The library's DecoderResult, which no installed header declares. It is only handed from the
+// library's function to the library's caller, never made here; not trivially copyable, so it is
+// returned through storage the caller provides, as the library's is.
+struct OpaqueDecoderResult
+{
+	OpaqueDecoderResult(const OpaqueDecoderResult&) = delete;
+	~OpaqueDecoderResult();
+	unsigned char unused;
+};
+using DecodeCodewordsFn = OpaqueDecoderResult(std::vector<int>&, int, const std::vector<int>&);
 
 // What the redirected entries led to before: the functions the process would call without us.
 struct Real
@@ -52,6 +64,7 @@ struct Real
 	int (*guardAcquire)(__guard*);
 	void (*guardRelease)(__guard*) noexcept;
 	void (*guardAbort)(__guard*) noexcept;
+	DecodeCodewordsFn* decodeCodewords;
 } g_real;
 
 [[noreturn]] void AssertFail(const char* assertion, const char* file, unsigned line, const char* function)
@@ -90,6 +103,17 @@ void DeleteArraySizedAligned(void* p, std::size_t n, std::align_val_t a) noexcep
 void DeleteScalarAlignedNothrow(void* p, std::align_val_t a, const std::nothrow_t& t) noexcept { ForgetBlock(p); g_real.deleteScalarAlignedNothrow(p, a, t); }
 void DeleteArrayAlignedNothrow(void* p, std::align_val_t a, const std::nothrow_t& t) noexcept { ForgetBlock(p); g_real.deleteArrayAlignedNothrow(p, a, t); }
 // clang-format on
+
+// The PDF417 decoder's error correction and decoding of one symbol's codewords; a symbol it cannot
+// process soundly leaves the read, as a failed assertion does.
+OpaqueDecoderResult DecodeCodewords(std::vector<int>& codewords, int ecLevel, const std::vector<int>& erasures)
+{
+	if (!Pdf417CodewordsSound(codewords, ecLevel)) {
+		LeaveOnUnsoundInput("a PDF417 symbol with fewer codewords than its error-correction level needs");
+		ClampPdf417Codewords(codewords);
+	}
+	return g_real.decodeCodewords(codewords, ecLevel, erasures);
+}
 
 // Initialisers of statics: what they allocate lives on. (Once-only calls are not among them: the
 // library keeps a once flag per bitmap for its bit matrix.)
@@ -138,6 +162,12 @@ std::vector<Hook> InitialiserHooks()
 	return {H("__cxa_guard_acquire", &GuardAcquire, g_real.guardAcquire),
 	        H("__cxa_guard_release", &GuardRelease, g_real.guardRelease),
 	        H("__cxa_guard_abort", &GuardAbort, g_real.guardAbort)};
+}
+
+// zxing-cpp 1.4's own calls of its functions that cannot process every input soundly.
+std::vector<Hook> DecoderHooks()
+{
+	return {H("_ZN5ZXing6Pdf41715DecodeCodewordsERSt6vectorIiSaIiEEiRKS3_", &DecodeCodewords, g_real.decodeCodewords)};
 }
 
 std::vector<Hook> AllocationHooks()
@@ -275,6 +305,10 @@ LibraryHooks Install()
 	ok = ok && initialisers.apply(zxing) && asserts.apply(zxing);
 	if (!ok)
 		return Unavailable("an entry of zxing-cpp or of the C++ runtime could not be rewritten");
+	// Another version of the library may lack these functions, or call them directly.
+	static Redirects decoders(DecoderHooks());
+	if (decoders.complete() && decoders.apply(zxing))
+		KX_LOGD("vrk zxing-cpp: %d calls of its PDF417 decoder checked", decoders.rewritten());
 	// Reads are tracked from now on, every deallocation entry leading to us.
 	g_deallocation = &deallocation;
 	KX_LOGD("vrk zxing-cpp (%s): assertions leave guarded reads; %d allocation entries in %zu objects and %d "
