@@ -11,8 +11,10 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -37,34 +39,58 @@ struct OpaqueDecoderResult
 };
 using DecodeCodewordsFn = OpaqueDecoderResult(std::vector<int>&, int, const std::vector<int>&);
 
+// A real function, stored once at install and called by any thread that runs through a redirected
+// entry: OpenCV's workers among them, which may have started before the install and share no lock
+// with the installing thread.
+template <typename F>
+class RealFunction
+{
+public:
+	void store(void* address) { function_.store(reinterpret_cast<F*>(address), std::memory_order_release); }
+	bool found() const { return function_.load(std::memory_order_acquire) != nullptr; }
+
+	template <typename... A>
+	decltype(auto) operator()(A&&... args) const
+	{
+		F* f;
+		// An entry that leads here was rewritten after the store; a thread may see it first.
+		while (!(f = function_.load(std::memory_order_acquire)))
+			;
+		return f(std::forward<A>(args)...);
+	}
+
+private:
+	std::atomic<F*> function_{nullptr};
+};
+
 // What the redirected entries led to before: the functions the process would call without us.
 struct Real
 {
-	void (*assertFail)(const char*, const char*, unsigned, const char*);
-	void* (*newScalar)(std::size_t);
-	void* (*newArray)(std::size_t);
-	void* (*newScalarNothrow)(std::size_t, const std::nothrow_t&) noexcept;
-	void* (*newArrayNothrow)(std::size_t, const std::nothrow_t&) noexcept;
-	void* (*newScalarAligned)(std::size_t, std::align_val_t);
-	void* (*newArrayAligned)(std::size_t, std::align_val_t);
-	void* (*newScalarAlignedNothrow)(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept;
-	void* (*newArrayAlignedNothrow)(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept;
-	void (*deleteScalar)(void*) noexcept;
-	void (*deleteArray)(void*) noexcept;
-	void (*deleteScalarSized)(void*, std::size_t) noexcept;
-	void (*deleteArraySized)(void*, std::size_t) noexcept;
-	void (*deleteScalarNothrow)(void*, const std::nothrow_t&) noexcept;
-	void (*deleteArrayNothrow)(void*, const std::nothrow_t&) noexcept;
-	void (*deleteScalarAligned)(void*, std::align_val_t) noexcept;
-	void (*deleteArrayAligned)(void*, std::align_val_t) noexcept;
-	void (*deleteScalarSizedAligned)(void*, std::size_t, std::align_val_t) noexcept;
-	void (*deleteArraySizedAligned)(void*, std::size_t, std::align_val_t) noexcept;
-	void (*deleteScalarAlignedNothrow)(void*, std::align_val_t, const std::nothrow_t&) noexcept;
-	void (*deleteArrayAlignedNothrow)(void*, std::align_val_t, const std::nothrow_t&) noexcept;
-	int (*guardAcquire)(__guard*);
-	void (*guardRelease)(__guard*) noexcept;
-	void (*guardAbort)(__guard*) noexcept;
-	DecodeCodewordsFn* decodeCodewords;
+	RealFunction<void(const char*, const char*, unsigned, const char*)> assertFail;
+	RealFunction<void*(std::size_t)> newScalar;
+	RealFunction<void*(std::size_t)> newArray;
+	RealFunction<void*(std::size_t, const std::nothrow_t&) noexcept> newScalarNothrow;
+	RealFunction<void*(std::size_t, const std::nothrow_t&) noexcept> newArrayNothrow;
+	RealFunction<void*(std::size_t, std::align_val_t)> newScalarAligned;
+	RealFunction<void*(std::size_t, std::align_val_t)> newArrayAligned;
+	RealFunction<void*(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept> newScalarAlignedNothrow;
+	RealFunction<void*(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept> newArrayAlignedNothrow;
+	RealFunction<void(void*) noexcept> deleteScalar;
+	RealFunction<void(void*) noexcept> deleteArray;
+	RealFunction<void(void*, std::size_t) noexcept> deleteScalarSized;
+	RealFunction<void(void*, std::size_t) noexcept> deleteArraySized;
+	RealFunction<void(void*, const std::nothrow_t&) noexcept> deleteScalarNothrow;
+	RealFunction<void(void*, const std::nothrow_t&) noexcept> deleteArrayNothrow;
+	RealFunction<void(void*, std::align_val_t) noexcept> deleteScalarAligned;
+	RealFunction<void(void*, std::align_val_t) noexcept> deleteArrayAligned;
+	RealFunction<void(void*, std::size_t, std::align_val_t) noexcept> deleteScalarSizedAligned;
+	RealFunction<void(void*, std::size_t, std::align_val_t) noexcept> deleteArraySizedAligned;
+	RealFunction<void(void*, std::align_val_t, const std::nothrow_t&) noexcept> deleteScalarAlignedNothrow;
+	RealFunction<void(void*, std::align_val_t, const std::nothrow_t&) noexcept> deleteArrayAlignedNothrow;
+	RealFunction<int(__guard*)> guardAcquire;
+	RealFunction<void(__guard*) noexcept> guardRelease;
+	RealFunction<void(__guard*) noexcept> guardAbort;
+	RealFunction<DecodeCodewordsFn> decodeCodewords;
 } g_real;
 
 [[noreturn]] void AssertFail(const char* assertion, const char* file, unsigned line, const char* function)
@@ -143,13 +169,13 @@ struct Hook
 {
 	const char* pattern;
 	void* ours;
-	void* real;
+	std::function<void(void*)> storeReal;
 };
 
 template <typename F>
-Hook H(const char* pattern, F ours, F& real)
+Hook H(const char* pattern, F* ours, RealFunction<F>& real)
 {
-	return {pattern, reinterpret_cast<void*>(ours), reinterpret_cast<void*>(&real)};
+	return {pattern, reinterpret_cast<void*>(ours), [&real](void* address) { real.store(address); }};
 }
 
 std::vector<Hook> AssertHooks()
@@ -213,7 +239,7 @@ public:
 				name[at] = kSize;
 			names_.push_back(name);
 			void* real = dlsym(RTLD_DEFAULT, name.c_str());
-			*static_cast<void**>(h.real) = real;
+			h.storeReal(real);
 			complete_ = complete_ && real;
 		}
 		for (size_t i = 0; i < hooks.size(); ++i)
