@@ -132,10 +132,14 @@ void DeleteArrayAlignedNothrow(void* p, std::align_val_t a, const std::nothrow_t
 
 // The PDF417 decoder's error correction and decoding of one symbol's codewords; a symbol it cannot
 // process soundly leaves the read, as a failed assertion does.
+thread_local bool t_leftUnsoundPdf417 = false;
+
 OpaqueDecoderResult DecodeCodewords(std::vector<int>& codewords, int ecLevel, const std::vector<int>& erasures)
 {
 	if (!Pdf417CodewordsSound(codewords, ecLevel)) {
+		t_leftUnsoundPdf417 = true;
 		LeaveOnUnsoundInput("a PDF417 symbol with fewer codewords than its error-correction level needs");
+		t_leftUnsoundPdf417 = false;
 		ClampPdf417Codewords(codewords);
 	}
 	return g_real.decodeCodewords(codewords, ecLevel, erasures);
@@ -354,6 +358,13 @@ LibraryHooks InstallLibraryHooks()
 bool LibraryHooksIntact()
 {
 	return g_deallocation && g_deallocation->intact();
+}
+
+bool TakeUnsoundPdf417Leave()
+{
+	const bool left = t_leftUnsoundPdf417;
+	t_leftUnsoundPdf417 = false;
+	return left;
 }
 
 void ReleaseLibraryBlock(void* block, BlockKind kind)
