@@ -28,8 +28,9 @@ kx::TicketLock engineMutex;
 std::atomic<int32_t> userCount{0};
 
 // Frames beyond these are no camera's, and their sizes would overflow the copy.
-constexpr int32_t kMaxFrameSide = 1 << 15;
-constexpr int64_t kMaxFramePixels = int64_t(1) << 27;
+constexpr int32_t kMaxFrameSide = KX_MAX_FRAME_SIDE;
+constexpr int64_t kMaxFramePixels = KX_MAX_FRAME_PIXELS;
+static_assert(kMaxFrameSide == 1 << 15 && kMaxFramePixels == int64_t(1) << 27, "the limits the header states");
 
 bool FrameArgumentsValid(const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,
                          int32_t reserved2, const void* result)

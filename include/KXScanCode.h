@@ -273,6 +273,11 @@ KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport lay
  * Every Init, failed or not, needs its DeInit. */
 int32_t Init(KXScanCodeHandle* outHandle);
 
+/* The largest frames the scanning functions take: more pixels a side, or in all, are refused (-1,
+ * "input framebuffer is Err.") before a byte of the frame is read. */
+#define KX_MAX_FRAME_SIDE 32768
+#define KX_MAX_FRAME_PIXELS 134217728
+
 /* Scans one gray frame of width x height bytes, rows without padding. reserved1 and reserved2
  * must be nonzero. Returns 0 when a code region was found, -1 otherwise. locationInfo may be null. */
 int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,

@@ -164,6 +164,19 @@ def test_init_failure_raises_with_the_code_and_the_vendor_root(tmp_path):
     assert message.strip() == f"Init returned {code} with the vendor root {missing}: no such folder"
 
 
+@pytest.mark.parametrize("shape", [(1, 32769), (32769, 1, 3), (12000, 12000)])
+def test_frames_larger_than_the_engine_takes_are_refused_uncopied(shape):
+    # Broadcast views: no memory of their own, and a copy of the last would be 144 MB.
+    view = numpy.broadcast_to(numpy.uint8(7), shape)
+    with pytest.raises(ValueError, match="larger than the engine takes"):
+        kxscancode.to_gray(view)
+    with pytest.raises(kxscancode.Error) as refused:
+        kxscancode.scan(view)
+    assert (refused.value.code, refused.value.message) == (-1, "input framebuffer is Err.")
+    with pytest.raises(kxscancode.Error):
+        kxscancode.classify(view)
+
+
 def test_init_failure_names_a_damaged_model_file(tmp_path):
     root = tmp_path / "vendor"
     shutil.copytree(os.environ["KX_STAGED_VENDOR_ROOT"], root)
