@@ -164,6 +164,12 @@ int32_t LoadNpuModel(NpuNetwork& network)
 	KX_LOGD("ready to load %s model", ModelDebugName(type));
 
 	std::shared_ptr<pm::LibWrapper> wrapper = engineWrapperSlot ? *engineWrapperSlot : nullptr;
+	// Without the engine's adapter (no Init since the last DeInit) nothing could load: the file is
+	// not read, nor Init's line printed, on every frame.
+	if (!wrapper) {
+		KX_LOGE("no adapter library open: the %s model is not loaded", ModelDebugName(type));
+		return -1;
+	}
 	NNModelManager* manager = CreateManager(wrapper);
 	const std::string path = ModelFilePath(type);
 	const ModelInfo& info = RegisteredModel(type, path);

@@ -189,3 +189,23 @@ TEST_F(EngineNotInitialised, ProcessWithoutInitFails)
 	CodeInfoResult result{};
 	EXPECT_EQ(Process(&g_codeManager, frame.data(), 640, 480, 1, 1, &result, nullptr), -1);
 }
+
+// With no user left the models stay unloaded: a call after the last DeInit fails without reading a
+// model file (which Init prints) or reaching the adapter.
+TEST_F(Engine, CallsAfterTheLastDeInitLoadNothing)
+{
+	ASSERT_EQ(DeInit(handle), 0);
+	KXScanCodeHandle engine = handle;
+	handle = nullptr;
+	adapter::ClearCalls();
+	std::vector<uint8_t> frame(640 * 480, 128);
+	testing::internal::CaptureStdout();
+	for (int i = 0; i < 2; ++i) {
+		CodeInfoResult result{};
+		EXPECT_EQ(Process(engine, frame.data(), 640, 480, 1, 1, &result, nullptr), -1);
+		int32_t cls = -1;
+		EXPECT_EQ(GraphClassifyProcess(engine, frame.data(), 640, 480, 1, 1, &cls, nullptr), -1);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_TRUE(adapter::Calls().empty());
+}

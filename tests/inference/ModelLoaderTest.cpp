@@ -297,11 +297,14 @@ TEST_F(ModelLoaderTest, FailedInitDropsTheEngineWrapperButNotEarlierNetworks)
 	earlier.UnloadModel();
 	EXPECT_EQ(adapter::LiveManagers(), 0);
 
-	// Without a wrapper nothing reaches the adapter.
+	// Without a wrapper nothing reaches the adapter, and the file is not read.
 	LoadedNetwork later(CODE_CLASSITY);
+	adapter::ClearCalls();
+	testing::internal::CaptureStdout();
 	EXPECT_EQ(LoadNpuModel(later), -1);
-	EXPECT_TRUE(log.containsSubstring("invoke(), failed to load sym NNModelManagerCreateWithConfig : "));
-	EXPECT_TRUE(log.containsSubstring("invoke(), failed to load sym NNModelLoadFromBuffer : "));
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_TRUE(log.contains(6, "no adapter library open: the regionClassify model is not loaded"));
+	EXPECT_TRUE(adapter::Calls().empty());
 }
 
 TEST_F(ModelLoaderTest, FailedInitAloneDestroysTheWrapper)
