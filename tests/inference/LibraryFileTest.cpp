@@ -18,6 +18,10 @@
 
 namespace {
 
+// Past the headers, inside the loaded code (a cut at half the file may fall in debug sections,
+// which are not loaded).
+constexpr size_t kCut = 8192;
+
 std::string Bytes(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);
@@ -56,7 +60,7 @@ struct Case
 
 const Case kCases[] = {
 	{"whole", [](const std::string& w) { return w; }, ""},
-	{"cut in half", [](const std::string& w) { return w.substr(0, w.size() / 2); }, "loadable segment "},
+	{"cut after its first pages", [](const std::string& w) { return w.substr(0, kCut); }, "loadable segment "},
 	{"cut in the ELF header", [](const std::string& w) { return w.substr(0, 30); }, "the ELF header ends at byte "},
 	{"cut in the program headers", [](const std::string& w) { return w.substr(0, 80); },
 	 "the program header table ends at byte "},
@@ -92,7 +96,7 @@ TEST(LibraryFile, CutLibraryFailsTheOpenNamingIt)
 	kxtest::LogCapture log;
 	const std::string whole = Bytes(kxtest::adapter::LibraryPath());
 	const std::string path = dir.file("libPmNNAdapter.so");
-	Write(path, whole.substr(0, whole.size() / 2));
+	Write(path, whole.substr(0, kCut));
 	pm::LibWrapper wrapper(path.c_str());
 	EXPECT_EQ(wrapper.getHandle(), nullptr);
 	EXPECT_TRUE(log.containsSubstring("getHandle(), failed to load lib " + path + " : loadable segment ")) << path;

@@ -353,7 +353,7 @@ TEST(KxScan, InitFailureExitsTwoNamingTheVendorRoot)
 	ASSERT_TRUE(std::filesystem::remove(unchecked.file("etc/KXscanCode/SHA256SUMS")));
 	FlipByte(unchecked.file(detector), 0);
 	const std::string adapterLibrary = cut.file("lib64/libPmNNAdapter.so");
-	std::filesystem::resize_file(adapterLibrary, std::filesystem::file_size(adapterLibrary) / 2);
+	std::filesystem::resize_file(adapterLibrary, 8192); // inside the loaded code, past the headers
 	const struct {
 		std::string root, says;
 	} cases[] = {
