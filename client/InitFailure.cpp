@@ -33,6 +33,27 @@ std::string UnreadFiles(const std::string& printed)
 	return files;
 }
 
+// The CPU adapter's first complaint on standard error ("PmNNAdapter: WHY"), or empty.
+std::string AdapterComplaint(const std::string& printed)
+{
+	const std::string head = "PmNNAdapter: ";
+	std::istringstream in(printed);
+	for (std::string line; std::getline(in, line);)
+		if (line.compare(0, head.size(), head) == 0)
+			return line.substr(head.size());
+	return {};
+}
+
+// The engine names a model file the adapter refused; the adapter alone says why.
+std::string WithAdapterReason(const std::string& firstError, const std::string& printed)
+{
+	const std::string refused = "the adapter refused ";
+	if (firstError.compare(0, refused.size(), refused) != 0)
+		return firstError;
+	const std::string why = AdapterComplaint(printed);
+	return why.empty() ? firstError : firstError + ": " + why;
+}
+
 } // namespace
 
 std::string CurrentVendorRoot()
@@ -52,7 +73,7 @@ std::string DescribeInitFailure(int32_t result, const std::string& printed, cons
 	const std::string files = UnreadFiles(printed);
 	if (!files.empty())
 		return why + ": cannot read " + files;
-	return firstError.empty() ? why : why + ": " + firstError;
+	return firstError.empty() ? why : why + ": " + WithAdapterReason(firstError, printed);
 }
 
 } // namespace kxtools

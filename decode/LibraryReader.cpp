@@ -3,6 +3,7 @@
 #include "decode/LibraryReader.h"
 
 #include "decode/guard/AbortGuard.h"
+#include "decode/guard/LibraryHooks.h"
 
 #include "foundation/Log.h"
 
@@ -67,6 +68,21 @@ Results ReadFormatByFormat(const ImageView& iv, const DecodeHints& hints)
 	return results;
 }
 
+// The PDF417 decoder left the read on an unsound symbol: the other formats in one read.
+Results ReadWithoutPdf417(const ImageView& iv, const DecodeHints& hints)
+{
+	const BarcodeFormats formats = hints.formats().empty() ? BarcodeFormats(BarcodeFormat::Any) : hints.formats();
+	BarcodeFormats others;
+	for (BarcodeFormat format : formats)
+		if (format != BarcodeFormat::PDF417)
+			others |= format;
+	if (others.empty())
+		return {};
+	DecodeHints without = hints;
+	without.setFormats(others);
+	return LibraryReadBarcodes(iv, without);
+}
+
 } // namespace
 
 Results LibraryReadBarcodes(const ImageView& iv, const DecodeHints& hints)
@@ -74,6 +90,7 @@ Results LibraryReadBarcodes(const ImageView& iv, const DecodeHints& hints)
 	// Invalid settings are the caller's to hear about; any other exception is a reader's fault
 	// on this image (the installed library's readers throw on some patterns, or abort). Either way
 	// the formats are read one by one, so that the others still count.
+	TakeUnsoundPdf417Leave(); // a mark left by an earlier read is not this one's
 	try {
 		Results found;
 		if (ReadGuarded(iv, hints, found))
@@ -82,7 +99,7 @@ Results LibraryReadBarcodes(const ImageView& iv, const DecodeHints& hints)
 		throw;
 	} catch (const std::exception&) {
 	}
-	return ReadFormatByFormat(iv, hints);
+	return TakeUnsoundPdf417Leave() ? ReadWithoutPdf417(iv, hints) : ReadFormatByFormat(iv, hints);
 }
 
 std::string LibraryFormatName(BarcodeFormat format)

@@ -7,6 +7,7 @@
 #include "engine/LocationReport.h"
 #include "foundation/Log.h"
 #include "engine/QRCodeManager.h"
+#include "foundation/TicketLock.h"
 #include "foundation/Timing.h"
 #include "platform/SecureCopy.h"
 
@@ -22,12 +23,14 @@ int32_t gFrameCount = 0;
 
 namespace {
 
-std::mutex engineMutex;
+// First come, first served: a thread calling Process back to back must not keep an Init waiting.
+kx::TicketLock engineMutex;
 std::atomic<int32_t> userCount{0};
 
 // Frames beyond these are no camera's, and their sizes would overflow the copy.
-constexpr int32_t kMaxFrameSide = 1 << 15;
-constexpr int64_t kMaxFramePixels = int64_t(1) << 27;
+constexpr int32_t kMaxFrameSide = KX_MAX_FRAME_SIDE;
+constexpr int64_t kMaxFramePixels = KX_MAX_FRAME_PIXELS;
+static_assert(kMaxFrameSide == 1 << 15 && kMaxFramePixels == int64_t(1) << 27, "the limits the header states");
 
 bool FrameArgumentsValid(const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,
                          int32_t reserved2, const void* result)
@@ -111,7 +114,7 @@ int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* 
 
 extern "C" int32_t Init(KXScanCodeHandle* outHandle)
 {
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	KX_LOGI("%s() enter", "Init");
 	kx::TimeStamp start = kx::Now();
 	int32_t ret = -1;
@@ -136,7 +139,7 @@ extern "C" int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, in
                            PointLocationInfo* locationInfo)
 {
 	KX_LOGI("%s() enter", "Process");
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	if (!FrameArgumentsValid(frameData, width, height, reserved1, reserved2, codeResult)) {
 		KX_LOGE("input framebuffer is Err.");
 		return -1;
@@ -150,7 +153,7 @@ extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frame
                                    PointLocationInfo* locationInfo, const KXScanOptions* options, KXScanReport* report)
 {
 	KX_LOGI("%s() enter", "ProcessExtended");
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	if (!FrameArgumentsValid(frameData, width, height, reserved1, reserved2, codeResult)) {
 		KX_LOGE("input framebuffer is Err.");
 		return -1;
@@ -174,7 +177,7 @@ extern "C" int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* 
                                         Beta1thInfo* pictureInfo)
 {
 	KX_LOGI("%s() enter", "GraphClassifyProcess");
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	kx::TimeStamp start = kx::Now();
 	QRCodeManager* engine = Engine(handle);
 	if (!engine) {
@@ -205,10 +208,15 @@ extern "C" int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* 
 extern "C" int32_t DeInit(KXScanCodeHandle handle)
 {
 	KX_LOGI("%s() enter", "DeInit");
-	std::lock_guard<std::mutex> guard(engineMutex);
+	std::lock_guard<kx::TicketLock> guard(engineMutex);
 	QRCodeManager* engine = Engine(handle);
 	if (!engine) {
 		KX_LOGE("input handle is null or size invalid.");
+		return -1;
+	}
+	// A DeInit without its Init must not take the models from the users still counted.
+	if (userCount.load() <= 0) {
+		KX_LOGE("DeInit() without a user: nothing to unload");
 		return -1;
 	}
 	userCount.fetch_sub(1);

@@ -277,6 +277,11 @@ KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport lay
  * Every Init, failed or not, needs its DeInit. */
 int32_t Init(KXScanCodeHandle* outHandle);
 
+/* The largest frames the scanning functions take: more pixels a side, or in all, are refused (-1,
+ * "input framebuffer is Err.") before a byte of the frame is read. */
+#define KX_MAX_FRAME_SIDE 32768
+#define KX_MAX_FRAME_PIXELS 134217728
+
 /* Scans one gray frame of width x height bytes, rows without padding. reserved1 and reserved2
  * must be nonzero. Returns 0 when a code region was found, -1 otherwise. locationInfo may be null. */
 int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,
@@ -295,7 +300,8 @@ int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32
                         int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
                         PointLocationInfo* locationInfo, const KXScanOptions* options, KXScanReport* report);
 
-/* Removes a user; the last one unloads the models. */
+/* Removes a user; the last one unloads the models. With no user left (a DeInit without its
+ * Init) it returns -1 and changes nothing. */
 int32_t DeInit(KXScanCodeHandle handle);
 
 /* When the library was built; valid for the life of the library. */
@@ -305,8 +311,9 @@ const char* GetCompileTime(void);
 }
 #endif
 
-/* Set from any thread to abandon frames after their detection network has run (Process then
- * returns -1); it stays in effect until cleared. */
+/* Set from any thread to abandon frames (Process then returns -1): a frame that runs the detector
+ * after its detection network, a stream's frame that would look where its codes were before it
+ * looks. It stays in effect until cleared. */
 #ifdef __cplusplus
 #include <atomic>
 extern std::atomic<bool> g_cancelRun;

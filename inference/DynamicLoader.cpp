@@ -1,15 +1,31 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/DynamicLoader.h"
 
+#include "inference/LibraryFile.h"
+
 #include <atomic>
+#include <cstring>
 #include <dlfcn.h>
+#include <string>
 
 namespace pm {
 
 namespace {
 
+// Our own refusal, which the next SystemError reports in place of the loader's.
+thread_local std::string pendingRefusal;
+thread_local std::string shownRefusal;
+
+// A file named by path (a bare name is the loader's to search) is checked before it is mapped.
 void* SystemOpen(const char* path, int flags)
 {
+	if (path && strchr(path, '/')) {
+		std::string problem = LibraryFileProblem(path);
+		if (!problem.empty()) {
+			pendingRefusal = std::move(problem);
+			return nullptr;
+		}
+	}
 	return dlopen(path, flags);
 }
 
@@ -20,7 +36,11 @@ void* SystemSymbol(void* handle, const char* name)
 
 char* SystemError()
 {
-	return dlerror();
+	if (pendingRefusal.empty())
+		return dlerror();
+	shownRefusal.swap(pendingRefusal);
+	pendingRefusal.clear();
+	return &shownRefusal[0];
 }
 
 int SystemClose(void* handle)

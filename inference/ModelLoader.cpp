@@ -3,6 +3,7 @@
 #include "inference/TensorRecord.h"
 
 #include "foundation/Timing.h"
+#include "inference/ModelManifest.h"
 #include "inference/ModelRegistry.h"
 
 #include <climits>
@@ -29,25 +30,37 @@ const std::string& NameAt(const std::vector<std::string>& names, int32_t i)
 	return size_t(i) < names.size() ? names[size_t(i)] : none;
 }
 
-// The model bytes, zero-filled so that a short read hands on zeros rather than stale memory.
+// The model bytes, zero-filled so that a short read hands on zeros rather than stale memory, and
+// why they may not go to the adapter (empty when they may).
 struct ModelBytes
 {
 	std::unique_ptr<unsigned char[]> data;
 	int32_t size = 0;
+	std::string refusal;
 };
 
+// A folder with a manifest gets only the files it lists, whole and unchanged; without one the
+// bytes go to the adapter as they are, which then decides.
 ModelBytes ReadModelFile(const std::string& path)
 {
 	ModelBytes bytes;
+	const kx::ManifestEntry entry = kx::FindInManifest(path);
+	if (entry.manifestPath.empty())
+		KX_LOGI("no %s beside %s: loaded unchecked", kx::kModelManifestName, path.c_str());
+	else if (!entry.listed)
+		return {nullptr, 0, kx::ManifestMismatch(entry, nullptr, 0)};
 	int64_t length = GetFileLength(path.c_str());
-	if (length <= 0 || length > INT32_MAX)
-		length = 0;
+	if (length > kx::kMaxModelFileBytes)
+		return {nullptr, 0, "has " + std::to_string(length) + " bytes, more than a model file may have"};
 	bytes.size = int32_t(length);
 	if (length > 0)
 		bytes.data.reset(new (std::nothrow) unsigned char[size_t(length)]());
 	if (!bytes.data)
 		bytes.size = 0;
-	ReadFile(path.c_str(), bytes.data.get(), bytes.size);
+	const bool whole = ReadFile(path.c_str(), bytes.data.get(), bytes.size) == 0;
+	if (!entry.manifestPath.empty())
+		bytes.refusal = whole ? kx::ManifestMismatch(entry, bytes.data.get(), size_t(bytes.size))
+		                      : std::string(length > 0 ? "could not be read whole" : "is missing or empty");
 	return bytes;
 }
 
@@ -151,6 +164,12 @@ int32_t LoadNpuModel(NpuNetwork& network)
 	KX_LOGD("ready to load %s model", ModelDebugName(type));
 
 	std::shared_ptr<pm::LibWrapper> wrapper = engineWrapperSlot ? *engineWrapperSlot : nullptr;
+	// Without the engine's adapter (no Init since the last DeInit) nothing could load: the file is
+	// not read, nor Init's line printed, on every frame.
+	if (!wrapper) {
+		KX_LOGE("no adapter library open: the %s model is not loaded", ModelDebugName(type));
+		return -1;
+	}
 	NNModelManager* manager = CreateManager(wrapper);
 	const std::string path = ModelFilePath(type);
 	const ModelInfo& info = RegisteredModel(type, path);
@@ -167,8 +186,12 @@ int32_t LoadNpuModel(NpuNetwork& network)
 
 	LoadRecords records(network, info);
 	const ModelBytes model = ReadModelFile(path);
-	int result = LoadFromBuffer(wrapper, manager, info, records, model);
+	if (!model.refusal.empty())
+		KX_LOGE("model file %s %s", path.c_str(), model.refusal.c_str());
+	int result = model.refusal.empty() ? LoadFromBuffer(wrapper, manager, info, records, model) : -1;
 	if (result != 0) {
+		if (model.refusal.empty())
+			KX_LOGE("the adapter refused the model file %s (%d bytes)", path.c_str(), model.size);
 		KX_LOGE("load from Files, ret=%d", result);
 		// The network never became loaded, so its unload would not release this manager.
 		DestroyManager(wrapper, manager);

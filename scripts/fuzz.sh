@@ -15,8 +15,13 @@ cd "$(dirname "$0")/.."
 # faults are counted apart and listed, not failed on: its PDF417 decoder reads out of bounds on
 # some symbols (upstream issue 517), and Debian keeps the library's assertions, some of which
 # fail on patterns the readers meet (upstream issues 308, 740, 855); the guard leaves the read on
-# those, so one that still ends the process failed to be caught and is ours. Everything else is
-# a finding. Reads the report on standard input; prints "zxing <where>" or "ours".
+# those, so one that still ends the process failed to be caught and is ours. Where the report
+# says whose block was overrun or freed (AddressSanitizer's "allocated by" and "freed by"
+# stacks), the block must be the library's too: its first frame that is not the runtime, the
+# guard's allocation functions or a standard header lies in libZXing. A block of ours, or one
+# whose allocation the stack does not show, read past inside the library is ours (we handed it a
+# wrong size). Everything else is a finding. Reads the report on standard input; prints
+# "zxing <where>" or "ours".
 judge_report() {
   awk '
     function runtime(f) {
@@ -24,18 +29,37 @@ judge_report() {
              f ~ / in (__sanitizer|__asan|__interceptor|__ubsan|__lsan|fuzzer::|__pthread|__libc|raise|abort|__assert_fail)/ ||
              f ~ / (sysdeps|nptl|stdlib|assert|string|csu|signal|libio|malloc|elf)\/[^ ]*:[0-9]/
     }
-    /^ *#[0-9]+ / { stack = 1; frames[n++] = $0; next }
-    stack { exit }
+    # Between the allocator and whoever asked for the block.
+    function allocator(f) {
+      return runtime(f) || f ~ / in (operator new|operator delete|malloc|calloc|realloc|free|posix_memalign|aligned_alloc)/ ||
+             f ~ /decode\/LibraryHooks\.cpp|\/include\/c\+\+\//
+    }
+    BEGIN { section = 0; sections = 0 }
+    /^ *#[0-9]+ / {
+      if (section == 0 && done) next
+      frames[section, count[section]++] = $0
+      next
+    }
+    /(allocated|freed) by thread/ { section = ++sections; next }
+    section == 0 && count[0] > 0 { done = 1 }
     END {
+      n = count[0]
       i = 0
-      while (i < n && runtime(frames[i])) i++
-      if (i == n || frames[i] !~ /libZXing\.so/) { print "ours"; exit }
-      where = frames[i]
+      while (i < n && runtime(frames[0, i])) i++
+      if (i == n || frames[0, i] !~ /libZXing\.so/) { print "ours"; exit }
+      where = frames[0, i]
       sub(/^ *#[0-9]+ +0x[0-9a-f]+ +(in +)?/, "", where)
       sub(/ \(.*$/, "", where)
+      guarded = 0
       for (; i < n; i++)
-        if (frames[i] ~ / in ZXing::kxdecode::RunGuardedRead\(/) { print "zxing " (where == "" ? "libZXing" : where); exit }
-      print "ours"
+        if (frames[0, i] ~ / in ZXing::kxdecode::RunGuardedRead\(/) guarded = 1
+      if (!guarded) { print "ours"; exit }
+      for (s = 1; s <= sections; s++) {
+        j = 0
+        while (j < count[s] && allocator(frames[s, j])) j++
+        if (j == count[s] || frames[s, j] !~ /libZXing\.so/) { print "ours"; exit }
+      }
+      print "zxing " (where == "" ? "libZXing" : where)
     }'
 }
 

@@ -37,8 +37,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # Threads against the engine's lock, under ThreadSanitizer. OpenCV's thread pool (TBB) is not
 # instrumented; tests/threads/tsan.supp holds the one report it causes.
 echo "== ThreadSanitizer"
-tsan_tests=(threads/test_threads engine/test_engine testadapter/test_testadapter inference/test_inference
-            foundation/test_foundation platform/test_platform)
+tsan_tests=(threads/test_threads threads/test_opencv_threads engine/test_engine testadapter/test_testadapter
+            inference/test_inference foundation/test_foundation platform/test_platform)
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON
 quiet_build build-tsan -j "$jobs" --target "${tsan_tests[@]##*/}"
 for t in "${tsan_tests[@]}"; do

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bindings/python/Gray.h"
 
+#include "KXScanCode.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 namespace py = pybind11;
 
@@ -26,6 +29,12 @@ void CheckShape(const py::array& image)
 bool IsContiguousGray(const py::array& image)
 {
 	return image.ndim() == 2 && (image.flags() & py::array::c_style) != 0;
+}
+
+bool EngineTakes(const py::array& image)
+{
+	const py::ssize_t rows = image.shape(0), cols = image.shape(1);
+	return rows <= KX_MAX_FRAME_SIDE && cols <= KX_MAX_FRAME_SIDE && rows * cols <= KX_MAX_FRAME_PIXELS;
 }
 
 // Any strides, negative ones too: element by element into rows one after another.
@@ -57,6 +66,11 @@ int Conversion(int channels, bool bgr)
 py::array ToGray(const py::array& image, bool bgr)
 {
 	CheckShape(image);
+	// Refused before the copy, which for a broadcast or strided view could be gigabytes.
+	if (!EngineTakes(image))
+		throw py::value_error("kxscancode: a " + std::to_string(image.shape(1)) + " x " + std::to_string(image.shape(0)) +
+		                      " image is larger than the engine takes (" + std::to_string(KX_MAX_FRAME_SIDE) +
+		                      " pixels a side, " + std::to_string(KX_MAX_FRAME_PIXELS) + " in all)");
 	if (IsContiguousGray(image))
 		return image;
 	cv::Mat packed = Packed(image);
@@ -71,10 +85,16 @@ py::array ToGray(const py::array& image, bool bgr)
 	return std::move(out);
 }
 
+py::array EngineFrame(const py::array& image, bool bgr)
+{
+	CheckShape(image);
+	return EngineTakes(image) ? ToGray(image, bgr) : image;
+}
+
 py::array ContiguousGray(const py::array& gray)
 {
 	CheckShape(gray);
-	if (!IsContiguousGray(gray))
+	if (EngineTakes(gray) && !IsContiguousGray(gray))
 		throw py::value_error("kxscancode: the engine takes the gray image to_gray makes");
 	return gray;
 }

@@ -94,6 +94,8 @@ PYBIND11_MODULE(_native, m)
 	m.def("close", &Close, py::arg("handle"), "DeInit");
 	m.def("scan", &Scan, py::arg("handle"), py::arg("gray"), py::arg("extended"));
 	m.def("classify", &Classify, py::arg("handle"), py::arg("gray"));
+	m.def("engine_frame", &kxpy::EngineFrame, py::arg("image"), py::arg("bgr") = false,
+	      "to_gray's frame, or an image larger than the engine takes as it is, for the engine to refuse");
 	m.def("to_gray", &kxpy::ToGray, py::arg("image"), py::arg("bgr") = false,
 	      "An image as the engine's 8-bit gray frame: a 2-D uint8 array as it is (made contiguous), "
 	      "three or four channels converted as RGB(A), or BGR(A) with bgr=True");

@@ -76,8 +76,13 @@ void Abandon(Frame& frame)
 	const size_t blocks = frame.blocks.size();
 	frame.blocks.releaseAll(ReleaseLibraryBlock);
 	Keep(frame);
-	KX_LOGE("vrk zxing-cpp assertion `%s' failed (%s:%u); the read was abandoned, %zu blocks returned%s",
-	        frame.assertion, frame.file, frame.line, blocks, frame.incomplete ? ", some not recorded" : "");
+	const char* notRecorded = frame.incomplete ? ", some not recorded" : "";
+	if (frame.file)
+		KX_LOGE("vrk zxing-cpp assertion `%s' failed (%s:%u); the read was abandoned, %zu blocks returned%s",
+		        frame.assertion, frame.file, frame.line, blocks, notRecorded);
+	else
+		KX_LOGE("vrk zxing-cpp was handed %s; the read was abandoned, %zu blocks returned%s", frame.assertion, blocks,
+		        notRecorded);
 }
 
 } // namespace
@@ -140,6 +145,11 @@ void LeaveOnAssertion(const char* assertion, const char* file, unsigned line)
 	frame->file = file;
 	frame->line = line;
 	siglongjmp(frame->escape, 1);
+}
+
+void LeaveOnUnsoundInput(const char* what)
+{
+	LeaveOnAssertion(what, nullptr, 0);
 }
 
 } // namespace kxdecode

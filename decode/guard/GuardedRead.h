@@ -29,5 +29,9 @@ void EndInitialiser();
 // safely; returns otherwise.
 void LeaveOnAssertion(const char* assertion, const char* file, unsigned line);
 
+// The same for a library function that was handed what it cannot process soundly (what: a static
+// description); returns when the read cannot be left.
+void LeaveOnUnsoundInput(const char* what);
+
 } // namespace kxdecode
 } // namespace ZXing

@@ -3,6 +3,7 @@
 
 #include "decode/guard/GuardedRead.h"
 #include "decode/guard/LoadedObject.h"
+#include "decode/guard/Pdf417Codewords.h"
 #include "foundation/Log.h"
 
 #include <ZXing/BarcodeFormat.h>
@@ -10,8 +11,10 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -25,33 +28,69 @@ namespace {
 
 using __cxxabiv1::__guard;
 
+// The library's DecoderResult, which no installed header declares. It is only handed from the
+// library's function to the library's caller, never made here; not trivially copyable, so it is
+// returned through storage the caller provides, as the library's is.
+struct OpaqueDecoderResult
+{
+	OpaqueDecoderResult(const OpaqueDecoderResult&) = delete;
+	~OpaqueDecoderResult();
+	unsigned char unused;
+};
+using DecodeCodewordsFn = OpaqueDecoderResult(std::vector<int>&, int, const std::vector<int>&);
+
+// A real function, stored once at install and called by any thread that runs through a redirected
+// entry: OpenCV's workers among them, which may have started before the install and share no lock
+// with the installing thread.
+template <typename F>
+class RealFunction
+{
+public:
+	void store(void* address) { function_.store(reinterpret_cast<F*>(address), std::memory_order_release); }
+	bool found() const { return function_.load(std::memory_order_acquire) != nullptr; }
+
+	template <typename... A>
+	decltype(auto) operator()(A&&... args) const
+	{
+		F* f;
+		// An entry that leads here was rewritten after the store; a thread may see it first.
+		while (!(f = function_.load(std::memory_order_acquire)))
+			;
+		return f(std::forward<A>(args)...);
+	}
+
+private:
+	std::atomic<F*> function_{nullptr};
+};
+
 // What the redirected entries led to before: the functions the process would call without us.
 struct Real
 {
-	void (*assertFail)(const char*, const char*, unsigned, const char*);
-	void* (*newScalar)(std::size_t);
-	void* (*newArray)(std::size_t);
-	void* (*newScalarNothrow)(std::size_t, const std::nothrow_t&) noexcept;
-	void* (*newArrayNothrow)(std::size_t, const std::nothrow_t&) noexcept;
-	void* (*newScalarAligned)(std::size_t, std::align_val_t);
-	void* (*newArrayAligned)(std::size_t, std::align_val_t);
-	void* (*newScalarAlignedNothrow)(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept;
-	void* (*newArrayAlignedNothrow)(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept;
-	void (*deleteScalar)(void*) noexcept;
-	void (*deleteArray)(void*) noexcept;
-	void (*deleteScalarSized)(void*, std::size_t) noexcept;
-	void (*deleteArraySized)(void*, std::size_t) noexcept;
-	void (*deleteScalarNothrow)(void*, const std::nothrow_t&) noexcept;
-	void (*deleteArrayNothrow)(void*, const std::nothrow_t&) noexcept;
-	void (*deleteScalarAligned)(void*, std::align_val_t) noexcept;
-	void (*deleteArrayAligned)(void*, std::align_val_t) noexcept;
-	void (*deleteScalarSizedAligned)(void*, std::size_t, std::align_val_t) noexcept;
-	void (*deleteArraySizedAligned)(void*, std::size_t, std::align_val_t) noexcept;
-	void (*deleteScalarAlignedNothrow)(void*, std::align_val_t, const std::nothrow_t&) noexcept;
-	void (*deleteArrayAlignedNothrow)(void*, std::align_val_t, const std::nothrow_t&) noexcept;
-	int (*guardAcquire)(__guard*);
-	void (*guardRelease)(__guard*) noexcept;
-	void (*guardAbort)(__guard*) noexcept;
+	RealFunction<void(const char*, const char*, unsigned, const char*)> assertFail;
+	RealFunction<void*(std::size_t)> newScalar;
+	RealFunction<void*(std::size_t)> newArray;
+	RealFunction<void*(std::size_t, const std::nothrow_t&) noexcept> newScalarNothrow;
+	RealFunction<void*(std::size_t, const std::nothrow_t&) noexcept> newArrayNothrow;
+	RealFunction<void*(std::size_t, std::align_val_t)> newScalarAligned;
+	RealFunction<void*(std::size_t, std::align_val_t)> newArrayAligned;
+	RealFunction<void*(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept> newScalarAlignedNothrow;
+	RealFunction<void*(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept> newArrayAlignedNothrow;
+	RealFunction<void(void*) noexcept> deleteScalar;
+	RealFunction<void(void*) noexcept> deleteArray;
+	RealFunction<void(void*, std::size_t) noexcept> deleteScalarSized;
+	RealFunction<void(void*, std::size_t) noexcept> deleteArraySized;
+	RealFunction<void(void*, const std::nothrow_t&) noexcept> deleteScalarNothrow;
+	RealFunction<void(void*, const std::nothrow_t&) noexcept> deleteArrayNothrow;
+	RealFunction<void(void*, std::align_val_t) noexcept> deleteScalarAligned;
+	RealFunction<void(void*, std::align_val_t) noexcept> deleteArrayAligned;
+	RealFunction<void(void*, std::size_t, std::align_val_t) noexcept> deleteScalarSizedAligned;
+	RealFunction<void(void*, std::size_t, std::align_val_t) noexcept> deleteArraySizedAligned;
+	RealFunction<void(void*, std::align_val_t, const std::nothrow_t&) noexcept> deleteScalarAlignedNothrow;
+	RealFunction<void(void*, std::align_val_t, const std::nothrow_t&) noexcept> deleteArrayAlignedNothrow;
+	RealFunction<int(__guard*)> guardAcquire;
+	RealFunction<void(__guard*) noexcept> guardRelease;
+	RealFunction<void(__guard*) noexcept> guardAbort;
+	RealFunction<DecodeCodewordsFn> decodeCodewords;
 } g_real;
 
 [[noreturn]] void AssertFail(const char* assertion, const char* file, unsigned line, const char* function)
@@ -91,6 +130,21 @@ void DeleteScalarAlignedNothrow(void* p, std::align_val_t a, const std::nothrow_
 void DeleteArrayAlignedNothrow(void* p, std::align_val_t a, const std::nothrow_t& t) noexcept { ForgetBlock(p); g_real.deleteArrayAlignedNothrow(p, a, t); }
 // clang-format on
 
+// The PDF417 decoder's error correction and decoding of one symbol's codewords; a symbol it cannot
+// process soundly leaves the read, as a failed assertion does.
+thread_local bool t_leftUnsoundPdf417 = false;
+
+OpaqueDecoderResult DecodeCodewords(std::vector<int>& codewords, int ecLevel, const std::vector<int>& erasures)
+{
+	if (!Pdf417CodewordsSound(codewords, ecLevel)) {
+		t_leftUnsoundPdf417 = true;
+		LeaveOnUnsoundInput("a PDF417 symbol with fewer codewords than its error-correction level needs");
+		t_leftUnsoundPdf417 = false;
+		ClampPdf417Codewords(codewords);
+	}
+	return g_real.decodeCodewords(codewords, ecLevel, erasures);
+}
+
 // Initialisers of statics: what they allocate lives on. (Once-only calls are not among them: the
 // library keeps a once flag per bitmap for its bit matrix.)
 int GuardAcquire(__guard* g)
@@ -119,13 +173,13 @@ struct Hook
 {
 	const char* pattern;
 	void* ours;
-	void* real;
+	std::function<void(void*)> storeReal;
 };
 
 template <typename F>
-Hook H(const char* pattern, F ours, F& real)
+Hook H(const char* pattern, F* ours, RealFunction<F>& real)
 {
-	return {pattern, reinterpret_cast<void*>(ours), reinterpret_cast<void*>(&real)};
+	return {pattern, reinterpret_cast<void*>(ours), [&real](void* address) { real.store(address); }};
 }
 
 std::vector<Hook> AssertHooks()
@@ -138,6 +192,12 @@ std::vector<Hook> InitialiserHooks()
 	return {H("__cxa_guard_acquire", &GuardAcquire, g_real.guardAcquire),
 	        H("__cxa_guard_release", &GuardRelease, g_real.guardRelease),
 	        H("__cxa_guard_abort", &GuardAbort, g_real.guardAbort)};
+}
+
+// zxing-cpp 1.4's own calls of its functions that cannot process every input soundly.
+std::vector<Hook> DecoderHooks()
+{
+	return {H("_ZN5ZXing6Pdf41715DecodeCodewordsERSt6vectorIiSaIiEEiRKS3_", &DecodeCodewords, g_real.decodeCodewords)};
 }
 
 std::vector<Hook> AllocationHooks()
@@ -183,7 +243,7 @@ public:
 				name[at] = kSize;
 			names_.push_back(name);
 			void* real = dlsym(RTLD_DEFAULT, name.c_str());
-			*static_cast<void**>(h.real) = real;
+			h.storeReal(real);
 			complete_ = complete_ && real;
 		}
 		for (size_t i = 0; i < hooks.size(); ++i)
@@ -275,6 +335,10 @@ LibraryHooks Install()
 	ok = ok && initialisers.apply(zxing) && asserts.apply(zxing);
 	if (!ok)
 		return Unavailable("an entry of zxing-cpp or of the C++ runtime could not be rewritten");
+	// Another version of the library may lack these functions, or call them directly.
+	static Redirects decoders(DecoderHooks());
+	if (decoders.complete() && decoders.apply(zxing))
+		KX_LOGD("vrk zxing-cpp: %d calls of its PDF417 decoder checked", decoders.rewritten());
 	// Reads are tracked from now on, every deallocation entry leading to us.
 	g_deallocation = &deallocation;
 	KX_LOGD("vrk zxing-cpp (%s): assertions leave guarded reads; %d allocation entries in %zu objects and %d "
@@ -294,6 +358,13 @@ LibraryHooks InstallLibraryHooks()
 bool LibraryHooksIntact()
 {
 	return g_deallocation && g_deallocation->intact();
+}
+
+bool TakeUnsoundPdf417Leave()
+{
+	const bool left = t_leftUnsoundPdf417;
+	t_leftUnsoundPdf417 = false;
+	return left;
 }
 
 void ReleaseLibraryBlock(void* block, BlockKind kind)

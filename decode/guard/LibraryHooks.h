@@ -22,6 +22,10 @@ LibraryHooks InstallLibraryHooks();
 // blocks freed behind our back could be returned twice, so reads are not tracked.
 bool LibraryHooksIntact();
 
+// Whether this thread's last abandoned read was left by its PDF417 decoder on an unsound symbol
+// (zxing-cpp 1.4's fault); clears the mark.
+bool TakeUnsoundPdf417Leave();
+
 // Returns a tracked block of an abandoned read the way it was allocated.
 void ReleaseLibraryBlock(void* block, BlockKind kind);
 

@@ -89,9 +89,14 @@ int32_t QRCodeManager::RunStreamScan(kx::FrameJob& job, const kx::ScanRequest& r
 	const cv::Mat& image = job.image;
 	kx::StreamState& stream = kx::Streams().Use(request.streamId, image.size(), request.has(KX_SCAN_STREAM_RESET));
 	int32_t ret = 0;
-	const bool looked = kx::ShouldTrack(stream, request);
+	// A look skips the detector, which is where other frames read the cancel flag.
+	const bool cancelled = g_cancelRun.load();
+	const bool looked = !cancelled && kx::ShouldTrack(stream, request);
 	const kx::LookResult look = looked ? RunTracked(job, request, stream, outcome) : kx::LookResult::Missed;
-	if (look != kx::LookResult::Missed) {
+	if (cancelled) {
+		job.codeResult->codeFound = 0;
+		ret = -1;
+	} else if (look != kx::LookResult::Missed) {
 		++stream.framesSinceDetection;
 		KX_LOGD("stream %u: %s where its codes were", request.streamId, look == kx::LookResult::Read ? "read" : "too blurred");
 	} else {

@@ -141,6 +141,28 @@ TEST_F(Engine, ScansAgainAfterReInit)
 	EXPECT_EQ(std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)), "again");
 }
 
+// One caller's extra DeInit must not unload the models another caller holds.
+TEST_F(Engine, UnmatchedDeInitLeavesTheNextUsersModels)
+{
+	EXPECT_EQ(DeInit(handle), 0); // a's own: the last user, unloads
+	log.clear();
+	EXPECT_EQ(DeInit(handle), -1); // a's extra one
+	EXPECT_TRUE(log.contains(6, "DeInit() without a user: nothing to unload"));
+	KXScanCodeHandle b = nullptr, c = nullptr;
+	ASSERT_EQ(Init(&b), 0);
+	ASSERT_EQ(Init(&c), 0);
+	EXPECT_EQ(DeInit(b), 0);
+	EXPECT_EQ(adapter::LiveManagers(), 4);
+
+	cv::Mat code = RenderQr("still loaded", 300);
+	cv::Mat frame = FrameWith(code, cv::Size(1280, 720), 490, 210);
+	ScriptDetection(DetectorBytes(cv::Rect(490, 210, code.cols, code.rows), cv::Size(1280, 720)));
+	CodeInfoResult result{};
+	ASSERT_EQ(Process(c, frame.data, frame.cols, frame.rows, 1, 1, &result, nullptr), 0);
+	EXPECT_EQ(std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)), "still loaded");
+	handle = c; // TearDown's DeInit is c's, the last: it unloads
+}
+
 namespace {
 class EngineNotInitialised : public Engine
 {
@@ -166,4 +188,24 @@ TEST_F(EngineNotInitialised, ProcessWithoutInitFails)
 	std::vector<uint8_t> frame(640 * 480, 128);
 	CodeInfoResult result{};
 	EXPECT_EQ(Process(&g_codeManager, frame.data(), 640, 480, 1, 1, &result, nullptr), -1);
+}
+
+// With no user left the models stay unloaded: a call after the last DeInit fails without reading a
+// model file (which Init prints) or reaching the adapter.
+TEST_F(Engine, CallsAfterTheLastDeInitLoadNothing)
+{
+	ASSERT_EQ(DeInit(handle), 0);
+	KXScanCodeHandle engine = handle;
+	handle = nullptr;
+	adapter::ClearCalls();
+	std::vector<uint8_t> frame(640 * 480, 128);
+	testing::internal::CaptureStdout();
+	for (int i = 0; i < 2; ++i) {
+		CodeInfoResult result{};
+		EXPECT_EQ(Process(engine, frame.data(), 640, 480, 1, 1, &result, nullptr), -1);
+		int32_t cls = -1;
+		EXPECT_EQ(GraphClassifyProcess(engine, frame.data(), 640, 480, 1, 1, &cls, nullptr), -1);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_TRUE(adapter::Calls().empty());
 }

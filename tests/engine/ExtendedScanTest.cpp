@@ -4,6 +4,7 @@
 #include "support/EngineFixture.h"
 
 #include "engine/extended/ExtendedDecode.h"
+#include "support/Pdf417Drawing.h"
 #include "support/QrCodes.h"
 #include "support/Symbols.h"
 
@@ -146,6 +147,38 @@ TEST_F(Extended, OtherCodesAreReadWhenAsked)
 		EXPECT_STREQ(report.format, asked ? "DataMatrix" : "");
 		EXPECT_EQ(location.decodeSuccess, asked ? 1 : 0);
 		EXPECT_EQ(location.notDecoded, asked ? 0u : 1u);
+	}
+}
+
+// A PDF417 symbol whose row indicators claim more error correction than it has codewords for
+// gives no text, read as another symbology or, classified qrcode, by Process with every format.
+TEST_F(Extended, UnsoundPdf417GivesNoText)
+{
+	Pdf417Drawing d;
+	d.rows = 15;
+	d.columns = 3;
+	d.ecLevel = 6;
+	d.codewords = UnsoundPdf417Codewords(15, 3);
+	d.module = 6;
+	d.rowHeight = 24;
+	d.firstRowHeight = 1;
+	const Scene s = Centred(DrawPdf417(d));
+	ScriptDetection(s.heads);
+	for (const int cls : {kx::kCodeTypeOther, kx::kCodeTypeQr}) {
+		ScriptCodeClass(cls);
+		log.clear();
+		const KXScanOptions options = Options(KX_SCAN_ALL);
+		KXScanReport report = Report();
+		CodeInfoResult result{};
+		EXPECT_EQ(ScanExtended(s.frame, result, nullptr, &options, &report), 0) << cls;
+		EXPECT_EQ(result.deCodeResultLen, 0) << std::string(result.deCodeResult, size_t(result.deCodeResultLen));
+		EXPECT_EQ(report.step, KX_STEP_NONE) << cls;
+		EXPECT_TRUE(log.containsSubstring("vrk zxing-cpp was handed a PDF417 symbol")) << cls;
+		if (cls == kx::kCodeTypeQr) {
+			CodeInfoResult fixed{};
+			EXPECT_EQ(Scan(s.frame, fixed), 0);
+			EXPECT_EQ(fixed.deCodeResultLen, 0) << std::string(fixed.deCodeResult, size_t(fixed.deCodeResultLen));
+		}
 	}
 }
 

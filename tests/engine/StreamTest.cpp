@@ -109,6 +109,28 @@ TEST_F(Stream, StaysIsTrackedUntilTheDetectorRunsAgain)
 	EXPECT_EQ(f.text, "") << "nothing left to track";
 }
 
+// The cancel flag abandons a stream's frames that would look where the code was, as it does the
+// detector's frames, without running a network; cleared, the detector finds the code again.
+TEST_F(Stream, CancelAbandonsTrackedFrames)
+{
+	const cv::Mat frame = FrameWithCode("cancel me", kAt);
+	ScriptDetection(DetectorBytes(kAt, k720p));
+	ASSERT_EQ(Next(frame, 1).text, "cancel me");
+	g_cancelRun.store(true);
+	const int runs = adapter::CallCount("NNModelRun");
+	for (int i = 2; i <= 4; ++i) {
+		const Frame f = Next(frame, 1);
+		EXPECT_EQ(f.ret, -1) << i;
+		EXPECT_EQ(f.text, "") << i;
+		EXPECT_EQ(f.report.tracked, 0) << i;
+	}
+	EXPECT_EQ(adapter::CallCount("NNModelRun"), runs);
+	g_cancelRun.store(false);
+	const Frame f = Next(frame, 1);
+	EXPECT_EQ(f.text, "cancel me");
+	EXPECT_EQ(f.report.tracked, 0);
+}
+
 // A code that moves within the margin is followed; one that leaves is lost and, back, read again by
 // the detector as a repeat; one that changes its text in place is new.
 TEST_F(Stream, MovesLeavesComesBackChanges)

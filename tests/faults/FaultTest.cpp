@@ -183,6 +183,18 @@ const FaultCase kCases[] = {
 	 },
 	 [](Faults& f) { f.writeModel("graphClassify_quantized.bin", adapter::ModelFileBytes("graphClassify_quantized.bin")); },
 	 -1, false, true, {{6, "load from Files, ret=-1"}}, false},
+	{"ClassifierModelFileDamaged",
+	 [](Faults& f) {
+		 std::string bytes = adapter::ModelFileBytes("graphClassify_quantized.bin");
+		 bytes[bytes.size() / 2] ^= 0x01;
+		 f.writeModel("graphClassify_quantized.bin", bytes);
+	 },
+	 [](Faults& f) { f.writeModel("graphClassify_quantized.bin", adapter::ModelFileBytes("graphClassify_quantized.bin")); },
+	 -1, false, true, {{6, "model file "}, {6, "load from Files, ret=-1"}}, false},
+	{"DetectionModelFileOverLarge",
+	 [](Faults& f) { ASSERT_EQ(truncate(f.modelFile("codeDetect_quantized.bin").c_str(), off_t(2000) << 20), 0); },
+	 [](Faults& f) { f.writeModel("codeDetect_quantized.bin", adapter::ModelFileBytes("codeDetect_quantized.bin")); },
+	 -1, true, false, {{6, "model file "}}, false},
 };
 
 } // namespace

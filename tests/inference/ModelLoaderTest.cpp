@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+
+#include <unistd.h>
 
 namespace adapter = kxtest::adapter;
 
@@ -152,8 +155,10 @@ TEST_F(ModelLoaderTest, AlreadyLoadedTouchesNeitherAdapterNorFile)
 	network.TeardownModel();
 }
 
-TEST_F(ModelLoaderTest, ModelFileProblemsReachTheAdapter)
+// Without a manifest the bytes go to the adapter as they are, and its answer decides.
+TEST_F(ModelLoaderTest, WithoutManifestFileProblemsReachTheAdapter)
 {
+	ASSERT_EQ(remove(ModelPath("SHA256SUMS").c_str()), 0);
 	struct Case
 	{
 		const char* name;
@@ -176,6 +181,7 @@ TEST_F(ModelLoaderTest, ModelFileProblemsReachTheAdapter)
 		EXPECT_EQ(LoadNpuModel(network), c.result);
 		std::string out = testing::internal::GetCapturedStdout();
 		EXPECT_NE(out.find(c.stdoutPart), std::string::npos) << out;
+		EXPECT_TRUE(log.contains(4, "no SHA256SUMS beside " + path + ": loaded unchecked"));
 		auto loads = adapter::Calls("NNModelLoadFromBuffer");
 		ASSERT_EQ(loads.size(), 1u);
 		EXPECT_EQ(loads[0].loads[0].raw.modelSize, 0);
@@ -183,6 +189,73 @@ TEST_F(ModelLoaderTest, ModelFileProblemsReachTheAdapter)
 		EXPECT_EQ(log.count(6, "load from Files, ret=-1"), c.result == 0 ? 0 : 1);
 		log.clear();
 	}
+}
+
+namespace {
+
+struct FileFault
+{
+	const char* name;
+	std::function<void(const std::string& path, const std::string& manifest)> inject;
+	const char* refusal; // what follows "model file PATH "
+	bool read;           // the file is read before it is refused
+};
+
+std::string Whole()
+{
+	return adapter::ModelFileBytes(kx::net::kGraphClassity.FileName());
+}
+
+void Sparse(const std::string& path, off_t size)
+{
+	std::ofstream(path, std::ios::trunc).close();
+	ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+const FileFault kFileFaults[] = {
+	{"damaged", [](const std::string& p, const std::string&) { std::string b = Whole(); b[3] ^= 0x80; WriteFile(p, b); },
+	 "differs from its SHA-256 in ", true},
+	{"truncated", [](const std::string& p, const std::string&) { WriteFile(p, Whole().substr(0, 5)); },
+	 "differs from its SHA-256 in ", true},
+	{"missing", [](const std::string& p, const std::string&) { remove(p.c_str()); }, "is missing or empty", false},
+	{"empty", [](const std::string& p, const std::string&) { WriteFile(p, ""); }, "is missing or empty", false},
+	{"not listed", [](const std::string&, const std::string& m) { WriteFile(m, "# nothing\n"); }, "is not listed in ", false},
+	{"over large", [](const std::string& p, const std::string&) { Sparse(p, off_t(2000) << 20); },
+	 "has 2097152000 bytes, more than a model file may have", false},
+	{"over large without manifest",
+	 [](const std::string& p, const std::string& m) { remove(m.c_str()); Sparse(p, off_t(2000) << 20); },
+	 "has 2097152000 bytes, more than a model file may have", false},
+};
+
+} // namespace
+
+// A file that is not the one its manifest lists never reaches the adapter, and the error names it
+// and says why; one far too large is refused before it is read.
+TEST_F(ModelLoaderTest, FilesNotAsTheManifestListsAreRefused)
+{
+	for (const FileFault& c : kFileFaults) {
+		SCOPED_TRACE(c.name);
+		adapter::Reset();
+		kxtest::adapter::StageVendorRoot(root.path(), true);
+		const std::string path = ModelPath(kx::net::kGraphClassity.FileName());
+		c.inject(path, ModelPath("SHA256SUMS"));
+		LoadedNetwork network(GRAPH_CLASSITY);
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(LoadNpuModel(network), -1);
+		const std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(out.find("read ") != std::string::npos, c.read) << out;
+		ASSERT_FALSE(log.messages().empty());
+		EXPECT_TRUE(log.containsSubstring("model file " + path + " " + c.refusal)) << log.messages()[0].text;
+		EXPECT_EQ(adapter::CallCount("NNModelLoadFromBuffer"), 0);
+		EXPECT_FALSE(network.GetLoadFlag());
+		EXPECT_EQ(network.Manager(), nullptr);
+		log.clear();
+	}
+	// Put back as listed, it loads.
+	adapter::Reset();
+	kxtest::adapter::StageVendorRoot(root.path(), true);
+	LoadedNetwork network(GRAPH_CLASSITY);
+	EXPECT_EQ(LoadNpuModel(network), 0);
 }
 
 TEST_F(ModelLoaderTest, RefusedModelLeavesNoManagerBehind)
@@ -224,11 +297,14 @@ TEST_F(ModelLoaderTest, FailedInitDropsTheEngineWrapperButNotEarlierNetworks)
 	earlier.UnloadModel();
 	EXPECT_EQ(adapter::LiveManagers(), 0);
 
-	// Without a wrapper nothing reaches the adapter.
+	// Without a wrapper nothing reaches the adapter, and the file is not read.
 	LoadedNetwork later(CODE_CLASSITY);
+	adapter::ClearCalls();
+	testing::internal::CaptureStdout();
 	EXPECT_EQ(LoadNpuModel(later), -1);
-	EXPECT_TRUE(log.containsSubstring("invoke(), failed to load sym NNModelManagerCreateWithConfig : "));
-	EXPECT_TRUE(log.containsSubstring("invoke(), failed to load sym NNModelLoadFromBuffer : "));
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_TRUE(log.contains(6, "no adapter library open: the regionClassify model is not loaded"));
+	EXPECT_TRUE(adapter::Calls().empty());
 }
 
 TEST_F(ModelLoaderTest, FailedInitAloneDestroysTheWrapper)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "testadapter/TestAdapter.h"
 
+#include "foundation/Sha256.h"
+
 #include <algorithm>
 #include <dlfcn.h>
 #include <fstream>
@@ -300,11 +302,15 @@ std::string StageVendorRoot(const std::string& dir, bool withModels)
 	unlink(link.c_str());
 	if (symlink(LibraryPath().c_str(), link.c_str()) != 0)
 		return {};
-	if (withModels)
+	if (withModels) {
+		std::ofstream manifest(dir + "/etc/KXscanCode/SHA256SUMS", std::ios::trunc);
 		for (const char* name : kModelFiles) {
 			std::ofstream file(dir + "/etc/KXscanCode/" + name, std::ios::binary | std::ios::trunc);
-			file << ModelFileBytes(name);
+			const std::string bytes = ModelFileBytes(name);
+			file << bytes;
+			manifest << kx::Sha256Hex(bytes.data(), bytes.size()) << "  " << name << "\n";
 		}
+	}
 	return dir;
 }
 

@@ -89,7 +89,7 @@ int LiveTensors();
 // The file of the loaded adapter library.
 std::string LibraryPath();
 // Creates dir/lib64/libPmNNAdapter.so as a link to LibraryPath() and, when withModels, the four
-// model files under dir/etc/KXscanCode/ holding ModelFileBytes(name). Returns dir. Point
+// model files under dir/etc/KXscanCode/ holding ModelFileBytes(name) with their SHA256SUMS. Returns dir. Point
 // KX_VENDOR_ROOT at it before the engine loads.
 std::string StageVendorRoot(const std::string& dir, bool withModels);
 std::string ModelFileBytes(const std::string& fileName);

@@ -236,3 +236,27 @@ TEST_F(Threads, LastDeInitRacingProcess)
 	for (int t = 0; t < kThreads; ++t)
 		EXPECT_TRUE(scan(scenes.frames[t]) == sequential[t]);
 }
+
+// The lock is taken in turn: an Init asked for while another thread calls Process back to back
+// waits for the call in progress and perhaps the one that drew its ticket first, not for the loop.
+TEST_F(Threads, InitBehindALoopingCallerGetsTheLockSoon)
+{
+	std::atomic<int> calls{0};
+	std::atomic<bool> stop{false};
+	std::thread looper([&] {
+		while (!stop.load()) {
+			scan(scenes.frames[0]);
+			calls.fetch_add(1);
+		}
+	});
+	while (calls.load() < 3)
+		std::this_thread::yield();
+	const int before = calls.load();
+	KXScanCodeHandle second = nullptr;
+	EXPECT_EQ(Init(&second), 0);
+	const int during = calls.load() - before;
+	stop.store(true);
+	looper.join();
+	EXPECT_LE(during, 3) << "Process calls that went ahead of the waiting Init";
+	EXPECT_EQ(DeInit(second), 0);
+}

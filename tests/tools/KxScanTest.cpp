@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -22,6 +23,15 @@ using kxtest::RunTool;
 using kxtest::TempDir;
 using kxtest::ToolRun;
 using kxtest::kSampleText;
+
+void FlipByte(const std::string& path, std::streamoff at)
+{
+	std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+	file.seekg(at);
+	const char byte = char(file.get() ^ 0x40);
+	file.seekp(at);
+	file.put(byte);
+}
 
 ToolRun Scan(const std::vector<std::string>& args)
 {
@@ -333,11 +343,28 @@ TEST(KxScan, InitFailureExitsTwoNamingTheVendorRoot)
 	std::filesystem::copy(KX_VENDOR_ROOT_DEFAULT, vendor.path(), std::filesystem::copy_options::recursive);
 	const std::string removed = vendor.file("etc/KXscanCode/codeResolution_quantized.bin");
 	ASSERT_TRUE(std::filesystem::remove(removed));
+	// A damaged model file the manifest catches; one without a manifest that the adapter refuses;
+	// an adapter library cut short, which the loader would map past its end.
+	TempDir damaged, unchecked, cut;
+	for (const TempDir* d : {&damaged, &unchecked, &cut})
+		std::filesystem::copy(KX_VENDOR_ROOT_DEFAULT, d->path(), std::filesystem::copy_options::recursive);
+	const std::string detector = "etc/KXscanCode/codeDetect_quantized.bin";
+	FlipByte(damaged.file(detector), 100);
+	ASSERT_TRUE(std::filesystem::remove(unchecked.file("etc/KXscanCode/SHA256SUMS")));
+	FlipByte(unchecked.file(detector), 0);
+	const std::string adapterLibrary = cut.file("lib64/libPmNNAdapter.so");
+	std::filesystem::resize_file(adapterLibrary, 8192); // inside the loaded code, past the headers
 	const struct {
 		std::string root, says;
 	} cases[] = {
 		{vendor.file("absent"), vendor.file("absent") + ": no such folder"},
 		{vendor.path(), vendor.path() + ": cannot read " + removed},
+		{damaged.path(), damaged.path() + ": model file " + damaged.file(detector) + " differs from its SHA-256 in " +
+		                     damaged.file("etc/KXscanCode/SHA256SUMS") + " (damaged or replaced)"},
+		{unchecked.path(), unchecked.path() + ": the adapter refused the model file " + unchecked.file(detector) + " (" +
+		                       std::to_string(std::filesystem::file_size(unchecked.file(detector))) +
+		                       " bytes): model codeDetect refused: model buffer is not a KXNN container (wrong magic)"},
+		{cut.path(), cut.path() + ": getHandle(), failed to load lib " + adapterLibrary + " : "},
 	};
 	for (const auto& c : cases) {
 		const ToolRun run = RunTool(KXSCAN, {"--json", KX_SAMPLE}, "KX_VENDOR_ROOT=" + c.root);
@@ -345,8 +372,7 @@ TEST(KxScan, InitFailureExitsTwoNamingTheVendorRoot)
 		EXPECT_EQ(run.out, "");
 		const std::string head = "kxscan: the engine did not start: Init returned ", tail = " with the vendor root " + c.says + "\n";
 		EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
-		ASSERT_GT(run.err.size(), tail.size());
-		EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
+		EXPECT_NE(run.err.find(tail.substr(0, tail.size() - 1)), std::string::npos) << run.err;
 		EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 	}
 }

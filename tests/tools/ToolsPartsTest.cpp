@@ -94,6 +94,9 @@ TEST(ToolsParts, InitFailureNamesTheRootAndWhatIsMissing)
 		{"read a.bin success!\nopen file " + root.file("b.bin") + " failed\nopen file x failed\nopen file x failed\n",
 		 "load failed", ": cannot read " + root.file("b.bin") + ", x"},
 		{"read a.bin success!\n", "getHandle(), failed to load lib", ": getHandle(), failed to load lib"},
+		{"read a.bin success!\nPmNNAdapter: wrong magic\nPmNNAdapter: later\n", "the adapter refused the model file a.bin (9 bytes)",
+		 ": the adapter refused the model file a.bin (9 bytes): wrong magic"},
+		{"PmNNAdapter: unrelated\n", "model file a.bin is missing or empty", ": model file a.bin is missing or empty"},
 		{"", "", ""},
 	};
 	for (const auto& c : cases)

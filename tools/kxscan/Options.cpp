@@ -92,7 +92,8 @@ Exit status:
   0                 every input produced a text (with --classify: a class)
   1                 some input did not; a video counts when any of its frames did
   2                 a usage error; the engine did not start (Init failed: the message
-                    names the vendor root it looked in); an input could not be read (a
+                    names the vendor root it looked in and the file at fault: missing,
+                    damaged, or refused by the adapter); an input could not be read (a
                     missing file, a file or folder without permission, a picture the image
                     library does not read, a folder without a picture or video), or the
                     engine refused a frame (too large, for one): each is named with the
@@ -101,8 +102,8 @@ Exit status:
 
 Environment:
   KX_VENDOR_ROOT    the folder holding lib64/libPmNNAdapter.so and etc/KXscanCode/*.bin
-                    (default: KXScanCode/vendor beside libKXScanCode.so, where the build
-                    and an install put them)
+                    with their SHA256SUMS (default: KXScanCode/vendor beside
+                    libKXScanCode.so, where the build and an install put them)
   KX_LOG            where the engine's log goes with --verbose (stderr, none, file:PATH)
   KX_ADAPTER_THREADS
                     threads for each engine's networks (default: one); the workers of -j

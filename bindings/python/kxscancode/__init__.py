@@ -67,7 +67,8 @@ def to_gray(image, bgr=False):
 
     image is a 2-D uint8 array of any strides, an (height, width, 3 or 4) one in RGB(A) order, or
     BGR(A) with bgr=True (OpenCV's order), or anything numpy.asarray takes (a Pillow image).
-    Colour becomes gray as OpenCV's cvtColor makes it, as kxscan does.
+    Colour becomes gray as OpenCV's cvtColor makes it, as kxscan does. An image larger than the
+    engine takes (32768 pixels a side, 2**27 in all) raises ValueError before anything is copied.
     """
     return _native.to_gray(numpy.asarray(image), bgr)
 
@@ -105,7 +106,7 @@ class Scanner:
         symbologies, codes that fill the frame, the hard cases, texts of any length);
         extended=False with Process: at most one code, its text at most 1000 bytes.
         """
-        gray = to_gray(image, bgr)
+        gray = _native.engine_frame(numpy.asarray(image), bgr)
         code, refused, message, zoom, codes = _native.scan(self._live_handle(), gray, bool(extended))
         if refused:
             raise Error(code, message)
@@ -113,7 +114,7 @@ class Scanner:
 
     def classify(self, image, bgr=False):
         """The class GraphClassifyProcess gives the whole picture: 0 when it shows a code, 1 when not."""
-        code, cls, message = _native.classify(self._live_handle(), to_gray(image, bgr))
+        code, cls, message = _native.classify(self._live_handle(), _native.engine_frame(numpy.asarray(image), bgr))
         if code != 0:
             raise Error(code, message)
         return cls

@@ -5,6 +5,7 @@ life, errors."""
 import json
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import threading
@@ -150,17 +151,48 @@ def run_python(code, **env):
                           env={**os.environ, **env})
 
 
-def test_init_failure_raises_with_the_code_and_the_vendor_root(tmp_path):
-    missing = tmp_path / "absent"
+def init_failure(vendor_root, call="kxscancode.Scanner()"):
+    """What call raises in a new process whose engine looks in vendor_root: (code, message)."""
     run = run_python("import kxscancode, numpy\n"
                      "try:\n"
-                     "    kxscancode.scan(numpy.zeros((64, 64), numpy.uint8))\n"
+                     f"    {call}\n"
                      "except kxscancode.Error as e:\n"
-                     "    print(e.code, e.message)\n", KX_VENDOR_ROOT=str(missing))
+                     "    print(e.code, e.message)\n", KX_VENDOR_ROOT=str(vendor_root))
     assert run.returncode == 0, run.stderr
     code, message = run.stdout.split(" ", 1)
-    assert int(code) != 0
-    assert message.strip() == f"Init returned {code} with the vendor root {missing}: no such folder"
+    return int(code), message.strip()
+
+
+def test_init_failure_raises_with_the_code_and_the_vendor_root(tmp_path):
+    missing = tmp_path / "absent"
+    code, message = init_failure(missing, "kxscancode.scan(numpy.zeros((64, 64), numpy.uint8))")
+    assert code != 0
+    assert message == f"Init returned {code} with the vendor root {missing}: no such folder"
+
+
+@pytest.mark.parametrize("shape", [(1, 32769), (32769, 1, 3), (12000, 12000)])
+def test_frames_larger_than_the_engine_takes_are_refused_uncopied(shape):
+    # Broadcast views: no memory of their own, and a copy of the last would be 144 MB.
+    view = numpy.broadcast_to(numpy.uint8(7), shape)
+    with pytest.raises(ValueError, match="larger than the engine takes"):
+        kxscancode.to_gray(view)
+    with pytest.raises(kxscancode.Error) as refused:
+        kxscancode.scan(view)
+    assert (refused.value.code, refused.value.message) == (-1, "input framebuffer is Err.")
+    with pytest.raises(kxscancode.Error):
+        kxscancode.classify(view)
+
+
+def test_init_failure_names_a_damaged_model_file(tmp_path):
+    root = tmp_path / "vendor"
+    shutil.copytree(os.environ["KX_STAGED_VENDOR_ROOT"], root)
+    model = root / "etc" / "KXscanCode" / "graphClassify_quantized.bin"
+    damaged = bytearray(model.read_bytes())
+    damaged[len(damaged) // 2] ^= 0x10
+    model.write_bytes(bytes(damaged))
+    code, message = init_failure(root)
+    assert message == (f"Init returned {code} with the vendor root {root}: model file {model} differs from its "
+                       f"SHA-256 in {model.parent / 'SHA256SUMS'} (damaged or replaced)")
 
 
 @pytest.mark.parametrize("extended", [True, False])
