@@ -8,10 +8,10 @@
 
 #include "support/LogCapture.h"
 #include "support/Pdf417Drawing.h"
+#include "support/PhotoReader.h"
 #include "support/Symbols.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
 #include <string>
@@ -60,7 +60,7 @@ TEST(Pdf417Fault, DrawingsAreTheSharedPictures)
 		const std::string path = std::string(KX_SHARED_TESTDATA) + "/crashes/pdf417/" + u.file;
 		if (!std::filesystem::exists(path))
 			GTEST_SKIP() << path << " is not here";
-		const cv::Mat shared = cv::imread(path, cv::IMREAD_UNCHANGED);
+		const cv::Mat shared = kxtest::ReadPgm(path);
 		const cv::Mat drawn = kxtest::DrawPdf417(u.drawing);
 		ASSERT_EQ(drawn.size(), shared.size()) << u.file;
 		EXPECT_EQ(cv::norm(drawn, shared, cv::NORM_INF), 0.0) << u.file;

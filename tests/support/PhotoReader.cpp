@@ -1,25 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "PhotoReader.h"
 
-#ifdef KX_PHOTO_CACHE
 #include <filesystem>
 #include <fstream>
-#else
+
+#ifndef KX_PHOTO_CACHE
 #include <opencv2/imgcodecs.hpp>
 #endif
 
 namespace kxtest {
 
-#ifdef KX_PHOTO_CACHE
-
-// Binary PGM ("P5", maxval 255), as cv::imwrite writes it, in a folder named as the photo's own
-// (sets share file names).
-cv::Mat ReadGrayPhoto(const std::string& path)
+cv::Mat ReadPgm(const std::string& path)
 {
-	const std::filesystem::path photo(path);
-	const std::filesystem::path pgm = std::filesystem::path(KX_PHOTO_CACHE) / photo.parent_path().filename() /
-	                                  (photo.filename().string() + ".pgm");
-	std::ifstream in(pgm, std::ios::binary);
+	std::ifstream in(path, std::ios::binary);
 	std::string magic;
 	int width = 0, height = 0, maxval = 0;
 	if (!(in >> magic >> width >> height >> maxval) || magic != "P5" || maxval != 255 || width <= 0 || height <= 0)
@@ -29,6 +22,16 @@ cv::Mat ReadGrayPhoto(const std::string& path)
 	if (!in.read(reinterpret_cast<char*>(gray.data), static_cast<std::streamsize>(gray.total())))
 		return {};
 	return gray;
+}
+
+#ifdef KX_PHOTO_CACHE
+
+// The host's copy, in a folder named as the photo's own (sets share file names).
+cv::Mat ReadGrayPhoto(const std::string& path)
+{
+	const std::filesystem::path photo(path);
+	return ReadPgm((std::filesystem::path(KX_PHOTO_CACHE) / photo.parent_path().filename() /
+	                (photo.filename().string() + ".pgm")).string());
 }
 
 #else

@@ -11,4 +11,8 @@ namespace kxtest {
 // copy that the host decoded into KX_PHOTO_CACHE as <set folder>/<file name>.pgm.
 cv::Mat ReadGrayPhoto(const std::string& path);
 
+// A binary PGM ("P5", maxval 255), as cv::imwrite writes it; empty when the file is not one. Builds
+// without the image codecs read such files too.
+cv::Mat ReadPgm(const std::string& path);
+
 } // namespace kxtest
