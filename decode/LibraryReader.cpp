@@ -120,6 +120,16 @@ bool LibraryText(const Result& result, std::string& text)
 	return found.has_value();
 }
 
+bool LibraryBytes(const Result& result, std::string& bytes, ContentType& content, bool& eci)
+{
+	return CatchAbort([&] {
+		const ByteArray& raw = result.bytes();
+		bytes.assign(raw.begin(), raw.end());
+		content = result.contentType();
+		eci = result.hasECI();
+	});
+}
+
 Result LibraryNoResult()
 {
 	std::optional<Result> none = Guarded<Result>([] { return Result(); });

@@ -26,6 +26,10 @@ std::string LibraryFormatName(BarcodeFormats formats);
 // The text of a result (the library's UTF-8 rendering); false when the library failed.
 bool LibraryText(const Result& result, std::string& text);
 
+// The bytes a result's symbol holds, before any character set was applied, and the library's hint
+// how to read them; false when the library failed.
+bool LibraryBytes(const Result& result, std::string& bytes, ContentType& content, bool& eci);
+
 // A result without a symbol (its constructor is the library's).
 Result LibraryNoResult();
 

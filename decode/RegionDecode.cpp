@@ -33,10 +33,10 @@ ZXing::Results Read(const cv::Mat& image, const ZXing::DecodeHints& hints, bool 
 	return libraryOnly ? ZXing::LibraryReadBarcodes(view, hints) : ZXing::ReadBarcodes(view, hints);
 }
 
-// The text, symbology and corners of a result; false when the library failed on the text.
+// The text, bytes, symbology and corners of a result; false when the library failed on them.
 bool TextOf(const ZXing::Result& result, DecodedText& out)
 {
-	if (!ZXing::LibraryText(result, out.text))
+	if (!ZXing::LibraryText(result, out.text) || !ZXing::LibraryBytes(result, out.bytes, out.content, out.eci))
 		return false;
 	out.format = ZXing::LibraryFormatName(result.format());
 	const ZXing::Position& p = result.position();

@@ -3,6 +3,7 @@
 
 // The decode step of one region image: the first symbol the driver reads in it.
 
+#include <ZXing/Content.h>
 #include <ZXing/DecodeHints.h>
 
 #include <opencv2/core.hpp>
@@ -16,6 +17,9 @@ struct DecodedText
 {
 	std::string text;
 	std::string format;       // zxing-cpp's name of the symbology
+	std::string bytes;        // what the symbol holds, before a character set made it text
+	ZXing::ContentType content = ZXing::ContentType::Text; // the library's hint how to read the bytes
+	bool eci = false;         // the symbol named its character sets (ECI)
 	cv::Point2f corners[4];   // in the image read: top-left, top-right, bottom-right, bottom-left of the symbol
 	bool mirrored = false;    // the symbol was read from its mirror image
 };

@@ -4,6 +4,7 @@
 // What decoding does with a frame's regions: the fixed steps of Process, or the extended scan.
 // The entry point picks one per call from the request (PolicyFor) and hands it to the scan.
 
+#include "decode/RegionDecode.h"
 #include "engine/FrameScan.h"
 #include "engine/ScanRequest.h"
 
@@ -34,6 +35,9 @@ public:
 	// gave it) rather than what the fixed steps saw.
 	virtual bool reportsRead() const = 0;
 };
+
+// A symbol's text, bytes and symbology into a region's read; its step and corners stay.
+void TakeSymbol(const DecodedText& symbol, RegionRead& read);
 
 // Process: when the reported class is "qrcode", every region with the pipeline's hints.
 class FixedDecode : public DecodePolicy

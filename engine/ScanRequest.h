@@ -33,6 +33,9 @@ struct RegionRead
 {
 	std::string text;
 	std::string format;
+	std::string bytes;                 // what the symbol holds, before a character set made it text
+	int32_t content = KX_CONTENT_TEXT; // KX_CONTENT_*: how the bytes read
+	bool eci = false;                  // the symbol named its character sets
 	int32_t step = KX_STEP_NONE;
 	bool fromRegionImage = false; // read in the region image of the fixed steps, not in a retry
 	bool mirrored = false;        // read from the code's mirror image

@@ -193,9 +193,20 @@ enum {
 
 /* KXFrameCode.flags */
 enum {
-	KX_CODE_REPEAT = 1,  /* with KX_SCAN_STREAM: the same code was read in the stream's previous frames */
-	KX_CODE_MIRRORED = 2 /* the code was read from its mirror image (a front camera, a code seen through
-	                        glass from behind) */
+	KX_CODE_REPEAT = 1,   /* with KX_SCAN_STREAM: the same code was read in the stream's previous frames */
+	KX_CODE_MIRRORED = 2, /* the code was read from its mirror image (a front camera, a code seen through
+	                         glass from behind) */
+	KX_CODE_ECI = 4       /* the code named the character sets of its bytes (ECI) */
+};
+
+/* KXFrameCode.content: zxing-cpp's hint how a code's bytes read */
+enum {
+	KX_CONTENT_TEXT = 0,       /* text in the code's character set, or as the library guessed it */
+	KX_CONTENT_BINARY = 1,     /* bytes that are no text */
+	KX_CONTENT_MIXED = 2,      /* text and bytes */
+	KX_CONTENT_GS1 = 3,        /* GS1 element strings */
+	KX_CONTENT_ISO15434 = 4,   /* ISO 15434 messages */
+	KX_CONTENT_UNKNOWN_ECI = 5 /* bytes in a character set the library does not know */
 };
 
 /* Which step read the text of region 0. */

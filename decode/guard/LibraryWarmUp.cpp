@@ -56,6 +56,8 @@ void Touch(const Results& results)
 	for (const Result& r : results) {
 		(void)r.text();
 		(void)r.bytes();
+		(void)r.contentType();
+		(void)r.hasECI();
 		(void)ToString(r.format());
 		(void)ToString(BarcodeFormats(r.format()));
 	}

@@ -59,9 +59,7 @@ RegionRead Found(ImageResult& region, const DecodedText& text, RegionRead read, 
 	region.text = text.text;
 	region.format = text.format;
 	region.codeType = CodeTypeOfFormat(text.format);
-	read.text = text.text;
-	read.format = text.format;
-	read.mirrored = text.mirrored;
+	TakeSymbol(text, read);
 	MapCorners(map, text.corners, read.corners);
 	return read;
 }

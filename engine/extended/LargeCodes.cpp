@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/extended/LargeCodes.h"
 
+#include "engine/DecodePolicy.h"
 #include "engine/extended/ScanHints.h"
 
 #include <ZXing/BarcodeFormat.h>
@@ -60,8 +61,7 @@ std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& 
 	const Homography map = Resized(frame.size(), scaled.size());
 	for (const DecodedText& text : DecodeWholeImage(scaled, WholeFrameHints(request))) {
 		FrameCode code;
-		code.read.text = text.text;
-		code.read.format = text.format;
+		TakeSymbol(text, code.read);
 		code.read.step = KX_STEP_WHOLE_FRAME;
 		MapCorners(map, text.corners, code.read.corners);
 		code.codeType = CodeTypeOfFormat(text.format);
