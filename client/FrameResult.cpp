@@ -25,6 +25,8 @@ std::vector<FrameCodeOut> CodesOf(const KXFrameCode* entries, int written, const
 		FrameCodeOut c;
 		if (e.textWritten)
 			c.text.assign(text + e.textOffset, size_t(e.textLength));
+		c.bytes = c.text;
+		c.eci = (e.flags & KX_CODE_ECI) != 0;
 		c.format = FieldText(e.format, sizeof e.format);
 		c.codeType = e.codeType;
 		c.step = e.step;
@@ -42,7 +44,8 @@ uint32_t FlagsOf(ScanMode mode, const StreamStep* stream)
 	uint32_t flags = mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES
 	                                             : KX_SCAN_ALL;
 	if (stream)
-		flags |= KX_SCAN_STREAM | (stream->reset ? KX_SCAN_STREAM_RESET : 0);
+		flags |= KX_SCAN_STREAM | (stream->reset ? KX_SCAN_STREAM_RESET : 0) |
+		         (stream->sceneChanged ? KX_SCAN_SCENE_CHANGED : 0);
 	return flags;
 }
 
@@ -145,6 +148,7 @@ std::vector<FrameCodeOut> CodesRead(const FrameResult& scan)
 	const Region r = ParseLocation(std::string(scan.location.qrCodeDetectResult, len));
 	FrameCodeOut c;
 	c.text = scan.text;
+	c.bytes = scan.text; // Process gives the text alone
 	c.codeType = scan.code.codeType;
 	c.step = KX_STEP_PIPELINE;
 	c.region = 0;

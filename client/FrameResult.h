@@ -24,6 +24,9 @@ struct Region
 struct FrameCodeOut
 {
 	std::string text;
+	std::string bytes;                 // what the code holds, before a character set made it text
+	int32_t content = KX_CONTENT_TEXT; // KX_CONTENT_*: how the bytes read
+	bool eci = false;                  // the code named its character sets (KX_CODE_ECI)
 	std::string format;
 	int32_t codeType = 0;
 	int32_t step = KX_STEP_NONE;
@@ -33,11 +36,13 @@ struct FrameCodeOut
 	bool mirrored = false; // read from its mirror image (KX_CODE_MIRRORED)
 };
 
-// A frame of a stream (KX_SCAN_STREAM): the stream's id, and whether it starts here.
+// A frame of a stream (KX_SCAN_STREAM): the stream's id, whether it starts here, and whether the
+// caller knows the scene changed (KX_SCAN_SCENE_CHANGED).
 struct StreamStep
 {
 	uint32_t id = 1;
 	bool reset = false;
+	bool sceneChanged = false;
 };
 
 // How a frame is scanned: Process; ProcessExtended with the three first options (one code);

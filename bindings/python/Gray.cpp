@@ -79,6 +79,11 @@ py::array ToGray(const py::array& image, bool bgr)
 		gray = packed;
 	else
 		cv::cvtColor(packed, gray, Conversion(packed.channels(), bgr));
+	return ArrayOf(gray);
+}
+
+py::array ArrayOf(const cv::Mat& gray)
+{
 	py::array_t<uint8_t> out({gray.rows, gray.cols});
 	for (int y = 0; y < gray.rows; ++y)
 		std::copy(gray.ptr<uint8_t>(y), gray.ptr<uint8_t>(y) + gray.cols, out.mutable_data(y, 0));

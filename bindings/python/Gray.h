@@ -3,6 +3,8 @@
 
 // Images from Python as the engine's frames: 8-bit gray, rows one after another.
 
+#include <opencv2/core.hpp>
+
 #include <pybind11/numpy.h>
 
 namespace kxpy {
@@ -17,6 +19,9 @@ pybind11::array ToGray(const pybind11::array& image, bool bgr);
 // What the scanning functions hand the engine: ToGray's frame, or an image larger than the engine
 // takes as it is, uncopied, for the engine to refuse by its size (reading none of it).
 pybind11::array EngineFrame(const pybind11::array& image, bool bgr);
+
+// An 8-bit gray image as a new C-contiguous 2-D uint8 array.
+pybind11::array ArrayOf(const cv::Mat& gray);
 
 // EngineFrame's result for the engine's call.
 pybind11::array ContiguousGray(const pybind11::array& gray);

@@ -10,9 +10,28 @@
 
 namespace kxtest {
 
+namespace {
+
+cv::Mat Drawn(const ZXing::BitMatrix& bits, ZXing::BarcodeFormat format, int moduleSize, int margin);
+
+} // namespace
+
 cv::Mat RenderSymbol(ZXing::BarcodeFormat format, const std::string& text, int moduleSize, int margin)
 {
-	ZXing::BitMatrix bits = ZXing::MultiFormatWriter(format).setMargin(0).encode(text, 0, 0);
+	return Drawn(ZXing::MultiFormatWriter(format).setMargin(0).encode(text, 0, 0), format, moduleSize, margin);
+}
+
+cv::Mat RenderSymbol(ZXing::BarcodeFormat format, const std::wstring& text, ZXing::CharacterSet encoding,
+                     int moduleSize, int margin)
+{
+	return Drawn(ZXing::MultiFormatWriter(format).setEncoding(encoding).setMargin(0).encode(text, 0, 0), format,
+	             moduleSize, margin);
+}
+
+namespace {
+
+cv::Mat Drawn(const ZXing::BitMatrix& bits, ZXing::BarcodeFormat format, int moduleSize, int margin)
+{
 	const bool linear = ZXing::BarcodeFormats(ZXing::BarcodeFormat::LinearCodes).testFlag(format);
 	const int rows = linear ? 40 : bits.height();
 	cv::Mat modules(rows, bits.width(), CV_8UC1);
@@ -26,6 +45,8 @@ cv::Mat RenderSymbol(ZXing::BarcodeFormat format, const std::string& text, int m
 	cv::copyMakeBorder(big, out, quiet, quiet, quiet, quiet, cv::BORDER_CONSTANT, cv::Scalar(255));
 	return out;
 }
+
+} // namespace
 
 cv::Mat OnCanvas(const cv::Mat& image, int width, int height, int x, int y, uint8_t background)
 {

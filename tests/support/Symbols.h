@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ZXing/BarcodeFormat.h>
+#include <ZXing/CharacterSet.h>
 #include <ZXing/ImageView.h>
 
 #include <opencv2/core.hpp>
@@ -13,6 +14,11 @@ namespace kxtest {
 
 // A symbol drawn by the library's writer: black 0 on white 255, module size moduleSize, with a quiet zone.
 cv::Mat RenderSymbol(ZXing::BarcodeFormat format, const std::string& text, int moduleSize, int margin = 4);
+
+// The same for a text of characters each of which the encoding writes (CharacterSet::BINARY: the
+// characters 0 to 255 as those bytes).
+cv::Mat RenderSymbol(ZXing::BarcodeFormat format, const std::wstring& text, ZXing::CharacterSet encoding,
+                     int moduleSize, int margin = 4);
 
 // Places an image at (x, y) on a plain background of the given size.
 cv::Mat OnCanvas(const cv::Mat& image, int width, int height, int x, int y, uint8_t background = 255);

@@ -200,21 +200,33 @@ cv::Mat ToGray8(const cv::Mat& image)
 	return gray.isContinuous() ? gray : gray.clone();
 }
 
+cv::Mat DecodeGray(const std::vector<uchar>& bytes)
+{
+	if (bytes.empty())
+		return {};
+	const auto quiet = CodecsQuiet();
+	try {
+		return ToGray8(cv::imdecode(bytes, cv::IMREAD_GRAYSCALE));
+	} catch (const cv::Exception&) {
+		return {};
+	}
+}
+
 cv::Mat ReadGray(const std::string& path, std::string* why)
 {
-	const auto quiet = CodecsQuiet();
 	cv::Mat gray;
 	bool noBytes = false;
-	try {
-		if (path == "-") {
-			const std::vector<uchar> bytes = ReadStandardInput();
-			noBytes = bytes.empty();
-			gray = noBytes ? cv::Mat() : ToGray8(cv::imdecode(bytes, cv::IMREAD_GRAYSCALE));
-		} else {
+	if (path == "-") {
+		const std::vector<uchar> bytes = ReadStandardInput();
+		noBytes = bytes.empty();
+		gray = DecodeGray(bytes);
+	} else {
+		const auto quiet = CodecsQuiet();
+		try {
 			gray = ToGray8(cv::imread(path, cv::IMREAD_GRAYSCALE));
+		} catch (const cv::Exception&) {
+			gray.release();
 		}
-	} catch (const cv::Exception&) {
-		gray.release();
 	}
 	if (gray.empty() && why)
 		*why = PictureProblem(path, noBytes);

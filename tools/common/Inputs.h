@@ -35,6 +35,10 @@ bool IsVideoPath(const std::string& path);
 // then why, when asked, in a few words ("Permission denied", "its data is damaged or cut short").
 cv::Mat ReadGray(const std::string& path, std::string* why = nullptr);
 
+// Decodes a picture file's bytes (png, jpg, ...) as ReadGray reads the file; empty when they are
+// none the image library reads.
+cv::Mat DecodeGray(const std::vector<uchar>& bytes);
+
 // Whether the image and video libraries' own warnings (OpenCV, libpng, GStreamer) reach standard
 // error while pictures and videos are read; they do unless this is called with false.
 void ShowCodecWarnings(bool shown);

@@ -2,7 +2,7 @@
 #include "tools/kxscan/Options.h"
 
 #include "tools/common/Framing.h"
-#include "tools/kxscan/Formats.h"
+#include "client/Formats.h"
 
 #include <cstring>
 
@@ -203,8 +203,8 @@ bool ValueOption(int argc, char** argv, int& i, Options& o)
 		return true;
 	if (!std::strcmp(a, "--formats")) {
 		std::string unknown;
-		if (TakeValue(argc, argv, i, value, o) && !ParseFormats(value, o.formats, unknown))
-			o.error = "--formats: not a symbology: " + unknown + " (known: " + KnownFormats() + ")";
+		if (TakeValue(argc, argv, i, value, o) && !kxtools::ParseFormats(value, o.formats, unknown))
+			o.error = "--formats: not a symbology: " + unknown + " (known: " + kxtools::KnownFormats() + ")";
 		return true;
 	}
 	return false;

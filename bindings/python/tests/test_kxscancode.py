@@ -102,7 +102,7 @@ def test_pillow_images_through_the_array_interface():
     (numpy.zeros(400, numpy.uint8), ValueError),
     (numpy.zeros((20, 20, 2), numpy.uint8), ValueError),
     (numpy.zeros((0, 20), numpy.uint8), ValueError),
-    ("not an image", TypeError),
+    (object(), TypeError),
 ])
 def test_images_the_engine_cannot_take(image, error):
     with pytest.raises(error):

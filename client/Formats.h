@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The symbologies --formats chooses, named as the engine reports them (zxing-cpp's names) or as
-// zbarimg names them.
+// The symbologies a caller chooses (kxscan --formats, the bindings' formats), named as the engine
+// reports them (zxing-cpp's names) or as zbarimg names them.
 
 #include <set>
 #include <string>
 
-namespace kxscan {
+namespace kxtools {
 
 // Reads a comma-separated list into the engine's names; false, with the unknown name in error,
 // when one is not a symbology.
@@ -16,4 +16,4 @@ bool ParseFormats(const std::string& list, std::set<std::string>& formats, std::
 // Every name ParseFormats takes, for the help text.
 std::string KnownFormats();
 
-} // namespace kxscan
+} // namespace kxtools

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/kxscan/Formats.h"
+#include "client/Formats.h"
 
 #include <cctype>
 #include <sstream>
 
-namespace kxscan {
+namespace kxtools {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string KnownFormats()
 	return names;
 }
 
-} // namespace kxscan
+} // namespace kxtools
