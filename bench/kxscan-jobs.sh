@@ -14,15 +14,7 @@ cpus=${1:-all}
 [ $# -gt 0 ] && shift
 [ $# -gt 0 ] || set -- 1 2 4 8
 out=build/jobs
-rm -rf "$out/photos"
-mkdir -p "$out/photos"
-for copy in 1 2 3; do
-	find ../shared/testdata/photos ../shared/testdata/realqr -type f \( -name '*.jpg' -o -name '*.png' -o -name '*.webp' \) |
-		sort | while read -r f; do
-			ln -s "$(realpath "$f")" "$out/photos/$copy-$(echo "${f#../shared/testdata/}" | tr / _)"
-		done
-done
-ls "$out/photos" | sort | tail -n +1001 | while read -r f; do rm "$out/photos/$f"; done
+bench/real-photos.sh "$out/photos"
 
 pin() { if [ "$cpus" = all ]; then "$@"; else taskset -c "$cpus" "$@"; fi; }
 seconds() { sed -n 's/^scanned .* in \([0-9.]*\) seconds$/\1/p' "$1"; }

@@ -29,9 +29,15 @@ int KXLogSetSink(int kind, const char* path);
 void KXLogSetCallback(KXLogCallback cb, void* user);
 
 /* The folder Init looks in for lib64/libPmNNAdapter.so and the model files under etc/KXscanCode,
- * as it would look now: KX_VENDOR_ROOT when set, else KXScanCode/vendor beside the library ("/odm"
- * on the phone). Writes it zero-terminated when capacity exceeds its length; returns its length. */
+ * as it would look now: the root KXSetVendorRoot chose, else KX_VENDOR_ROOT when set, else
+ * KXScanCode/vendor beside the library ("/odm" on the phone). Writes it zero-terminated when
+ * capacity exceeds its length; returns its length. */
 size_t KXGetVendorRoot(char* buffer, size_t capacity);
+
+/* Chooses that folder for the Init calls that follow (the models already loaded stay until the last
+ * DeInit); null or "" goes back to KX_VENDOR_ROOT and the default. The bindings' models-folder
+ * setting; the phone's root is fixed. */
+void KXSetVendorRoot(const char* root);
 
 #ifdef __cplusplus
 }

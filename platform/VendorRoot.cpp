@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #ifndef __ANDROID__
 #include <dlfcn.h>
 #endif
@@ -31,11 +32,24 @@ std::string OwnFolder()
 } // namespace
 #endif
 
+namespace {
+
+// The root a host program chose (KXSetVendorRoot), over the environment.
+std::mutex g_chosenLock;
+std::string g_chosen;
+
+} // namespace
+
 std::string VendorRoot()
 {
 #ifdef __ANDROID__
 	return "/odm";
 #else
+	{
+		std::lock_guard<std::mutex> lock(g_chosenLock);
+		if (!g_chosen.empty())
+			return g_chosen;
+	}
 	const char* env = getenv("KX_VENDOR_ROOT");
 	if (env && *env)
 		return env;
@@ -56,4 +70,10 @@ extern "C" size_t KXGetVendorRoot(char* buffer, size_t capacity)
 	if (buffer && capacity > root.size())
 		std::memcpy(buffer, root.c_str(), root.size() + 1);
 	return root.size();
+}
+
+extern "C" void KXSetVendorRoot(const char* root)
+{
+	std::lock_guard<std::mutex> lock(kx::platform::g_chosenLock);
+	kx::platform::g_chosen = root ? root : "";
 }

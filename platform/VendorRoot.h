@@ -5,7 +5,8 @@
 
 namespace kx::platform {
 
-// The vendor partition's root: "/odm" on the phone. On a host, KX_VENDOR_ROOT when set, else the
+// The vendor partition's root: "/odm" on the phone. On a host, the root KXSetVendorRoot chose, else
+// KX_VENDOR_ROOT when set, else the
 // folder KXScanCode/vendor beside the library itself: where the build stages the adapter and the
 // models, and where an install puts them under its prefix.
 std::string VendorRoot();

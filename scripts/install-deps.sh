@@ -10,8 +10,10 @@ packages+=(libxnnpack-dev libpthreadpool-dev libdnnl-dev)
 # The bindings: the Python package (pybind11, Debian's python3 with NumPy, pytest) and the Java one
 # (the JDK, JUnit 5).
 packages+=(pybind11-dev python3-dev python3-numpy python3-pytest default-jdk-headless junit5)
-# The Python example of the README reads its picture with OpenCV.
-packages+=(python3-opencv)
+# The Python example of the README reads its picture with OpenCV; the package's tests read Pillow's
+# images, install it with pip into a venv (setuptools, wheel) and run the Dask recipe on a local cluster.
+packages+=(python3-opencv python3-pil python3-pip python3-venv python3-setuptools python3-wheel)
+packages+=(python3-dask python3-distributed)
 packages+=("$@")
 
 missing=()

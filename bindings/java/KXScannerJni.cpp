@@ -3,6 +3,9 @@
 // scanned through the engine's C functions; results as KXCode objects, failures as exceptions.
 #include "client/EngineCalls.h"
 #include "client/FrameResult.h"
+#include "client/InitFailure.h"
+
+#include "KXHostPlatform.h"
 
 #include <jni.h>
 
@@ -50,28 +53,38 @@ std::vector<uint8_t> PackedArray(JNIEnv* env, jbyteArray plane, jint offset, int
 	return gray;
 }
 
-jobject CodeObject(JNIEnv* env, jclass type, jmethodID make, const FrameCodeOut& c, float zoom)
+jbyteArray ByteArray(JNIEnv* env, const std::string& bytes)
 {
-	jbyteArray bytes = env->NewByteArray(static_cast<jsize>(c.text.size()));
-	jfloatArray corners = env->NewFloatArray(8);
-	if (!bytes || !corners)
-		return nullptr;
-	env->SetByteArrayRegion(bytes, 0, static_cast<jsize>(c.text.size()), reinterpret_cast<const jbyte*>(c.text.data()));
-	env->SetFloatArrayRegion(corners, 0, 8, c.corners);
-	jstring format = c.format.empty() ? nullptr : env->NewStringUTF(c.format.c_str());
-	return env->NewObject(type, make, bytes, format, static_cast<jint>(c.codeType), env->NewStringUTF(CodeTypeName(c.codeType).c_str()),
-	                      env->NewStringUTF(StepName(c.step).c_str()), static_cast<jint>(c.region), corners, zoom);
+	jbyteArray array = env->NewByteArray(static_cast<jsize>(bytes.size()));
+	if (array)
+		env->SetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<const jbyte*>(bytes.data()));
+	return array;
 }
 
-jobjectArray Codes(JNIEnv* env, const std::vector<FrameCodeOut>& codes, float zoom)
+jobject CodeObject(JNIEnv* env, jclass type, jmethodID make, const FrameCodeOut& c, float zoom, bool tracked)
+{
+	jbyteArray text = ByteArray(env, c.text), bytes = ByteArray(env, c.bytes);
+	jfloatArray corners = env->NewFloatArray(8);
+	if (!text || !bytes || !corners)
+		return nullptr;
+	env->SetFloatArrayRegion(corners, 0, 8, c.corners);
+	jstring format = c.format.empty() ? nullptr : env->NewStringUTF(c.format.c_str());
+	return env->NewObject(type, make, text, bytes, static_cast<jint>(c.content), static_cast<jboolean>(c.eci), format,
+	                      static_cast<jint>(c.codeType), env->NewStringUTF(CodeTypeName(c.codeType).c_str()),
+	                      env->NewStringUTF(StepName(c.step).c_str()), static_cast<jint>(c.region), corners, zoom,
+	                      static_cast<jboolean>(tracked), static_cast<jboolean>(c.repeat));
+}
+
+jobjectArray Codes(JNIEnv* env, const std::vector<FrameCodeOut>& codes, float zoom, bool tracked)
 {
 	jclass type = env->FindClass("org/kxscancode/KXCode");
 	if (!type)
 		return nullptr;
-	jmethodID make = env->GetMethodID(type, "<init>", "([BLjava/lang/String;ILjava/lang/String;Ljava/lang/String;I[FF)V");
+	jmethodID make = env->GetMethodID(type, "<init>",
+	                                  "([B[BIZLjava/lang/String;ILjava/lang/String;Ljava/lang/String;I[FFZZ)V");
 	jobjectArray out = make ? env->NewObjectArray(static_cast<jsize>(codes.size()), type, nullptr) : nullptr;
 	for (size_t i = 0; out && i < codes.size(); ++i) {
-		jobject code = CodeObject(env, type, make, codes[i], zoom);
+		jobject code = CodeObject(env, type, make, codes[i], zoom, tracked);
 		if (!code)
 			return nullptr;
 		env->SetObjectArrayElement(out, static_cast<jsize>(i), code);
@@ -80,15 +93,34 @@ jobjectArray Codes(JNIEnv* env, const std::vector<FrameCodeOut>& codes, float zo
 	return out;
 }
 
-jobjectArray Scan(JNIEnv* env, jlong handle, const std::vector<uint8_t>& gray, int width, int height, bool extended)
+// A stream's frame when streamId is not 0.
+struct ScanArgs
+{
+	bool extended = true;
+	StreamStep stream;
+	bool streaming = false;
+};
+
+ScanArgs ArgsOf(jboolean extended, jint streamId, jboolean reset, jboolean sceneChanged)
+{
+	ScanArgs args;
+	args.extended = extended;
+	args.streaming = streamId != 0;
+	args.stream.id = static_cast<uint32_t>(streamId);
+	args.stream.reset = reset;
+	args.stream.sceneChanged = sceneChanged;
+	return args;
+}
+
+jobjectArray Scan(JNIEnv* env, jlong handle, const std::vector<uint8_t>& gray, int width, int height, const ScanArgs& args)
 {
 	FrameResult scan;
 	bool refused = false;
 	std::string lastError;
 	{
 		CallWatch watch;
-		scan = ScanFrame(HandleOf(handle), gray.data(), width, height, extended ? ScanMode::EveryCode : ScanMode::Process,
-		                 nullptr, Printed::Untouched);
+		scan = ScanFrame(HandleOf(handle), gray.data(), width, height, args.extended ? ScanMode::EveryCode : ScanMode::Process,
+		                 args.streaming ? &args.stream : nullptr, Printed::Untouched);
 		refused = scan.ret != 0 && !watch.completed();
 		lastError = watch.lastError();
 	}
@@ -96,7 +128,7 @@ jobjectArray Scan(JNIEnv* env, jlong handle, const std::vector<uint8_t>& gray, i
 		ThrowScanException(env, scan.ret, lastError);
 		return nullptr;
 	}
-	return Codes(env, CodesRead(scan), scan.code.zoomRatio);
+	return Codes(env, CodesRead(scan), scan.code.zoomRatio, scan.tracked);
 }
 
 } // namespace
@@ -123,24 +155,45 @@ JNIEXPORT void JNICALL Java_org_kxscancode_KXScanner_nativeClose(JNIEnv*, jclass
 	DeInit(HandleOf(handle));
 }
 
+JNIEXPORT void JNICALL Java_org_kxscancode_KXScanner_nativeSetVendorRoot(JNIEnv* env, jclass, jstring root)
+{
+	const char* chars = root ? env->GetStringUTFChars(root, nullptr) : nullptr;
+	if (root && !chars)
+		return; // out of memory, thrown
+	KXSetVendorRoot(chars);
+	if (chars)
+		env->ReleaseStringUTFChars(root, chars);
+}
+
+JNIEXPORT jstring JNICALL Java_org_kxscancode_KXScanner_nativeVendorRoot(JNIEnv* env, jclass)
+{
+	return env->NewStringUTF(CurrentVendorRoot().c_str());
+}
+
 JNIEXPORT jobjectArray JNICALL Java_org_kxscancode_KXScanner_nativeScanArray(JNIEnv* env, jclass, jlong handle,
                                                                             jbyteArray plane, jint offset, jint width,
-                                                                            jint height, jint rowStride, jboolean extended)
+                                                                            jint height, jint rowStride, jboolean extended,
+                                                                            jint streamId, jboolean reset,
+                                                                            jboolean sceneChanged)
 {
 	const std::vector<uint8_t> gray = PackedArray(env, plane, offset, width, height, rowStride);
-	return env->ExceptionCheck() ? nullptr : Scan(env, handle, gray, width, height, extended);
+	return env->ExceptionCheck() ? nullptr
+	                             : Scan(env, handle, gray, width, height, ArgsOf(extended, streamId, reset, sceneChanged));
 }
 
 JNIEXPORT jobjectArray JNICALL Java_org_kxscancode_KXScanner_nativeScanBuffer(JNIEnv* env, jclass, jlong handle,
                                                                              jobject plane, jint offset, jint width,
-                                                                             jint height, jint rowStride, jboolean extended)
+                                                                             jint height, jint rowStride, jboolean extended,
+                                                                             jint streamId, jboolean reset,
+                                                                             jboolean sceneChanged)
 {
 	const auto* base = static_cast<const uint8_t*>(env->GetDirectBufferAddress(plane));
 	if (!base) {
 		ThrowScanException(env, -1, "the buffer's memory cannot be reached");
 		return nullptr;
 	}
-	return Scan(env, handle, Packed(base + offset, width, height, rowStride), width, height, extended);
+	return Scan(env, handle, Packed(base + offset, width, height, rowStride), width, height,
+	            ArgsOf(extended, streamId, reset, sceneChanged));
 }
 
 JNIEXPORT jint JNICALL Java_org_kxscancode_KXScanner_nativeClassify(JNIEnv* env, jclass, jlong handle, jbyteArray plane,

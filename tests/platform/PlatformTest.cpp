@@ -109,6 +109,22 @@ TEST(Platform, VendorRoot)
 	EXPECT_EQ(kx::platform::VendorRoot(), KX_VENDOR_ROOT_DEFAULT_FOR_TESTS);
 }
 
+// A host program's choice holds over the environment until it is taken back.
+TEST(Platform, ChosenVendorRoot)
+{
+	ScopedEnv env("KX_VENDOR_ROOT", "/tmp/vendor-x");
+	KXSetVendorRoot("/opt/models");
+	EXPECT_EQ(kx::platform::VendorRoot(), "/opt/models");
+	char buffer[64] = {};
+	EXPECT_EQ(KXGetVendorRoot(buffer, sizeof buffer), strlen("/opt/models"));
+	EXPECT_STREQ(buffer, "/opt/models");
+	KXSetVendorRoot("");
+	EXPECT_EQ(kx::platform::VendorRoot(), "/tmp/vendor-x");
+	KXSetVendorRoot("/opt/models");
+	KXSetVendorRoot(nullptr);
+	EXPECT_EQ(kx::platform::VendorRoot(), "/tmp/vendor-x");
+}
+
 // The public lookup is the same one, and never writes a cut path.
 TEST(Platform, VendorRootThroughTheHostHeader)
 {

@@ -31,7 +31,7 @@ from . import _native
 
 __version__ = _native.version
 __all__ = ["Error", "Result", "Scanner", "Stream", "FileResult", "scan", "scan_many", "stream", "classify",
-           "to_gray", "__version__"]
+           "to_gray", "single_core", "__version__"]
 
 # KX_CONTENT_*, zxing-cpp's hint how a code's bytes read.
 CONTENT_TYPES = ("text", "binary", "mixed", "gs1", "iso15434", "unknown-eci")
@@ -323,9 +323,10 @@ def _scan_one(path, extended, formats):
         return FileResult(path, [], e)
 
 
-def _worker_started():
-    # One engine a process and a process a core: the engine's own use of OpenCV's threads would
-    # only contend with the other workers'.
+def single_core():
+    """For a process that is one of many scanning at once (scan_many's, a Dask worker's): keeps the
+    engine's image work (OpenCV's) to the calling thread, as kxscan -j does, so that the processes
+    do not contend for the cores; unless KX_ADAPTER_THREADS is set, which then decides."""
     if "KX_ADAPTER_THREADS" not in os.environ:
         _native.keep_to_one_thread()
 
@@ -358,6 +359,6 @@ def scan_many(paths, workers=None, extended=True, formats=None, chunksize=4):
         return
     context = multiprocessing.get_context("spawn")
     with concurrent.futures.ProcessPoolExecutor(min(workers, len(paths)), mp_context=context,
-                                                initializer=_worker_started) as pool:
+                                                initializer=single_core) as pool:
         yield from pool.map(_scan_one, paths, itertools.repeat(extended), itertools.repeat(formats),
                             chunksize=max(1, int(chunksize)))

@@ -6,7 +6,13 @@ import java.util.Arrays;
 
 /** One code of a frame, as the engine read it. */
 public final class KXCode {
+    // KX_CONTENT_*, zxing-cpp's hint how a code's bytes read.
+    private static final String[] CONTENT = {"text", "binary", "mixed", "gs1", "iso15434", "unknown-eci"};
+
+    private final byte[] text;
     private final byte[] bytes;
+    private final int content;
+    private final boolean eci;
     private final String format;
     private final int classId;
     private final String codeClass;
@@ -14,10 +20,15 @@ public final class KXCode {
     private final int region;
     private final float[] corners;
     private final float zoom;
+    private final boolean tracked;
+    private final boolean repeat;
 
-    KXCode(byte[] bytes, String format, int classId, String codeClass, String step, int region, float[] corners,
-           float zoom) {
+    KXCode(byte[] text, byte[] bytes, int content, boolean eci, String format, int classId, String codeClass,
+           String step, int region, float[] corners, float zoom, boolean tracked, boolean repeat) {
+        this.text = text;
         this.bytes = bytes;
+        this.content = content;
+        this.eci = eci;
         this.format = format;
         this.classId = classId;
         this.codeClass = codeClass;
@@ -25,12 +36,21 @@ public final class KXCode {
         this.region = region;
         this.corners = corners;
         this.zoom = zoom;
+        this.tracked = tracked;
+        this.repeat = repeat;
     }
 
-    /** The text, its bytes read as UTF-8 (malformed ones replaced). */
-    public String text() { return new String(bytes, StandardCharsets.UTF_8); }
-    /** The text's bytes as the code holds them. */
+    /** The text, as zxing-cpp renders the code's bytes in their character set. */
+    public String text() { return new String(text, StandardCharsets.UTF_8); }
+    /**
+     * The bytes the code holds, as they are: a binary payload, or a text in its own character set
+     * (Shift-JIS, ...); from the fixed pipeline (scan(..., false)) the text's UTF-8 bytes.
+     */
     public byte[] bytes() { return bytes.clone(); }
+    /** How the bytes read, zxing-cpp's hint: "text", "binary", "mixed", "gs1", "iso15434" or "unknown-eci". */
+    public String content() { return content >= 0 && content < CONTENT.length ? CONTENT[content] : "binary"; }
+    /** Whether the code named the character sets of its bytes (ECI). */
+    public boolean eci() { return eci; }
     /** The symbology as zxing-cpp names it ("QRCode", "DataMatrix", ...); null from Process, which does not say. */
     public String format() { return format; }
     /** The class of the region it was read in ("qrcode", "othercode", ...). */
@@ -47,15 +67,20 @@ public final class KXCode {
     public float[] corners() { return corners.clone(); }
     /** The camera zoom the engine recommends for the next frames. */
     public float zoom() { return zoom; }
+    /** In a stream: the frame was read where the stream's codes were, without the detector. */
+    public boolean tracked() { return tracked; }
+    /** In a stream: the same code was read in the stream's previous frames. */
+    public boolean repeat() { return repeat; }
 
     @Override
     public boolean equals(Object o) {
         if (!(o instanceof KXCode))
             return false;
         KXCode c = (KXCode) o;
-        return Arrays.equals(bytes, c.bytes) && String.valueOf(format).equals(String.valueOf(c.format))
-            && classId == c.classId && step.equals(c.step) && region == c.region && Arrays.equals(corners, c.corners)
-            && Float.compare(zoom, c.zoom) == 0;
+        return Arrays.equals(text, c.text) && Arrays.equals(bytes, c.bytes) && content == c.content && eci == c.eci
+            && String.valueOf(format).equals(String.valueOf(c.format)) && classId == c.classId && step.equals(c.step)
+            && region == c.region && Arrays.equals(corners, c.corners) && Float.compare(zoom, c.zoom) == 0
+            && tracked == c.tracked && repeat == c.repeat;
     }
 
     @Override

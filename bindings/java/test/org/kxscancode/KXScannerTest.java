@@ -9,13 +9,21 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.awt.image.BufferedImage;
 import java.io.File;
+import java.net.URL;
 import java.nio.ByteBuffer;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.util.Arrays;
 import java.util.List;
+import java.util.jar.JarFile;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 class KXScannerTest {
     static final String SAMPLE_TEXT = "Hello from KXScanCode! This QR code was drawn by samples/MakeSample.cpp.";
@@ -128,5 +136,97 @@ class KXScannerTest {
     void textBytesAreKept() {
         byte[] bytes = scanner.scan(sample, width, height, width).get(0).bytes();
         assertArrayEquals(SAMPLE_TEXT.getBytes(java.nio.charset.StandardCharsets.UTF_8), bytes);
+    }
+
+    // The sample drawn into a picture of each type, as an app's decoder gives them.
+    static BufferedImage sampleAs(int type) {
+        BufferedImage gray = new BufferedImage(width, height, BufferedImage.TYPE_BYTE_GRAY);
+        gray.getRaster().setDataElements(0, 0, width, height, sample);
+        if (type == BufferedImage.TYPE_BYTE_GRAY)
+            return gray;
+        BufferedImage out = new BufferedImage(width, height, type);
+        if (type == BufferedImage.TYPE_USHORT_GRAY) {
+            short[] wide = new short[width * height];
+            for (int i = 0; i < wide.length; ++i)
+                wide[i] = (short) ((sample[i] & 0xFF) * 257);
+            out.getRaster().setDataElements(0, 0, width, height, wide);
+            return out;
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int v = sample[y * width + x] & 0xFF;
+                out.setRGB(x, y, 0xFF000000 | v << 16 | v << 8 | v);
+            }
+        return out;
+    }
+
+    @ParameterizedTest
+    @ValueSource(ints = {BufferedImage.TYPE_BYTE_GRAY, BufferedImage.TYPE_USHORT_GRAY, BufferedImage.TYPE_INT_RGB,
+                         BufferedImage.TYPE_INT_ARGB, BufferedImage.TYPE_3BYTE_BGR, BufferedImage.TYPE_4BYTE_ABGR})
+    void picturesOfEveryTypeGiveTheCodeOfTheirYPlane(int type) {
+        assertEquals(scanner.scan(sample, width, height, width), scanner.scan(sampleAs(type)), "type " + type);
+    }
+
+    // A palette's few grays change the picture, not what it shows.
+    @Test
+    void indexedPicturesAreReadThroughTheirColours() {
+        assertEquals(SAMPLE_TEXT, scanner.scan(sampleAs(BufferedImage.TYPE_BYTE_INDEXED)).get(0).text());
+    }
+
+    @Test
+    void colourBecomesGrayAsOpenCvMakesIt() {
+        // cvtColor's RGB to gray of pure red, green, blue, white and a mixed colour.
+        assertEquals(76, Gray.luma(0xFF0000));
+        assertEquals(150, Gray.luma(0x00FF00));
+        assertEquals(29, Gray.luma(0x0000FF));
+        assertEquals(255, Gray.luma(0x80FFFFFF));
+        assertEquals(107, Gray.luma(0x2080C0));
+    }
+
+    @Test
+    void aStreamTracksItsCodesAndTellsRepeats() {
+        KXStream stream = scanner.stream();
+        KXCode first = stream.scan(sample, width, height, width).get(0), second = stream.scan(sampleAs(1)).get(0);
+        assertEquals(SAMPLE_TEXT, second.text());
+        assertTrue(!first.tracked() && !first.repeat(), first.toString());
+        assertTrue(second.tracked() && second.repeat(), second.toString());
+        stream.reset();
+        assertTrue(!stream.scan(sample, width, height, width).get(0).repeat());
+        stream.sceneChanged();
+        assertTrue(!stream.scan(ByteBuffer.wrap(sample), width, height, width).get(0).tracked());
+        assertTrue(scanner.stream().id() != stream.id());
+        assertTrue(!scanner.scan(sample, width, height, width).get(0).tracked());
+    }
+
+    static Path pictures(Path folder) throws Exception {
+        Process maker = new ProcessBuilder(System.getProperty("kxscancode.symbolPictures"), folder.toString())
+                            .inheritIO().start();
+        assertEquals(0, maker.waitFor());
+        return folder;
+    }
+
+    @Test
+    void binaryPayloadsAndShiftJisKeepTheirBytes(@TempDir Path folder) throws Exception {
+        Path made = pictures(folder);
+        KXCode binary = scanner.scan(ImageIO.read(made.resolve("binary.png").toFile())).get(0);
+        assertArrayEquals(new byte[] {(byte) 0xff, (byte) 0xfe, 0, 1, 'b', 'i', 'n', 'a', 'r', 'y'}, binary.bytes());
+        assertEquals("\u00ff\u00fe\u0000\u0001binary", binary.text());
+        assertEquals("binary", binary.content());
+        assertTrue(binary.eci());
+        KXCode japanese = scanner.scan(ImageIO.read(made.resolve("shift-jis.png").toFile())).get(0);
+        assertEquals("\u3042\u3044\u3046", japanese.text());
+        assertArrayEquals("\u3042\u3044\u3046".getBytes("Shift_JIS"), japanese.bytes());
+        assertEquals("text", japanese.content());
+    }
+
+    @Test
+    void theJarNamesItsModule() throws Exception {
+        URL jar = KXScanner.class.getProtectionDomain().getCodeSource().getLocation();
+        try (JarFile file = new JarFile(new File(jar.toURI()))) {
+            assertEquals("org.kxscancode", file.getManifest().getMainAttributes().getValue("Automatic-Module-Name"));
+            assertEquals(KXScanner.version(), file.getManifest().getMainAttributes().getValue("Implementation-Version"));
+        }
+        assertTrue(Files.exists(Paths.get(jar.toURI()).resolveSibling(System.mapLibraryName("kxscancode_jni"))),
+                   "the test loads the library from beside the jar");
     }
 }
