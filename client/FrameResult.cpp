@@ -17,15 +17,27 @@ constexpr size_t kFullTextCapacity = 16384;
 
 constexpr int kCodeCapacity = 64;
 
-std::vector<FrameCodeOut> CodesOf(const KXFrameCode* entries, int written, const char* text)
+// The entry at index, as far as the options' version made it (older entries are shorter).
+KXFrameCode EntryAt(const KXScanOptions& options, int index)
 {
+	const size_t size = options.size >= KX_SCAN_OPTIONS_V4_SIZE ? sizeof(KXFrameCode) : KX_FRAME_CODE_V1_SIZE;
+	KXFrameCode e{};
+	memcpy(&e, reinterpret_cast<const char*>(options.codes) + size_t(index) * size, size);
+	return e;
+}
+
+std::vector<FrameCodeOut> CodesOf(const KXScanOptions& options, int written)
+{
+	const bool bytes = options.size >= KX_SCAN_OPTIONS_V4_SIZE && options.codeBytes;
 	std::vector<FrameCodeOut> codes;
 	for (int i = 0; i < written; ++i) {
-		const KXFrameCode& e = entries[i];
+		const KXFrameCode e = EntryAt(options, i);
 		FrameCodeOut c;
 		if (e.textWritten)
-			c.text.assign(text + e.textOffset, size_t(e.textLength));
-		c.bytes = c.text;
+			c.text.assign(options.codeText + e.textOffset, size_t(e.textLength));
+		if (bytes && e.bytesWritten)
+			c.bytes.assign(reinterpret_cast<const char*>(options.codeBytes) + e.bytesOffset, size_t(e.bytesLength));
+		c.content = e.content;
 		c.eci = (e.flags & KX_CODE_ECI) != 0;
 		c.format = FieldText(e.format, sizeof e.format);
 		c.codeType = e.codeType;
@@ -59,7 +71,7 @@ std::unique_ptr<StdoutDiverted> Diverted(Printed printed)
 } // namespace
 
 ExtendedRoom::ExtendedRoom(ScanMode mode, const StreamStep* stream)
-    : text(kFullTextCapacity), codeText(kFullTextCapacity), entries(kCodeCapacity)
+    : text(kFullTextCapacity), codeText(kFullTextCapacity), codeBytes(kFullTextCapacity), entries(kCodeCapacity)
 {
 	options.size = sizeof options;
 	options.flags = FlagsOf(mode, stream);
@@ -69,6 +81,8 @@ ExtendedRoom::ExtendedRoom(ScanMode mode, const StreamStep* stream)
 	options.codeCapacity = static_cast<int32_t>(entries.size());
 	options.codeText = codeText.data();
 	options.codeTextCapacity = static_cast<int32_t>(codeText.size());
+	options.codeBytes = codeBytes.data();
+	options.codeBytesCapacity = static_cast<int32_t>(codeBytes.size());
 	options.streamId = stream ? stream->id : 0;
 	report.size = sizeof report;
 }
@@ -81,7 +95,7 @@ void ReadExtendedRecords(const KXScanOptions& options, const KXScanReport& repor
 	if (options.text && report.textWritten)
 		out.text.assign(options.text, static_cast<size_t>(report.textLength));
 	if (options.size >= KX_SCAN_OPTIONS_V2_SIZE && options.codes && options.codeText)
-		out.codes = CodesOf(options.codes, std::min(report.codesWritten, options.codeCapacity), options.codeText);
+		out.codes = CodesOf(options, std::min(report.codesWritten, options.codeCapacity));
 	out.codeCount = report.codeCount;
 	out.stream = options.size >= KX_SCAN_OPTIONS_V3_SIZE && report.size >= KX_SCAN_REPORT_V3_SIZE &&
 	             (options.flags & KX_SCAN_STREAM) != 0;
@@ -172,6 +186,12 @@ std::string StepName(int32_t step)
 	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
 		return names[step];
 	return "none";
+}
+
+std::string ContentName(int32_t content)
+{
+	static const char* const names[] = {"text", "binary", "mixed", "gs1", "iso15434", "unknown-eci"};
+	return content >= 0 && content < 6 ? names[content] : "binary";
 }
 
 std::string CodeTypeName(int type)

@@ -98,6 +98,7 @@ FrameResult ScanFrame(KXScanCodeHandle handle, const uint8_t* gray, int32_t widt
 struct ExtendedRoom
 {
 	std::vector<char> text, codeText;
+	std::vector<uint8_t> codeBytes;
 	std::vector<KXFrameCode> entries;
 	KXScanOptions options{};
 	KXScanReport report{};
@@ -126,6 +127,9 @@ std::string FieldText(const char* field, size_t capacity);
 
 // The name of a step of the extended scan ("pipeline", "unrectified", ...), "none" for none.
 std::string StepName(int32_t step);
+
+// The name of a KX_CONTENT_* hint ("text", "binary", "mixed", "gs1", "iso15434", "unknown-eci").
+std::string ContentName(int32_t content);
 
 // The name of a code type, or "type N" outside the table.
 std::string CodeTypeName(int type);

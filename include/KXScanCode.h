@@ -119,7 +119,10 @@ KX_STATIC_ASSERT(offsetof(Beta1thInfo, cloudPicture) == 8, "Beta1thInfo layout")
 KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureWidth) == 16, "Beta1thInfo layout");
 KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureHeight) == 20, "Beta1thInfo layout");
 
-/* One code of the frame, with KX_SCAN_EVERY_CODE (options version 2). */
+/* One code of the frame, with KX_SCAN_EVERY_CODE (options version 2). The record grows only at its
+ * end: with options of version 4 and later each entry at KXScanOptions.codes is this record
+ * (KX_FRAME_CODE_V2_SIZE bytes); with older options its first version, up to bytesOffset
+ * (KX_FRAME_CODE_V1_SIZE bytes), and the entries lie that many bytes apart. */
 typedef struct KXFrameCode {
 	int32_t textOffset;  /* where its text starts in KXScanOptions.codeText */
 	int32_t textLength;  /* bytes of its text */
@@ -132,11 +135,17 @@ typedef struct KXFrameCode {
 	char format[24];     /* its symbology as zxing-cpp names it, zero-terminated */
 	uint32_t flags;      /* KX_CODE_* */
 	uint8_t padding[4];
+	/* version 2 */
+	int32_t bytesOffset;  /* where its bytes start in KXScanOptions.codeBytes; -1 when they did not fit */
+	int32_t bytesLength;  /* the bytes the code holds, before a character set made them its text */
+	int32_t bytesWritten; /* 1 when they are at codeBytes + bytesOffset; 0 when they did not fit */
+	int32_t content;      /* KX_CONTENT_*: how the bytes read */
 } KXFrameCode;
 
 /* Options of ProcessExtended. Zero it, set size to sizeof(KXScanOptions), then what is wanted;
  * a later version only adds fields at the end, and reads no field beyond size. Version 1 ends at
- * codes (KX_SCAN_OPTIONS_V1_SIZE bytes), version 2 at streamId (KX_SCAN_OPTIONS_V2_SIZE). */
+ * codes (KX_SCAN_OPTIONS_V1_SIZE bytes), version 2 at streamId (KX_SCAN_OPTIONS_V2_SIZE), version 3
+ * at codeBytes (KX_SCAN_OPTIONS_V3_SIZE). */
 typedef struct KXScanOptions {
 	uint32_t size;
 	uint32_t flags;         /* KX_SCAN_* */
@@ -158,15 +167,23 @@ typedef struct KXScanOptions {
 	float trackMargin;      /* with KX_SCAN_STREAM: the share of a tracked code's box added on every side
 	                           of the crop it is looked for in; 0: KX_DEFAULT_TRACK_MARGIN */
 	uint8_t padding2[4];
+	/* version 4: the entries at codes are KXFrameCode's second version */
+	uint8_t* codeBytes;        /* optional: the bytes each code holds, one code's after another */
+	int32_t codeBytesCapacity; /* bytes at codeBytes */
+	uint8_t padding3[4];
 } KXScanOptions;
 
 #define KX_SCAN_OPTIONS_V1_SIZE 24
 #define KX_SCAN_OPTIONS_V2_SIZE 56
 #define KX_SCAN_OPTIONS_V3_SIZE 72
+#define KX_SCAN_OPTIONS_V4_SIZE 88
 #define KX_SCAN_REPORT_V1_SIZE 40
 #define KX_SCAN_REPORT_V2_SIZE 64
 #define KX_SCAN_REPORT_V3_SIZE 80
 #define KX_SCAN_REPORT_V4_SIZE 88
+#define KX_SCAN_REPORT_V5_SIZE 92
+#define KX_FRAME_CODE_V1_SIZE 88
+#define KX_FRAME_CODE_V2_SIZE 104
 #define KX_DEFAULT_MAX_REGIONS 8
 #define KX_DEFAULT_RETRY_BUDGET_MS 30
 #define KX_DEFAULT_REDETECT_FRAMES 30
@@ -196,10 +213,10 @@ enum {
 	KX_CODE_REPEAT = 1,   /* with KX_SCAN_STREAM: the same code was read in the stream's previous frames */
 	KX_CODE_MIRRORED = 2, /* the code was read from its mirror image (a front camera, a code seen through
 	                         glass from behind) */
-	KX_CODE_ECI = 4       /* the code named the character sets of its bytes (ECI) */
+	KX_CODE_ECI = 4       /* with options version 4: the code named the character sets of its bytes (ECI) */
 };
 
-/* KXFrameCode.content: zxing-cpp's hint how a code's bytes read */
+/* KXFrameCode.content (its second version): zxing-cpp's hint how a code's bytes read */
 enum {
 	KX_CONTENT_TEXT = 0,       /* text in the code's character set, or as the library guessed it */
 	KX_CONTENT_BINARY = 1,     /* bytes that are no text */
@@ -235,7 +252,8 @@ enum {
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size
  * are not written. Version 1 ends at codeCount (KX_SCAN_REPORT_V1_SIZE bytes), version 2 at tracked
- * (KX_SCAN_REPORT_V2_SIZE), version 3 at motionBlur (KX_SCAN_REPORT_V3_SIZE). */
+ * (KX_SCAN_REPORT_V2_SIZE), version 3 at motionBlur (KX_SCAN_REPORT_V3_SIZE), version 4 at
+ * codeBytesLength (KX_SCAN_REPORT_V4_SIZE). */
 typedef struct KXScanReport {
 	uint32_t size;
 	int32_t textLength;  /* bytes of the full text, 0 for none; also when it did not fit */
@@ -262,13 +280,17 @@ typedef struct KXScanReport {
 	                           0 when not measured */
 	int32_t blurSkipped;    /* with KX_SCAN_STREAM: 1 when that blur was too long to read through
 	                           (over KX_MAX_DEBLUR_PIXELS), so the frame ended after the look */
+	/* version 5 */
+	int32_t codeBytesLength; /* with options version 4: bytes all the codes' bytes need */
 } KXScanReport;
-KX_STATIC_ASSERT(sizeof(KXFrameCode) == 88, "KXFrameCode layout");
+KX_STATIC_ASSERT(offsetof(KXFrameCode, bytesOffset) == KX_FRAME_CODE_V1_SIZE, "KXFrameCode layout");
+KX_STATIC_ASSERT(sizeof(KXFrameCode) == KX_FRAME_CODE_V2_SIZE, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, corners) == 24, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, format) == 56, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, flags) == 80, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, streamId) == KX_SCAN_OPTIONS_V2_SIZE, "KXScanOptions layout");
-KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V3_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, codeBytes) == KX_SCAN_OPTIONS_V3_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V4_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, text) == 8, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, textCapacity) == 16, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codes) == KX_SCAN_OPTIONS_V1_SIZE, "KXScanOptions layout");
@@ -279,7 +301,8 @@ KX_STATIC_ASSERT(offsetof(KXScanOptions, maxRegions) == 48, "KXScanOptions layou
 KX_STATIC_ASSERT(offsetof(KXScanOptions, retryBudgetMs) == 52, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, tracked) == KX_SCAN_REPORT_V2_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, motionBlur) == KX_SCAN_REPORT_V3_SIZE, "KXScanReport layout");
-KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V4_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, codeBytesLength) == KX_SCAN_REPORT_V4_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V5_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeCount) == KX_SCAN_REPORT_V1_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport layout");

@@ -69,7 +69,8 @@ jobject CodeObject(JNIEnv* env, jclass type, jmethodID make, const FrameCodeOut&
 		return nullptr;
 	env->SetFloatArrayRegion(corners, 0, 8, c.corners);
 	jstring format = c.format.empty() ? nullptr : env->NewStringUTF(c.format.c_str());
-	return env->NewObject(type, make, text, bytes, static_cast<jint>(c.content), static_cast<jboolean>(c.eci), format,
+	return env->NewObject(type, make, text, bytes, env->NewStringUTF(ContentName(c.content).c_str()),
+	                      static_cast<jboolean>(c.eci), format,
 	                      static_cast<jint>(c.codeType), env->NewStringUTF(CodeTypeName(c.codeType).c_str()),
 	                      env->NewStringUTF(StepName(c.step).c_str()), static_cast<jint>(c.region), corners, zoom,
 	                      static_cast<jboolean>(tracked), static_cast<jboolean>(c.repeat));
@@ -81,7 +82,7 @@ jobjectArray Codes(JNIEnv* env, const std::vector<FrameCodeOut>& codes, float zo
 	if (!type)
 		return nullptr;
 	jmethodID make = env->GetMethodID(type, "<init>",
-	                                  "([B[BIZLjava/lang/String;ILjava/lang/String;Ljava/lang/String;I[FFZZ)V");
+	                                  "([B[BLjava/lang/String;ZLjava/lang/String;ILjava/lang/String;Ljava/lang/String;I[FFZZ)V");
 	jobjectArray out = make ? env->NewObjectArray(static_cast<jsize>(codes.size()), type, nullptr) : nullptr;
 	for (size_t i = 0; out && i < codes.size(); ++i) {
 		jobject code = CodeObject(env, type, make, codes[i], zoom, tracked);

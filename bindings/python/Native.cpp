@@ -50,7 +50,7 @@ py::list Corners(const float (&c)[8])
 
 py::tuple Code(const FrameCodeOut& c)
 {
-	return py::make_tuple(py::bytes(c.text), py::bytes(c.bytes), c.content, c.eci,
+	return py::make_tuple(py::bytes(c.text), py::bytes(c.bytes), ContentName(c.content), c.eci,
 	                      c.format.empty() ? py::object(py::none()) : py::object(py::str(c.format)), c.codeType,
 	                      CodeTypeName(c.codeType), StepName(c.step), c.region, Corners(c.corners), c.repeat);
 }

@@ -39,6 +39,18 @@ bool IsVersion3(const KXScanReport* report)
 	return report && report->size >= KX_SCAN_REPORT_V3_SIZE;
 }
 
+// Version 4 of the options, 5 of the report: each code's bytes beside its text.
+bool IsVersion4(const KXScanOptions* options)
+{
+	return options && options->size >= KX_SCAN_OPTIONS_V4_SIZE;
+}
+
+// Bytes from one entry at options.codes to the next: the entry's version follows the options'.
+size_t EntrySize(const KXScanOptions& options)
+{
+	return IsVersion4(&options) ? KX_FRAME_CODE_V2_SIZE : KX_FRAME_CODE_V1_SIZE;
+}
+
 // The stream's flags without the stream, or settings no stream can have.
 bool StreamOptionsBad(const KXScanOptions* options)
 {
@@ -73,20 +85,31 @@ void DeliverText(const RegionRead& read, const KXScanOptions* options, KXScanRep
 	CopyFormat(read.format, report->format);
 }
 
-// One entry, with its text where the text buffer still has room; used grows by what it took.
-void WriteCode(const FrameCode& code, const KXScanOptions& options, KXFrameCode& entry, size_t& used)
+// Appends data to a caller's buffer when it still has room; the offset it went to, or -1.
+int32_t Append(const std::string& data, void* buffer, int32_t capacity, size_t& used)
 {
+	if (!buffer || used + data.size() > size_t(capacity))
+		return -1;
+	if (memcpy_s(static_cast<char*>(buffer) + used, size_t(capacity) - used, data.data(), data.size()) != 0)
+		return -1;
+	used += data.size();
+	return Clamped(used - data.size());
+}
+
+// What the buffers took so far.
+struct Used
+{
+	size_t text = 0, bytes = 0;
+};
+
+// One entry, with its text and bytes where their buffers still have room.
+KXFrameCode EntryOf(const FrameCode& code, const KXScanOptions& options, Used& used)
+{
+	KXFrameCode entry;
 	memset(&entry, 0, sizeof entry);
-	const size_t length = code.read.text.size();
-	const size_t capacity = size_t(options.codeTextCapacity);
-	entry.textLength = Clamped(length);
-	entry.textOffset = -1;
-	if (options.codeText && used + length <= capacity &&
-	    memcpy_s(options.codeText + used, capacity - used, code.read.text.data(), length) == 0) {
-		entry.textOffset = Clamped(used);
-		entry.textWritten = 1;
-		used += length;
-	}
+	entry.textLength = Clamped(code.read.text.size());
+	entry.textOffset = Append(code.read.text, options.codeText, options.codeTextCapacity, used.text);
+	entry.textWritten = entry.textOffset >= 0 ? 1 : 0;
 	entry.codeType = code.codeType;
 	entry.step = code.read.step;
 	entry.region = code.region;
@@ -96,17 +119,34 @@ void WriteCode(const FrameCode& code, const KXScanOptions& options, KXFrameCode&
 		entry.corners[2 * i + 1] = code.read.corners[i].y;
 	}
 	CopyFormat(code.read.format, entry.format);
+	if (!IsVersion4(&options))
+		return entry;
+	entry.flags |= code.read.eci ? KX_CODE_ECI : 0;
+	entry.bytesLength = Clamped(code.read.bytes.size());
+	entry.bytesOffset = Append(code.read.bytes, options.codeBytes, options.codeBytesCapacity, used.bytes);
+	entry.bytesWritten = entry.bytesOffset >= 0 ? 1 : 0;
+	entry.content = code.read.content;
+	return entry;
+}
+
+// Only the bytes of the entry's version: an older caller's array holds shorter entries.
+void WriteEntry(const KXFrameCode& entry, const KXScanOptions& options, int32_t index)
+{
+	const size_t size = EntrySize(options);
+	memcpy_s(reinterpret_cast<char*>(options.codes) + size_t(index) * size, size, &entry, size);
 }
 
 void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXScanReport* report)
 {
 	const bool room = IsVersion2(options) && options->codes;
 	int32_t written = 0;
-	size_t used = 0, needed = 0;
+	Used used;
+	size_t needed = 0, bytesNeeded = 0;
 	for (const FrameCode& code : outcome.codes) {
 		needed += code.read.text.size();
+		bytesNeeded += code.read.bytes.size();
 		if (room && written < options->codeCapacity)
-			WriteCode(code, *options, options->codes[written++], used);
+			WriteEntry(EntryOf(code, *options, used), *options, written++);
 	}
 	if (!IsVersion2(report))
 		return;
@@ -125,6 +165,8 @@ void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXSc
 		return;
 	report->motionBlur = outcome.stream.motionBlur;
 	report->blurSkipped = outcome.stream.blurSkipped ? 1 : 0;
+	if (report->size >= KX_SCAN_REPORT_V5_SIZE)
+		report->codeBytesLength = IsVersion4(options) ? Clamped(bytesNeeded) : 0;
 }
 
 } // namespace
@@ -134,6 +176,7 @@ bool ExtendedRecordsValid(const KXScanOptions* options, const KXScanReport* repo
 	const bool optionsBad = options && (options->size < KX_SCAN_OPTIONS_V1_SIZE || options->textCapacity < 0 ||
 	                                    (IsVersion2(options) &&
 	                                     (options->codeCapacity < 0 || options->codeTextCapacity < 0)) ||
+	                                    (IsVersion4(options) && options->codeBytesCapacity < 0) ||
 	                                    StreamOptionsBad(options));
 	if (optionsBad) {
 		KX_LOGE("ProcessExtended options are Err.");

@@ -353,3 +353,79 @@ TEST_F(EveryCode, WholeFrameWhenNothingIsDetected)
 		}
 	}
 }
+
+// Each code's bytes beside its text with the fourth options, in entries of the second version;
+// older options see entries of the first version, their bytes only, 88 apart.
+TEST_F(EveryCode, BytesBesideTheTextByRecordVersion)
+{
+	ASSERT_EQ(initResult, 0);
+	const std::wstring payload{0xff, 0xfe, 0x00, 0x01, L'b', L'i', L'n', L'a', L'r', L'y'};
+	const std::string bytes("\xff\xfe\x00\x01" "binary", 10);
+	const cv::Rect at(540, 240, 240, 240);
+	cv::Mat frame(k720p, CV_8UC1, cv::Scalar(200));
+	cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, payload, ZXing::CharacterSet::BINARY, 4, 0);
+	cv::resize(symbol, symbol, at.size(), 0, 0, cv::INTER_NEAREST);
+	symbol.copyTo(frame(at));
+	const struct
+	{
+		const char* name;
+		uint32_t size;
+		int32_t bytesCapacity; // -1: no buffer
+		int ret;
+		bool bytesWritten;
+	} cases[] = {
+		{"third options", KX_SCAN_OPTIONS_V3_SIZE, 64, 0, false},
+		{"fourth options", KX_SCAN_OPTIONS_V4_SIZE, 64, 0, true},
+		{"bytes that do not fit", KX_SCAN_OPTIONS_V4_SIZE, 9, 0, false},
+		{"no bytes buffer", KX_SCAN_OPTIONS_V4_SIZE, -1, 0, false},
+	};
+	for (const auto& c : cases) {
+		ScriptDetection(DetectorBytes(at, k720p));
+		unsigned char entries[2 * KX_FRAME_CODE_V2_SIZE];
+		memset(entries, 0xEE, sizeof entries);
+		std::string text(64, '#'), room(64, '#');
+		KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(entries), 1,
+		                                &text[0], 64);
+		options.size = c.size;
+		options.codeBytes = c.bytesCapacity < 0 ? nullptr : reinterpret_cast<uint8_t*>(&room[0]);
+		options.codeBytesCapacity = std::max(c.bytesCapacity, 0);
+		CodeInfoResult result{};
+		KXScanReport report = Report();
+		ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), c.ret) << c.name;
+		ASSERT_EQ(report.codesWritten, 1) << c.name;
+		KXFrameCode code;
+		memset(&code, 0xEE, sizeof code);
+		const size_t entry = c.size >= KX_SCAN_OPTIONS_V4_SIZE ? KX_FRAME_CODE_V2_SIZE : KX_FRAME_CODE_V1_SIZE;
+		memcpy(&code, entries, entry);
+		EXPECT_EQ(TextOf(code, text), std::string("\xc3\xbf\xc3\xbe\x00\x01" "binary", 12)) << c.name; // its UTF-8 text
+		for (size_t i = entry; i < sizeof entries; ++i)
+			ASSERT_EQ(entries[i], 0xEE) << c.name << ": byte " << i << " beyond the entry";
+		if (entry == KX_FRAME_CODE_V1_SIZE) {
+			EXPECT_EQ(code.flags & KX_CODE_ECI, 0u) << c.name;
+			EXPECT_EQ(report.codeBytesLength, 0) << c.name;
+			EXPECT_EQ(room, std::string(64, '#')) << c.name;
+			continue;
+		}
+		EXPECT_EQ(code.bytesLength, 10) << c.name;
+		EXPECT_EQ(code.content, KX_CONTENT_BINARY) << c.name;
+		EXPECT_NE(code.flags & KX_CODE_ECI, 0u) << c.name;
+		EXPECT_EQ(report.codeBytesLength, 10) << c.name;
+		EXPECT_EQ(code.bytesWritten, c.bytesWritten ? 1 : 0) << c.name;
+		EXPECT_EQ(code.bytesOffset, c.bytesWritten ? 0 : -1) << c.name;
+		EXPECT_EQ(room.substr(0, 10), c.bytesWritten ? bytes : std::string(10, '#')) << c.name;
+		EXPECT_EQ(room.substr(10), std::string(54, '#')) << c.name;
+	}
+}
+
+// A negative room for the bytes is refused before the scan.
+TEST_F(EveryCode, NegativeBytesCapacityIsRefused)
+{
+	ASSERT_EQ(initResult, 0);
+	KXFrameCode codes[1];
+	char text[8];
+	KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 1, text, 8);
+	options.codeBytesCapacity = -1;
+	CodeInfoResult result{};
+	const cv::Mat frame = FrameOf(three);
+	EXPECT_EQ(ScanExtended(frame, result, nullptr, &options, nullptr), -1);
+}

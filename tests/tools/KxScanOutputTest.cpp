@@ -176,6 +176,36 @@ TEST(KxScanOutput, FormatsChooseTheSymbologies)
 	EXPECT_NE(none.out.find(": no code"), std::string::npos) << none.out;
 }
 
+// A code's bytes as they are: --raw writes them, --json gives them in Base64 beside the text, with
+// zxing-cpp's hint; the texts stay the library's (binary: its bytes as ISO 8859-1, in UTF-8).
+TEST(KxScanOutput, RawBytesAsTheyAre)
+{
+	TempDir dir;
+	const struct {
+		const char* name;
+		std::wstring text;
+		ZXing::CharacterSet encoding;
+		std::string bytes, base64, content;
+	} cases[] = {
+		{"binary", {0xff, 0xfe, 0x00, 0x01, L'b', L'i', L'n', L'a', L'r', L'y'}, ZXing::CharacterSet::BINARY,
+		 std::string("\xff\xfe\x00\x01" "binary", 10), "//4AAWJpbmFyeQ==",
+		 "\"content\":\"binary\",\"eci\":true"},
+		{"shift-jis", {0x3042, 0x3044, 0x3046}, ZXing::CharacterSet::Shift_JIS, "\x82\xa0\x82\xa2\x82\xa4", "gqCCooKk",
+		 "\"content\":\"text\",\"eci\":false"},
+	};
+	for (const auto& c : cases) {
+		const std::string path = dir.file(std::string(c.name) + ".png");
+		const cv::Mat symbol = kxtest::RenderSymbol(ZXing::BarcodeFormat::QRCode, c.text, c.encoding, 10);
+		cv::imwrite(path, kxtest::OnCanvas(symbol, 1280, 720, (1280 - symbol.cols) / 2, (720 - symbol.rows) / 2));
+		const ToolRun raw = Scan({"--raw", path});
+		EXPECT_EQ(raw.status, 0) << c.name << raw.err;
+		EXPECT_EQ(raw.out, c.bytes + "\n") << c.name;
+		const ToolRun json = Scan({"--json", path});
+		EXPECT_NE(json.out.find("\"bytes\":\"" + c.base64 + "\""), std::string::npos) << c.name << json.out;
+		EXPECT_NE(json.out.find(c.content), std::string::npos) << c.name << json.out;
+	}
+}
+
 // --raw prints the texts alone, -q only the inputs with a text; both are what scripts read.
 TEST(KxScanOutput, RawAndQuietPrintOnlyWhatWasRead)
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/common/Base64Text.h"
 
+#include <algorithm>
+
 namespace kxtools {
 
 size_t Base64TextLength(size_t n)
@@ -44,6 +46,22 @@ std::vector<uint8_t> Base64Decode(const uint8_t* text, size_t len)
 			bits -= 8;
 			out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
 		}
+	}
+	return out;
+}
+
+std::string Base64Encode(const std::string& bytes)
+{
+	static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	std::string out;
+	out.reserve((bytes.size() + 2) / 3 * 4);
+	for (size_t i = 0; i < bytes.size(); i += 3) {
+		const size_t n = std::min<size_t>(3, bytes.size() - i);
+		uint32_t group = 0;
+		for (size_t k = 0; k < 3; ++k)
+			group = group << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0u);
+		for (size_t k = 0; k < 4; ++k)
+			out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
 	}
 	return out;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/kxscan/Report.h"
 
+#include "tools/common/Base64Text.h"
 #include "tools/common/Json.h"
 
 #include <algorithm>
@@ -71,7 +72,9 @@ std::string CodesJson(const std::vector<kxtools::FrameCodeOut>& codes, bool stre
 		for (int k = 0; k < 4; ++k)
 			corners += (k ? ",[" : "[") + kxtools::JsonNumber(c.corners[2 * k]) + "," + kxtools::JsonNumber(c.corners[2 * k + 1]) + "]";
 		JsonObject j;
-		j.add("text", c.text).add("format", c.format).add("class", CodeTypeName(c.codeType)).add("step", kxtools::StepName(c.step));
+		j.add("text", c.text).add("format", c.format).add("bytes", kxtools::Base64Encode(c.bytes));
+		j.add("content", kxtools::ContentName(c.content)).add("eci", c.eci);
+		j.add("class", CodeTypeName(c.codeType)).add("step", kxtools::StepName(c.step));
 		j.add("region", c.region).add("mirrored", c.mirrored).addRaw("corners", corners + "]");
 		if (stream)
 			j.add("repeat", c.repeat);
@@ -186,7 +189,7 @@ std::vector<std::string> RawTexts(const kxtools::ScanOutcome& o)
 {
 	std::vector<std::string> texts;
 	for (const kxtools::FrameCodeOut& c : o.codes)
-		texts.push_back(c.text);
+		texts.push_back(c.bytes);
 	if (texts.empty() && o.decoded())
 		texts.push_back(o.text);
 	return texts;

@@ -15,7 +15,7 @@ namespace kxscan {
 // One line for a Process scan; for an every-code scan one line per code (or one "no code" line).
 std::vector<std::string> ScanLines(const std::string& name, const kxtools::ScanOutcome& outcome);
 std::string ScanJson(const std::string& name, int frame, int width, int height, const kxtools::ScanOutcome& outcome);
-// The decoded texts as they are: region 0's, or every code's.
+// What the codes hold, as they are: every code's bytes, or Process's text of region 0.
 std::vector<std::string> RawTexts(const kxtools::ScanOutcome& outcome);
 
 std::string ClassLine(const std::string& name, const kxtools::ClassOutcome& outcome, const std::string& picturePath);

@@ -33,10 +33,6 @@ __version__ = _native.version
 __all__ = ["Error", "Result", "Scanner", "Stream", "FileResult", "scan", "scan_many", "stream", "classify",
            "to_gray", "single_core", "__version__"]
 
-# KX_CONTENT_*, zxing-cpp's hint how a code's bytes read.
-CONTENT_TYPES = ("text", "binary", "mixed", "gs1", "iso15434", "unknown-eci")
-
-
 class Error(RuntimeError):
     """A call the engine failed: code is its return value, message the last error it logged."""
 
@@ -92,9 +88,8 @@ def _deep_gray(values, sixteen_bits):
 
 def _result(raw, zoom, tracked):
     r = Result.__new__(Result)
-    (text, r.bytes, content, r.eci, r.format, r.class_id, r.class_, r.step, r.region, r.corners, r.repeat) = raw
+    (text, r.bytes, r.content, r.eci, r.format, r.class_id, r.class_, r.step, r.region, r.corners, r.repeat) = raw
     r.text = text.decode("utf-8", "replace")
-    r.content = CONTENT_TYPES[content] if 0 <= content < len(CONTENT_TYPES) else "binary"
     r.orientation = _orientation(r.corners)
     r.zoom = zoom
     r.tracked = tracked

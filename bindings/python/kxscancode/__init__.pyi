@@ -5,7 +5,6 @@ from typing import Any, Iterable, Iterator, List, NamedTuple, Optional, Tuple, U
 import numpy
 
 __version__: str
-CONTENT_TYPES: Tuple[str, ...]
 
 # A path, a picture file's bytes, a Pillow image, or an array (anything numpy.asarray takes).
 Image = Union[str, os.PathLike, bytes, bytearray, memoryview, numpy.ndarray, Any]

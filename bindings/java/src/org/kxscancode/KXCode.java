@@ -6,12 +6,9 @@ import java.util.Arrays;
 
 /** One code of a frame, as the engine read it. */
 public final class KXCode {
-    // KX_CONTENT_*, zxing-cpp's hint how a code's bytes read.
-    private static final String[] CONTENT = {"text", "binary", "mixed", "gs1", "iso15434", "unknown-eci"};
-
     private final byte[] text;
     private final byte[] bytes;
-    private final int content;
+    private final String content;
     private final boolean eci;
     private final String format;
     private final int classId;
@@ -23,7 +20,7 @@ public final class KXCode {
     private final boolean tracked;
     private final boolean repeat;
 
-    KXCode(byte[] text, byte[] bytes, int content, boolean eci, String format, int classId, String codeClass,
+    KXCode(byte[] text, byte[] bytes, String content, boolean eci, String format, int classId, String codeClass,
            String step, int region, float[] corners, float zoom, boolean tracked, boolean repeat) {
         this.text = text;
         this.bytes = bytes;
@@ -48,7 +45,7 @@ public final class KXCode {
      */
     public byte[] bytes() { return bytes.clone(); }
     /** How the bytes read, zxing-cpp's hint: "text", "binary", "mixed", "gs1", "iso15434" or "unknown-eci". */
-    public String content() { return content >= 0 && content < CONTENT.length ? CONTENT[content] : "binary"; }
+    public String content() { return content; }
     /** Whether the code named the character sets of its bytes (ECI). */
     public boolean eci() { return eci; }
     /** The symbology as zxing-cpp names it ("QRCode", "DataMatrix", ...); null from Process, which does not say. */
@@ -77,7 +74,7 @@ public final class KXCode {
         if (!(o instanceof KXCode))
             return false;
         KXCode c = (KXCode) o;
-        return Arrays.equals(text, c.text) && Arrays.equals(bytes, c.bytes) && content == c.content && eci == c.eci
+        return Arrays.equals(text, c.text) && Arrays.equals(bytes, c.bytes) && content.equals(c.content) && eci == c.eci
             && String.valueOf(format).equals(String.valueOf(c.format)) && classId == c.classId && step.equals(c.step)
             && region == c.region && Arrays.equals(corners, c.corners) && Float.compare(zoom, c.zoom) == 0
             && tracked == c.tracked && repeat == c.repeat;
