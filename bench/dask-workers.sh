@@ -3,8 +3,9 @@
 # The Dask recipe (bindings/python/examples/scan_with_dask.py) over 1,000 real photos on a local
 # cluster of N worker processes (one thread each), the photos bench/real-photos.sh links into
 # build/dask/photos/. Prints a Markdown table of the wall time of each run (the cluster's start
-# included), the photos a second, the speed-up over the first N and the pictures whose codes differ
-# from its run.
+# included), the photos a second, the speed-up over the first N, the processor time of the run
+# (bash's time, the cluster's processes included) and the cores that makes over the wall time, and
+# the pictures whose codes differ from its run.
 #   bench/dask-workers.sh [CPUS [N...]]   (CPUS for taskset, "all" for no pinning; N: 1 2 4)
 # build/ must hold the Python package (a Release build).
 set -euo pipefail
@@ -23,20 +24,22 @@ for line in open(sys.argv[1]):
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); photos: $(wc -l < "$out/photos.txt"); cpus: $cpus"
 echo
-echo "| workers | seconds | photos a second | speed-up | codes differ from $1 worker's for |"
-echo "| ---: | ---: | ---: | ---: | --- |"
+echo "| workers | seconds | photos a second | speed-up | processor seconds | cores used | codes differ from $1 worker's for |"
+echo "| ---: | ---: | ---: | ---: | ---: | ---: | --- |"
 base=
+TIMEFORMAT='%R %U %S'
 for n in "$@"; do
 	rm -f "$out/codes-$n.jsonl"
-	start=$(date +%s.%N)
-	KX_ADAPTER_THREADS=1 PYTHONPATH=build/bindings/python pin /usr/bin/python3 bindings/python/examples/scan_with_dask.py \
-		"$out/photos.txt" --out "$out/codes-$n.jsonl" --workers "$n" 2> "$out/err-$n.txt"
-	s=$(echo "$(date +%s.%N) - $start" | bc)
+	{ time KX_ADAPTER_THREADS=1 PYTHONPATH=build/bindings/python pin /usr/bin/python3 \
+		bindings/python/examples/scan_with_dask.py "$out/photos.txt" --out "$out/codes-$n.jsonl" --workers "$n" \
+		2> "$out/err-$n.txt"; } 2> "$out/time-$n.txt"
+	s=$(awk '{ print $1 }' "$out/time-$n.txt")
+	cpu=$(awk '{ print $2 + $3 }' "$out/time-$n.txt")
 	codes "$out/codes-$n.jsonl" > "$out/codes-$n.txt"
 	[ -n "$base" ] || { base=$s; first=$n; }
-	d=$(diff "$out/codes-$first.txt" "$out/codes-$n.txt" | sed -n 's/^[<>] \([^ ]*\) .*/\1/p' | sed 's|.*/||' | sort -u | tr '\n' ' ')
-	awk -v n="$n" -v s="$s" -v b="$base" -v d="$d" \
-		'BEGIN { printf "| %s | %.1f | %.1f | %.2f | %s |\n", n, s, 1000 / s, b / s, d == "" ? "none" : d }'
+	d=$( (diff "$out/codes-$first.txt" "$out/codes-$n.txt" || true) | sed -n 's/^[<>] \([^ ]*\) .*/\1/p' | sed 's|.*/||' | sort -u | tr '\n' ' ')
+	awk -v n="$n" -v s="$s" -v b="$base" -v c="$cpu" -v d="$d" \
+		'BEGIN { printf "| %s | %.1f | %.1f | %.2f | %.1f | %.1f | %s |\n", n, s, 1000 / s, b / s, c, c / s, d == "" ? "none" : d }'
 done
 echo
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -54,14 +54,17 @@ Options:
                     repeat=1 when its text was read in the stream's previous frames
   --json            one JSON object per line instead, with every field of the engine's
                     CodeInfoResult and PointLocationInfo records, the full text, and
-                    "codes", each with text, format, class, step, region, mirrored and
-                    corners ([x, y] four times); with --stream tracked, repeat, streamFrames,
+                    "codes", each with text, format, bytes (what the code holds, in
+                    Base64), content (zxing-cpp's hint: text, binary, mixed, gs1,
+                    iso15434, unknown-eci), eci, class, step, region, mirrored and corners
+                    ([x, y] four times); with --stream tracked, repeat, streamFrames,
                     framesSinceDetection, motionBlur (pixels, measured on a tracked
                     frame not read at once) and blurSkipped (1: too blurred to read
                     through, the frame ended there); an input that could not be read,
                     or a frame the engine refused, is {"input": NAME, "error": WHY}
-  --raw             print only the decoded texts as they are, one per line; nothing for
-                    an input without a text
+  --raw             print only what each code holds, its bytes as they are (a binary
+                    payload, Shift-JIS, ...; with --fixed the text), one code a line, as
+                    zbarimg --raw -Sbinary; nothing for an input without a text
   -q, --quiet       print only the inputs that gave a text, and no summary line
   -j N, --jobs N    scan with N worker processes, each with its own engine (0: one per
                     core this process may run on); the output is the same, in the same
