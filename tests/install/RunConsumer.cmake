@@ -2,7 +2,7 @@
 # Installs the build into a fresh prefix, builds the C consumer against it once through
 # find_package and once through pkg-config, and runs both on the sample picture with the
 # installed adapter and models (KX_VENDOR_ROOT unset); then the installed kxscan, and the
-# version of both packages.
+# version of both packages; the installed Python package and Java jar.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -77,5 +77,17 @@ if(PYTHON_INSTALLED)
       ${interpreter} -c "import kxscancode\nprint(kxscancode.__version__)\nprint(kxscancode.__file__)")
   if(NOT last_output MATCHES "^${pc_version}\n${prefix}/")
     message(FATAL_ERROR "the installed Python package: ${last_output}")
+  endif()
+endif()
+
+# The installed jar finds its JNI library where the install put it, with no java.library.path.
+if(JAVA_INSTALLED)
+  string(REPLACE "|" ";" java "${JAVA_INSTALLED}")
+  list(GET java 0 jvm)
+  list(GET java 1 jar)
+  run(${CMAKE_COMMAND} -E env --unset=KX_VENDOR_ROOT --unset=LD_LIBRARY_PATH
+      ${jvm} -cp ${prefix}/${jar} ${JAVA_EXAMPLE} ${SAMPLE_PICTURE})
+  if(NOT last_output MATCHES ": QRCode Hello from KXScanCode!")
+    message(FATAL_ERROR "the installed jar: ${last_output}")
   endif()
 endif()
