@@ -22,6 +22,7 @@ import base64
 import json
 import os
 import sys
+import time
 
 
 def scan_partition(paths):
@@ -85,12 +86,16 @@ def main(argv=None):
     cluster = None if args.scheduler else LocalCluster(n_workers=args.workers, threads_per_worker=1,
                                                        processes=True, host="127.0.0.1", dashboard_address=None)
     with Client(args.scheduler or cluster) as client, open(args.out, "a", encoding="utf-8") as out:
+        client.wait_for_workers(1)
+        start = time.monotonic()  # the scan alone, not the cluster's start
         for record in scan_archive(client, paths, args.partition_size):
             out.write(json.dumps(record, ensure_ascii=False) + "\n")
             out.flush()
+        seconds = time.monotonic() - start
     if cluster:
         cluster.close()
-    print(f"scanned {len(paths)} pictures ({len(done)} already in {args.out})", file=sys.stderr)
+    print(f"scanned {len(paths)} pictures in {seconds:.2f} seconds ({len(done)} already in {args.out})",
+          file=sys.stderr)
 
 
 if __name__ == "__main__":

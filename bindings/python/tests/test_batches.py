@@ -5,6 +5,7 @@ import importlib.util
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -86,7 +87,7 @@ def test_the_dask_recipe_on_a_local_cluster(tmp_path, inputs, in_process):
                            capture_output=True, text=True, timeout=240)
     assert again.returncode == 0, again.stderr
     assert len(out.read_text().splitlines()) == len(records)
-    assert f"scanned 0 pictures ({len(records)} already in" in again.stderr
+    assert re.search(rf"scanned 0 pictures in [0-9.]+ seconds \({len(records)} already in", again.stderr)
 
 
 def test_the_recipe_skips_the_cut_last_line_of_a_stopped_run(tmp_path):
