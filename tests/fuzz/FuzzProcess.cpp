@@ -179,6 +179,7 @@ void ScanExtended(const ExtendedArgs& a, const uint8_t* frameData, int32_t width
 	std::vector<char> text(a.capacity == 0xFFFF ? 0 : a.capacity);
 	std::vector<char> codeText(a.codeTextCapacity == 0xFFFF ? 0 : a.codeTextCapacity);
 	std::vector<KXFrameCode> codes(a.codes == 0xFF ? 0 : a.codes % 16);
+	std::vector<uint8_t> codeBytes(codeText.size()); // the bytes get the texts' room
 	KXScanOptions options{};
 	options.size = RecordSize(sizeof options, KX_SCAN_OPTIONS_V2_SIZE, KX_SCAN_OPTIONS_V1_SIZE, a.sizes);
 	options.flags = a.flags;
@@ -193,6 +194,8 @@ void ScanExtended(const ExtendedArgs& a, const uint8_t* frameData, int32_t width
 	options.streamId = a.streamId;
 	options.redetectFrames = a.redetect;
 	options.trackMargin = a.margin == 0xFF ? std::nanf("") : a.margin / 16.0f;
+	options.codeBytes = a.codeTextCapacity == 0xFFFF ? nullptr : codeBytes.data();
+	options.codeBytesCapacity = static_cast<int32_t>(codeBytes.size());
 	KXScanReport report{};
 	report.size = RecordSize(sizeof report, KX_SCAN_REPORT_V2_SIZE, KX_SCAN_REPORT_V1_SIZE, a.sizes >> 3);
 	const bool withReport = !(a.sizes & kNoReport);
@@ -206,9 +209,16 @@ void ScanExtended(const ExtendedArgs& a, const uint8_t* frameData, int32_t width
 		return;
 	if (report.codesWritten < 0 || report.codesWritten > options.codeCapacity || report.codeCount < report.codesWritten)
 		abort();
+	// Older options get first-version entries, that many bytes apart.
+	const bool second = options.size >= KX_SCAN_OPTIONS_V4_SIZE;
+	const size_t entry = second ? sizeof(KXFrameCode) : KX_FRAME_CODE_V1_SIZE;
 	for (int i = 0; i < report.codesWritten && options.codes; ++i) {
-		const KXFrameCode& c = codes[size_t(i)];
+		KXFrameCode c{};
+		memcpy(&c, reinterpret_cast<const char*>(codes.data()) + size_t(i) * entry, entry);
 		if (c.textWritten && (c.textOffset < 0 || int64_t(c.textOffset) + c.textLength > options.codeTextCapacity))
+			abort();
+		if (second && c.bytesWritten &&
+		    (c.bytesOffset < 0 || int64_t(c.bytesOffset) + c.bytesLength > options.codeBytesCapacity))
 			abort();
 	}
 }
