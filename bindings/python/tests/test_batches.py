@@ -61,9 +61,9 @@ def test_scan_many_checks_its_arguments_before_it_starts(inputs):
 
 
 def load_recipe():
-    spec = importlib.util.spec_from_file_location("scan_with_dask", RECIPE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("scan_with_dask", RECIPE)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
