@@ -110,6 +110,24 @@ int32_t ScanFrame(const char* function, KXScanCodeHandle handle, const uint8_t* 
 	return -1;
 }
 
+// ProcessExtended's checks, in Process's order, each refusal logged.
+bool ExtendedArgumentsValid(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
+                            int32_t reserved1, int32_t reserved2, const CodeInfoResult* codeResult,
+                            const KXScanOptions* options, const KXScanReport* report)
+{
+	if (!FrameArgumentsValid(frameData, width, height, reserved1, reserved2, codeResult)) {
+		KX_LOGE("input framebuffer is Err.");
+		return false;
+	}
+	if (!kx::ExtendedRecordsValid(options, report))
+		return false;
+	if (!Engine(handle)) {
+		KX_LOGE("input handle is null or size invalid.");
+		return false;
+	}
+	return true;
+}
+
 } // namespace
 
 extern "C" int32_t Init(KXScanCodeHandle* outHandle)
@@ -154,14 +172,8 @@ extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frame
 {
 	KX_LOGI("%s() enter", "ProcessExtended");
 	std::lock_guard<kx::TicketLock> guard(engineMutex);
-	if (!FrameArgumentsValid(frameData, width, height, reserved1, reserved2, codeResult)) {
-		KX_LOGE("input framebuffer is Err.");
-		return -1;
-	}
-	if (!kx::ExtendedRecordsValid(options, report))
-		return -1;
-	if (!Engine(handle)) {
-		KX_LOGE("input handle is null or size invalid.");
+	if (!ExtendedArgumentsValid(handle, frameData, width, height, reserved1, reserved2, codeResult, options, report)) {
+		kx::DeliverRefusal(report);
 		return -1;
 	}
 	const kx::ScanRequest request = kx::RequestOf(options);

@@ -120,9 +120,9 @@ KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureWidth) == 16, "Beta1thInfo layout"
 KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureHeight) == 20, "Beta1thInfo layout");
 
 /* One code of the frame, with KX_SCAN_EVERY_CODE (options version 2). The record grows only at its
- * end: with options of version 4 and later each entry at KXScanOptions.codes is this record
- * (KX_FRAME_CODE_V2_SIZE bytes); with older options its first version, up to bytesOffset
- * (KX_FRAME_CODE_V1_SIZE bytes), and the entries lie that many bytes apart. */
+ * end: its first version is KX_FRAME_CODE_V1_SIZE bytes, its second KX_FRAME_CODE_V2_SIZE. The entries
+ * at KXScanOptions.codes lie codeStride bytes apart (options version 4, whose default is the second
+ * version); with older options they are first-version entries, KX_FRAME_CODE_V1_SIZE bytes apart. */
 typedef struct KXFrameCode {
 	int32_t textOffset;  /* where its text starts in KXScanOptions.codeText */
 	int32_t textLength;  /* bytes of its text */
@@ -167,10 +167,12 @@ typedef struct KXScanOptions {
 	float trackMargin;      /* with KX_SCAN_STREAM: the share of a tracked code's box added on every side
 	                           of the crop it is looked for in; 0: KX_DEFAULT_TRACK_MARGIN */
 	uint8_t padding2[4];
-	/* version 4: the entries at codes are KXFrameCode's second version */
+	/* version 4: the entries at codes are KXFrameCode's second version, unless codeStride says */
 	uint8_t* codeBytes;        /* optional: the bytes each code holds, one code's after another */
 	int32_t codeBytesCapacity; /* bytes at codeBytes */
-	uint8_t padding3[4];
+	int32_t codeStride;        /* bytes from one entry at codes to the next, at least KX_FRAME_CODE_V1_SIZE;
+	                              0: KX_FRAME_CODE_V2_SIZE. The first codeStride bytes of each entry are
+	                              written, at most sizeof(KXFrameCode) of this library; the rest not */
 } KXScanOptions;
 
 #define KX_SCAN_OPTIONS_V1_SIZE 24
@@ -181,7 +183,7 @@ typedef struct KXScanOptions {
 #define KX_SCAN_REPORT_V2_SIZE 64
 #define KX_SCAN_REPORT_V3_SIZE 80
 #define KX_SCAN_REPORT_V4_SIZE 88
-#define KX_SCAN_REPORT_V5_SIZE 92
+#define KX_SCAN_REPORT_V5_SIZE 96
 #define KX_FRAME_CODE_V1_SIZE 88
 #define KX_FRAME_CODE_V2_SIZE 104
 #define KX_DEFAULT_MAX_REGIONS 8
@@ -191,12 +193,16 @@ typedef struct KXScanOptions {
 #define KX_MAX_STREAMS 8
 #define KX_MAX_DEBLUR_PIXELS 12
 
+/* KXScanOptions.flags. Bits not named here are ignored; a version-4 report's appliedFlags says which
+ * bits the call applied. */
 enum {
 	KX_SCAN_RECOVER = 1,     /* when region 0 gives no text: cheap retries (KX_STEP_*); noncode regions too */
 	KX_SCAN_OTHER_CODES = 2, /* regions classified othercode: read with every symbology */
 	KX_SCAN_FAST_QR = 4,     /* regions classified qrcode: QR formats only, the first symbol */
-	KX_SCAN_ALL = 7,         /* the three above */
-	KX_SCAN_EVERY_CODE = 8,  /* every region the detector keeps, each code once, into options.codes */
+	KX_SCAN_ALL = 7,         /* the three above only, the flags of the first version; each flag below is
+	                            asked for by itself */
+	KX_SCAN_EVERY_CODE = 8,  /* every region the detector keeps, each code once, into options.codes
+	                            (options version 2; with older options the codes are counted only) */
 	KX_SCAN_LARGE_CODES = 16, /* codes that fill the frame or run off its edge: a grown crop, then the
 	                             whole frame scaled down */
 	KX_SCAN_HARD_CASES = 32,  /* a region that gives no text: its local contrast evened out (glare,
@@ -204,8 +210,10 @@ enum {
 	KX_SCAN_STREAM = 64,        /* the frame is the next of stream streamId (options version 3; the
 	                               default stream 0 with older records): the engine first looks where
 	                               the stream's codes were, without the detector */
-	KX_SCAN_STREAM_RESET = 128, /* with KX_SCAN_STREAM: forget the stream's state before this frame */
-	KX_SCAN_SCENE_CHANGED = 256 /* with KX_SCAN_STREAM: the scene changed, so the detector runs */
+	KX_SCAN_STREAM_RESET = 128, /* with KX_SCAN_STREAM: forget the stream's state before this frame;
+	                               without it the call is refused */
+	KX_SCAN_SCENE_CHANGED = 256 /* with KX_SCAN_STREAM: the scene changed, so the detector runs; without
+	                               it the call is refused */
 };
 
 /* KXFrameCode.flags */
@@ -253,7 +261,8 @@ enum {
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size
  * are not written. Version 1 ends at codeCount (KX_SCAN_REPORT_V1_SIZE bytes), version 2 at tracked
  * (KX_SCAN_REPORT_V2_SIZE), version 3 at motionBlur (KX_SCAN_REPORT_V3_SIZE), version 4 at
- * codeBytesLength (KX_SCAN_REPORT_V4_SIZE). */
+ * codeBytesLength (KX_SCAN_REPORT_V4_SIZE). A refused call (-1 before any scan) writes KX_STEP_NONE
+ * into step and 0 into appliedFlags, each where size holds it, and nothing else. */
 typedef struct KXScanReport {
 	uint32_t size;
 	int32_t textLength;  /* bytes of the full text, 0 for none; also when it did not fit */
@@ -282,6 +291,8 @@ typedef struct KXScanReport {
 	                           (over KX_MAX_DEBLUR_PIXELS), so the frame ended after the look */
 	/* version 5 */
 	int32_t codeBytesLength; /* with options version 4: bytes all the codes' bytes need */
+	uint32_t appliedFlags;   /* the bits of options->flags this library knows and applied; 0 without
+	                            options */
 } KXScanReport;
 KX_STATIC_ASSERT(offsetof(KXFrameCode, bytesOffset) == KX_FRAME_CODE_V1_SIZE, "KXFrameCode layout");
 KX_STATIC_ASSERT(sizeof(KXFrameCode) == KX_FRAME_CODE_V2_SIZE, "KXFrameCode layout");
@@ -290,6 +301,7 @@ KX_STATIC_ASSERT(offsetof(KXFrameCode, format) == 56, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXFrameCode, flags) == 80, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, streamId) == KX_SCAN_OPTIONS_V2_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codeBytes) == KX_SCAN_OPTIONS_V3_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, codeStride) == 84, "KXScanOptions layout");
 KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V4_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, text) == 8, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, textCapacity) == 16, "KXScanOptions layout");
@@ -302,6 +314,7 @@ KX_STATIC_ASSERT(offsetof(KXScanOptions, retryBudgetMs) == 52, "KXScanOptions la
 KX_STATIC_ASSERT(offsetof(KXScanReport, tracked) == KX_SCAN_REPORT_V2_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, motionBlur) == KX_SCAN_REPORT_V3_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeBytesLength) == KX_SCAN_REPORT_V4_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, appliedFlags) == 92, "KXScanReport layout");
 KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V5_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeCount) == KX_SCAN_REPORT_V1_SIZE, "KXScanReport layout");
@@ -329,7 +342,8 @@ int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* frameData, 
 /* Process with more than the fixed steps. With options null or all its flags clear it is Process,
  * byte for byte in both records; options->text, when given, then still receives the full text.
  * The same handle, argument and lock rules as Process, and the same return values. options and
- * report may be null; a size smaller than the first version's record is refused (-1). */
+ * report may be null; a size smaller than the first version's record is refused (-1), and so are
+ * the options' settings their comments call refused. */
 int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
                         int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
                         PointLocationInfo* locationInfo, const KXScanOptions* options, KXScanReport* report);

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/extended/ExtendedRecords.h"
 
+#include "engine/extended/RecordVersion.h"
+
 #include "foundation/Log.h"
 #include "platform/SecureCopy.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 namespace kx {
@@ -18,37 +21,9 @@ constexpr float kMaxTrackMargin = 4.0f;
 constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES |
                                  KX_SCAN_STREAM | KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED;
 
-// Version 2 of the records: room for every code, and its count.
-bool IsVersion2(const KXScanOptions* options)
+uint32_t AppliedFlags(const KXScanOptions* options)
 {
-	return options && options->size >= KX_SCAN_OPTIONS_V2_SIZE;
-}
-
-bool IsVersion2(const KXScanReport* report)
-{
-	return report && report->size >= KX_SCAN_REPORT_V2_SIZE;
-}
-
-bool IsVersion3(const KXScanOptions* options)
-{
-	return options && options->size >= KX_SCAN_OPTIONS_V3_SIZE;
-}
-
-bool IsVersion3(const KXScanReport* report)
-{
-	return report && report->size >= KX_SCAN_REPORT_V3_SIZE;
-}
-
-// Version 4 of the options, 5 of the report: each code's bytes beside its text.
-bool IsVersion4(const KXScanOptions* options)
-{
-	return options && options->size >= KX_SCAN_OPTIONS_V4_SIZE;
-}
-
-// Bytes from one entry at options.codes to the next: the entry's version follows the options'.
-size_t EntrySize(const KXScanOptions& options)
-{
-	return IsVersion4(&options) ? KX_FRAME_CODE_V2_SIZE : KX_FRAME_CODE_V1_SIZE;
+	return options ? options->flags & kKnownFlags : 0;
 }
 
 // The stream's flags without the stream, or settings no stream can have.
@@ -56,7 +31,7 @@ bool StreamOptionsBad(const KXScanOptions* options)
 {
 	if (!(options->flags & KX_SCAN_STREAM) && (options->flags & (KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED)))
 		return true;
-	return IsVersion3(options) && (options->redetectFrames < 0 || !(options->trackMargin >= 0.0f) ||
+	return VersionOf(options) >= 3 && (options->redetectFrames < 0 || !(options->trackMargin >= 0.0f) ||
 	                               options->trackMargin > kMaxTrackMargin);
 }
 
@@ -119,7 +94,7 @@ KXFrameCode EntryOf(const FrameCode& code, const KXScanOptions& options, Used& u
 		entry.corners[2 * i + 1] = code.read.corners[i].y;
 	}
 	CopyFormat(code.read.format, entry.format);
-	if (!IsVersion4(&options))
+	if (VersionOf(&options) < 4)
 		return entry;
 	entry.flags |= code.read.eci ? KX_CODE_ECI : 0;
 	entry.bytesLength = Clamped(code.read.bytes.size());
@@ -129,16 +104,19 @@ KXFrameCode EntryOf(const FrameCode& code, const KXScanOptions& options, Used& u
 	return entry;
 }
 
-// Only the bytes of the entry's version: an older caller's array holds shorter entries.
+// The caller's entries lie the stride apart: shorter than this library's record (an older
+// caller's, or the first version asked for), only their own bytes are written; longer (a later
+// version's), the bytes beyond ours stay as they are.
 void WriteEntry(const KXFrameCode& entry, const KXScanOptions& options, int32_t index)
 {
-	const size_t size = EntrySize(options);
-	memcpy_s(reinterpret_cast<char*>(options.codes) + size_t(index) * size, size, &entry, size);
+	const size_t stride = CodeStride(options);
+	memcpy_s(reinterpret_cast<char*>(options.codes) + size_t(index) * stride, stride, &entry,
+	         std::min(stride, sizeof entry));
 }
 
 void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXScanReport* report)
 {
-	const bool room = IsVersion2(options) && options->codes;
+	const bool room = VersionOf(options) >= 2 && options->codes;
 	int32_t written = 0;
 	Used used;
 	size_t needed = 0, bytesNeeded = 0;
@@ -148,41 +126,41 @@ void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXSc
 		if (room && written < options->codeCapacity)
 			WriteEntry(EntryOf(code, *options, used), *options, written++);
 	}
-	if (!IsVersion2(report))
+	if (VersionOf(report) < 2)
 		return;
 	report->codeCount = Clamped(outcome.codes.size());
 	report->codesWritten = written;
 	report->codeTextLength = Clamped(needed);
 	report->regionCount = outcome.regionCount;
 	report->regionsDecoded = outcome.regionsDecoded;
-	if (!IsVersion3(report))
+	if (VersionOf(report) < 3)
 		return;
 	report->tracked = outcome.stream.tracked ? 1 : 0;
 	report->repeat = outcome.stream.repeat ? 1 : 0;
 	report->streamFrames = outcome.stream.frames <= INT32_MAX ? int32_t(outcome.stream.frames) : INT32_MAX;
 	report->framesSinceDetection = outcome.stream.framesSinceDetection;
-	if (report->size < KX_SCAN_REPORT_V4_SIZE)
+	if (VersionOf(report) < 4)
 		return;
 	report->motionBlur = outcome.stream.motionBlur;
 	report->blurSkipped = outcome.stream.blurSkipped ? 1 : 0;
-	if (report->size >= KX_SCAN_REPORT_V5_SIZE)
-		report->codeBytesLength = IsVersion4(options) ? Clamped(bytesNeeded) : 0;
+	if (VersionOf(report) >= 5)
+		report->codeBytesLength = VersionOf(options) >= 4 ? Clamped(bytesNeeded) : 0;
 }
 
 } // namespace
 
 bool ExtendedRecordsValid(const KXScanOptions* options, const KXScanReport* report)
 {
-	const bool optionsBad = options && (options->size < KX_SCAN_OPTIONS_V1_SIZE || options->textCapacity < 0 ||
-	                                    (IsVersion2(options) &&
+	const bool optionsBad = options && (VersionOf(options) < 1 || options->textCapacity < 0 ||
+	                                    (VersionOf(options) >= 2 &&
 	                                     (options->codeCapacity < 0 || options->codeTextCapacity < 0)) ||
-	                                    (IsVersion4(options) && options->codeBytesCapacity < 0) ||
-	                                    StreamOptionsBad(options));
+	                                    (VersionOf(options) >= 4 && options->codeBytesCapacity < 0) ||
+	                                    StreamOptionsBad(options) || CodeStride(*options) == 0);
 	if (optionsBad) {
 		KX_LOGE("ProcessExtended options are Err.");
 		return false;
 	}
-	if (report && report->size < KX_SCAN_REPORT_V1_SIZE) {
+	if (report && VersionOf(report) < 1) {
 		KX_LOGE("ProcessExtended report is Err.");
 		return false;
 	}
@@ -194,12 +172,12 @@ ScanRequest RequestOf(const KXScanOptions* options)
 	ScanRequest request;
 	if (!options)
 		return request;
-	request.flags = options->flags & kKnownFlags;
-	if (IsVersion2(options) && options->maxRegions > 0)
+	request.flags = AppliedFlags(options);
+	if (VersionOf(options) >= 2 && options->maxRegions > 0)
 		request.maxRegions = options->maxRegions;
-	if (IsVersion2(options) && options->retryBudgetMs != 0)
+	if (VersionOf(options) >= 2 && options->retryBudgetMs != 0)
 		request.retryBudgetMs = options->retryBudgetMs;
-	if (IsVersion3(options)) {
+	if (VersionOf(options) >= 3) {
 		request.streamId = options->streamId;
 		if (options->redetectFrames > 0)
 			request.redetectFrames = options->redetectFrames;
@@ -213,6 +191,16 @@ void Deliver(const ScanOutcome& outcome, const KXScanOptions* options, KXScanRep
 {
 	DeliverText(outcome.primary, options, report);
 	DeliverCodes(outcome, options, report);
+	if (VersionOf(report) >= 5)
+		report->appliedFlags = AppliedFlags(options);
+}
+
+void DeliverRefusal(KXScanReport* report)
+{
+	if (report && report->size >= offsetof(KXScanReport, step) + sizeof report->step)
+		report->step = KX_STEP_NONE;
+	if (VersionOf(report) >= 5)
+		report->appliedFlags = 0;
 }
 
 } // namespace kx

@@ -19,4 +19,7 @@ ScanRequest RequestOf(const KXScanOptions* options);
 // entries and text buffer as far as they reach, and the report of what was read.
 void Deliver(const ScanOutcome& outcome, const KXScanOptions* options, KXScanReport* report);
 
+// What a call refused before it scanned says in its report: no step, no flags applied.
+void DeliverRefusal(KXScanReport* report);
+
 } // namespace kx

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace kxtest;
 
@@ -202,6 +204,56 @@ TEST_F(EveryCode, WhatDoesNotFitIsCounted)
 		if (c.textBuffer) {
 			EXPECT_EQ(text.substr(size_t(c.textCapacity)), std::string(100 - size_t(c.textCapacity), '#')) << c.name;
 		}
+	}
+}
+
+// Entries lie codeStride bytes apart, each the same as at the plain stride as far as the stride
+// holds it; the bytes of a longer entry beyond this library's record, and everything past the last
+// entry, stay as they were. Older options have no stride field to read: first-version entries.
+TEST_F(EveryCode, EntriesLieAtTheCallersStride)
+{
+	const cv::Mat frame = FrameOf(three);
+	ScriptDetection(DetectorBytes(Boxes(three), k720p));
+	KXFrameCode plain[3];
+	std::string plainText(100, '#');
+	const KXScanOptions plainOptions = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, plain, 3, &plainText[0], 100);
+	CodeInfoResult result{};
+	ASSERT_EQ(ScanExtended(frame, result, nullptr, &plainOptions, nullptr), 0);
+	const struct
+	{
+		const char* name;
+		uint32_t size;
+		int32_t stride;
+		size_t apart;
+	} cases[] = {
+		{"no stride", sizeof(KXScanOptions), 0, KX_FRAME_CODE_V2_SIZE},
+		{"first-version entries", sizeof(KXScanOptions), KX_FRAME_CODE_V1_SIZE, KX_FRAME_CODE_V1_SIZE},
+		{"the record's size", sizeof(KXScanOptions), KX_FRAME_CODE_V2_SIZE, KX_FRAME_CODE_V2_SIZE},
+		{"a longer record", sizeof(KXScanOptions), 128, 128},
+		{"an odd stride", sizeof(KXScanOptions), KX_FRAME_CODE_V1_SIZE + 5, KX_FRAME_CODE_V1_SIZE + 5},
+		{"third-version options", KX_SCAN_OPTIONS_V3_SIZE, 4, KX_FRAME_CODE_V1_SIZE},
+	};
+	for (const auto& c : cases) {
+		std::vector<unsigned char> room(3 * c.apart + 64, 0xEE);
+		std::string text(100, '#');
+		KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(room.data()),
+		                                3, &text[0], 100);
+		options.size = c.size;
+		options.codeStride = c.stride;
+		KXScanReport report = Report();
+		ScriptDetection(DetectorBytes(Boxes(three), k720p));
+		ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), 0) << c.name;
+		ASSERT_EQ(report.codesWritten, 3) << c.name;
+		EXPECT_EQ(text, plainText) << c.name;
+		const size_t written = std::min(c.apart, sizeof(KXFrameCode));
+		for (size_t i = 0; i < 3; ++i) {
+			const unsigned char* entry = room.data() + i * c.apart;
+			EXPECT_EQ(memcmp(entry, &plain[i], written), 0) << c.name << ", entry " << i;
+			const std::vector<unsigned char> rest(entry + written, entry + c.apart);
+			EXPECT_EQ(rest, std::vector<unsigned char>(c.apart - written, 0xEE)) << c.name << ", entry " << i;
+		}
+		EXPECT_EQ(std::vector<unsigned char>(room.end() - 64, room.end()), std::vector<unsigned char>(64, 0xEE))
+			<< c.name;
 	}
 }
 

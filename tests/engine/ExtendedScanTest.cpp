@@ -201,8 +201,9 @@ TEST_F(Extended, FastQrReadsQrCodesOnly)
 	EXPECT_EQ(report.textLength, 0);
 }
 
-// Refused arguments return -1 and leave every record as it was.
-TEST_F(Extended, BadArgumentsAreRefusedAndTouchNothing)
+// Refused arguments return -1 and leave every record as it was, but for the report's step, which
+// says nothing was read.
+TEST_F(Extended, BadArgumentsAreRefusedAndTouchNothingButTheStep)
 {
 	const Scene s = Centred(RenderQr("refused", 240));
 	ScriptDetection(s.heads);
@@ -211,6 +212,10 @@ TEST_F(Extended, BadArgumentsAreRefusedAndTouchNothing)
 	small.size = KX_SCAN_OPTIONS_V1_SIZE - 1; // below the first version
 	KXScanOptions negative = good;
 	negative.textCapacity = -1;
+	KXScanOptions shortStride = good;
+	shortStride.codeStride = KX_FRAME_CODE_V1_SIZE - 4; // entries would overlap
+	KXScanOptions negativeStride = good;
+	negativeStride.codeStride = -KX_FRAME_CODE_V1_SIZE;
 	KXScanReport smallReport = Report();
 	smallReport.size = 8;
 	int wrongHandle = 0;
@@ -232,6 +237,8 @@ TEST_F(Extended, BadArgumentsAreRefusedAndTouchNothing)
 		{"foreign handle", s.frame.data, 1280, 720, 1, &wrongHandle, true, &good, false},
 		{"options too small", s.frame.data, 1280, 720, 1, handle, true, &small, false},
 		{"negative capacity", s.frame.data, 1280, 720, 1, handle, true, &negative, false},
+		{"stride shorter than an entry", s.frame.data, 1280, 720, 1, handle, true, &shortStride, false},
+		{"negative stride", s.frame.data, 1280, 720, 1, handle, true, &negativeStride, false},
 		{"report too small", s.frame.data, 1280, 720, 1, handle, true, &good, true},
 	};
 	for (const auto& c : cases) {
@@ -240,7 +247,12 @@ TEST_F(Extended, BadArgumentsAreRefusedAndTouchNothing)
 		PointLocationInfo location;
 		memset(&location, 0xCD, sizeof location);
 		KXScanReport report = c.badReport ? smallReport : Report();
-		const KXScanReport reportBefore = report;
+		report.appliedFlags = 0xEE;
+		KXScanReport reportAfter = report;
+		if (!c.badReport) {
+			reportAfter.step = KX_STEP_NONE;
+			reportAfter.appliedFlags = 0;
+		}
 		const CodeInfoResult resultBefore = result;
 		const PointLocationInfo locationBefore = location;
 		EXPECT_EQ(ProcessExtended(c.handle, c.frame, c.width, c.height, c.reserved, 1, c.result ? &result : nullptr,
@@ -249,7 +261,85 @@ TEST_F(Extended, BadArgumentsAreRefusedAndTouchNothing)
 			<< c.name;
 		EXPECT_EQ(memcmp(&result, &resultBefore, sizeof result), 0) << c.name;
 		EXPECT_EQ(memcmp(&location, &locationBefore, sizeof location), 0) << c.name;
-		EXPECT_EQ(memcmp(&report, &reportBefore, sizeof report), 0) << c.name;
+		EXPECT_EQ(memcmp(&report, &reportAfter, sizeof report), 0) << c.name;
+	}
+}
+
+// A refusal writes what the report's size holds of its step and its flags, and nothing else; a
+// report too short for its first version is refused too.
+TEST_F(Extended, RefusalWritesWhatTheReportHolds)
+{
+	const Scene s = Centred(RenderQr("refused", 240));
+	ScriptDetection(s.heads);
+	KXScanOptions bad = Options(KX_SCAN_ALL);
+	bad.size = 0;
+	const KXScanOptions good = Options(KX_SCAN_ALL);
+	const struct
+	{
+		const char* name;
+		const KXScanOptions* options;
+		uint32_t reportSize;
+		bool step, flags;
+	} cases[] = {
+		{"size only", &bad, 4, false, false},
+		{"short of the step", &bad, 15, false, false},
+		{"the step, short of the first version", &good, 16, true, false},
+		{"first version", &bad, KX_SCAN_REPORT_V1_SIZE, true, false},
+		{"third version", &bad, KX_SCAN_REPORT_V3_SIZE, true, false},
+		{"short of the flags", &bad, KX_SCAN_REPORT_V5_SIZE - 1, true, false},
+		{"fifth version", &bad, KX_SCAN_REPORT_V5_SIZE, true, true},
+	};
+	for (const auto& c : cases) {
+		KXScanReport report;
+		memset(&report, 0x5A, sizeof report);
+		report.size = c.reportSize;
+		KXScanReport expected = report;
+		if (c.step)
+			expected.step = KX_STEP_NONE;
+		if (c.flags)
+			expected.appliedFlags = 0;
+		CodeInfoResult result{};
+		EXPECT_EQ(ScanExtended(s.frame, result, nullptr, c.options, &report), -1) << c.name;
+		EXPECT_EQ(memcmp(&report, &expected, sizeof report), 0) << c.name;
+	}
+}
+
+// Bits this library does not know are ignored, and the report says which were applied; a report
+// of an older version gets no such field.
+TEST_F(Extended, UnknownFlagsAreIgnoredAndReported)
+{
+	const Scene s = Centred(RenderQr("flags", 240));
+	const uint32_t unknown = (1u << 12) | (1u << 31);
+	const struct
+	{
+		const char* name;
+		bool withOptions;
+		uint32_t flags, reportSize, applied;
+	} cases[] = {
+		{"known flags", true, KX_SCAN_ALL | KX_SCAN_HARD_CASES, KX_SCAN_REPORT_V5_SIZE,
+		 KX_SCAN_ALL | KX_SCAN_HARD_CASES},
+		{"unknown bits", true, KX_SCAN_ALL | unknown, KX_SCAN_REPORT_V5_SIZE, KX_SCAN_ALL},
+		{"unknown bits only", true, unknown, KX_SCAN_REPORT_V5_SIZE, 0},
+		{"no options", false, 0, KX_SCAN_REPORT_V5_SIZE, 0},
+		{"third-version report", true, KX_SCAN_ALL | unknown, KX_SCAN_REPORT_V3_SIZE, 0x5A5A5A5A},
+	};
+	CodeInfoResult known{};
+	KXScanOptions knownOptions = Options(KX_SCAN_ALL);
+	ScriptDetection(s.heads);
+	ASSERT_EQ(ScanExtended(s.frame, known, nullptr, &knownOptions, nullptr), 0);
+	for (const auto& c : cases) {
+		const KXScanOptions options = Options(c.flags);
+		KXScanReport report;
+		memset(&report, 0x5A, sizeof report);
+		report.size = c.reportSize;
+		CodeInfoResult result{};
+		ScriptDetection(s.heads);
+		ASSERT_EQ(ScanExtended(s.frame, result, nullptr, c.withOptions ? &options : nullptr, &report), 0) << c.name;
+		EXPECT_EQ(report.appliedFlags, c.applied) << c.name;
+		EXPECT_EQ(report.step, KX_STEP_PIPELINE) << c.name;
+		if ((c.flags & ~unknown) == KX_SCAN_ALL) {
+			EXPECT_EQ(memcmp(&result, &known, sizeof result), 0) << c.name << ": the unknown bits change nothing";
+		}
 	}
 }
 

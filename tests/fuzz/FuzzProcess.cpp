@@ -171,6 +171,14 @@ uint32_t RecordSize(uint32_t whole, uint32_t second, uint32_t first, int choice)
 	return sizes[choice & 3];
 }
 
+// The entries' stride from the bits of the codes byte that do not count them: the plain one, longer
+// ones, an odd one, and strides that are refused.
+int32_t CodeStride(uint8_t codes)
+{
+	const int32_t strides[8] = {0, KX_FRAME_CODE_V1_SIZE, 96, KX_FRAME_CODE_V1_SIZE + 3, 200, 40, -1, 0};
+	return codes == 0xFF ? 0 : strides[(codes >> 4) & 7];
+}
+
 // ProcessExtended on buffers of exactly their capacities (so that writing past one is caught),
 // and what its report says checked against them.
 void ScanExtended(const ExtendedArgs& a, const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,
@@ -178,15 +186,24 @@ void ScanExtended(const ExtendedArgs& a, const uint8_t* frameData, int32_t width
 {
 	std::vector<char> text(a.capacity == 0xFFFF ? 0 : a.capacity);
 	std::vector<char> codeText(a.codeTextCapacity == 0xFFFF ? 0 : a.codeTextCapacity);
-	std::vector<KXFrameCode> codes(a.codes == 0xFF ? 0 : a.codes % 16);
+	const uint32_t optionsSize =
+		RecordSize(sizeof(KXScanOptions), KX_SCAN_OPTIONS_V2_SIZE, KX_SCAN_OPTIONS_V1_SIZE, a.sizes);
+	// Older options get first-version entries, that many bytes apart; later ones the stride's.
+	const bool second = optionsSize >= KX_SCAN_OPTIONS_V4_SIZE;
+	const int32_t stride = CodeStride(a.codes);
+	const size_t strideBytes = size_t(std::max<int32_t>(stride, KX_FRAME_CODE_V1_SIZE));
+	const size_t apart = !second ? KX_FRAME_CODE_V1_SIZE : stride == 0 ? sizeof(KXFrameCode) : strideBytes;
+	const int32_t capacity = a.codes == 0xFF ? 0 : a.codes % 16;
+	std::vector<unsigned char> codes(size_t(capacity) * apart);
 	std::vector<uint8_t> codeBytes(codeText.size()); // the bytes get the texts' room
 	KXScanOptions options{};
-	options.size = RecordSize(sizeof options, KX_SCAN_OPTIONS_V2_SIZE, KX_SCAN_OPTIONS_V1_SIZE, a.sizes);
+	options.size = optionsSize;
 	options.flags = a.flags;
 	options.text = a.capacity == 0xFFFF ? nullptr : text.data();
 	options.textCapacity = a.capacity == 0xFFFF ? 0 : a.capacity;
-	options.codes = a.codes == 0xFF ? nullptr : codes.data();
-	options.codeCapacity = static_cast<int32_t>(codes.size());
+	options.codes = a.codes == 0xFF ? nullptr : reinterpret_cast<KXFrameCode*>(codes.data());
+	options.codeCapacity = capacity;
+	options.codeStride = stride;
 	options.codeText = a.codeTextCapacity == 0xFFFF ? nullptr : codeText.data();
 	options.codeTextCapacity = a.codeTextCapacity == 0xFFFF ? 0 : a.codeTextCapacity;
 	options.maxRegions = a.maxRegions;
@@ -209,12 +226,9 @@ void ScanExtended(const ExtendedArgs& a, const uint8_t* frameData, int32_t width
 		return;
 	if (report.codesWritten < 0 || report.codesWritten > options.codeCapacity || report.codeCount < report.codesWritten)
 		abort();
-	// Older options get first-version entries, that many bytes apart.
-	const bool second = options.size >= KX_SCAN_OPTIONS_V4_SIZE;
-	const size_t entry = second ? sizeof(KXFrameCode) : KX_FRAME_CODE_V1_SIZE;
 	for (int i = 0; i < report.codesWritten && options.codes; ++i) {
 		KXFrameCode c{};
-		memcpy(&c, reinterpret_cast<const char*>(codes.data()) + size_t(i) * entry, entry);
+		memcpy(&c, codes.data() + size_t(i) * apart, std::min(apart, sizeof c));
 		if (c.textWritten && (c.textOffset < 0 || int64_t(c.textOffset) + c.textLength > options.codeTextCapacity))
 			abort();
 		if (second && c.bytesWritten &&

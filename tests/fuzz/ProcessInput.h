@@ -14,7 +14,8 @@
 //   with bit 7:  option flags u16, text capacity u16 (0xFFFF: no buffer), a size byte (bits 0-1:
 //                the options record's size, 0 the whole record, 1 a byte short, 2 the second
 //                version's, 3 the first's; bit 2: no options; bits 3-4 the report's size alike;
-//                bit 5: no report), code entries byte (0xFF: none), code text capacity u16
+//                bit 5: no report), code entries byte (0xFF: none; bits 0-3 the count, bits 4-6
+//                the entries' stride, 0 the plain one), code text capacity u16
 //                (0xFFFF: no buffer), maxRegions int8, retryBudgetMs int8, streamId byte,
 //                redetectFrames int8, trackMargin byte (/ 16; 0xFF: not a number)
 //   detector     per head a band: a value byte, its first cell (u16, wrapped to the head) and its
