@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/NetworkTable.h"
 
 #include <opencv2/core.hpp>
@@ -10,7 +11,7 @@
 namespace noMediapipe {
 
 // Labels each region crop with an index into the code type names.
-class CodeClassityCalculator
+class KX_EXPORT CodeClassityCalculator
 {
 public:
 	static constexpr int kInputSide = kx::net::kCodeClassity.input.w;
@@ -28,4 +29,4 @@ int ArgMax(const float* scores, int count);
 
 // Test entry: 0 with "sourceImage is empty!" for no pictures, 1 with the classes copied out, 0 with
 // "classity is empty!" when none came back.
-int TestCodeClassity(std::vector<cv::Mat> images, std::vector<int>& classes);
+KX_EXPORT int TestCodeClassity(std::vector<cv::Mat> images, std::vector<int>& classes);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/NetworkTable.h"
 
 #include <opencv2/core.hpp>
@@ -8,7 +9,7 @@
 namespace noMediapipe {
 
 // Sorts a whole picture into class 0 or 1.
-class GraphClassityCalculator
+class KX_EXPORT GraphClassityCalculator
 {
 public:
 	static constexpr int kInputSide = kx::net::kGraphClassity.input.w;
@@ -22,4 +23,4 @@ public:
 } // namespace noMediapipe
 
 // Test entry: 0 with "sourceImage is empty!" for an empty picture, else runs the classifier and returns 1.
-int TestGraphClassity(cv::Mat& picture);
+KX_EXPORT int TestGraphClassity(cv::Mat& picture);

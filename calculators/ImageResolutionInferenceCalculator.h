@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "foundation/records.h"
 #include "inference/NetworkTable.h"
 
@@ -11,7 +12,7 @@
 namespace noMediapipe {
 
 // Replaces each small region image by the 192 x 192 output of the super-resolution network.
-class ImageResolutionInferenceCalculator
+class KX_EXPORT ImageResolutionInferenceCalculator
 {
 public:
 	static constexpr int kInputSide = kx::net::kSuperResolution.input.w;
@@ -30,7 +31,7 @@ private:
 
 } // namespace noMediapipe
 
-class ImageResolutionTest
+class KX_EXPORT ImageResolutionTest
 {
 public:
 	// Test entry: 1 with the resulting region images, 0 with "inputImage is empty!" for no regions

@@ -8,6 +8,9 @@ function(kx_stage folder)
   cmake_parse_arguments(arg "" "" "BELOW;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(kx_${folder} OBJECT ${sources})
+  # Hidden unless marked KX_EXPORT (include/KXScanCodeExport.h): the library shows its callers the
+  # C functions and the named classes, nothing else.
+  set_target_properties(kx_${folder} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   set(root ${PROJECT_BINARY_DIR}/stages/${folder})
   file(MAKE_DIRECTORY ${root})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)

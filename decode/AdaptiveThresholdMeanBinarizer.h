@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/LazyBinarizer.h"
 
 #include <opencv2/core.hpp>
@@ -9,7 +10,7 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // OpenCV's Gaussian adaptive threshold, with the global histogram for images below 25 pixels a side.
-class AdaptiveThresholdMeanBinarizer : public LazyBinarizer
+class KX_EXPORT AdaptiveThresholdMeanBinarizer : public LazyBinarizer
 {
 public:
 	explicit AdaptiveThresholdMeanBinarizer(Ref<LuminanceSource> source);

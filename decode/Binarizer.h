@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 // The library's settings header declares an enumeration of the same name; it must be read first.
 #include <ZXing/DecodeHints.h>
 
@@ -16,7 +17,7 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // Base of the legacy binarizers: a source, the stored binarization and its inverted copy.
-class Binarizer : public Counted
+class KX_EXPORT Binarizer : public Counted
 {
 public:
 	explicit Binarizer(Ref<LuminanceSource> source);

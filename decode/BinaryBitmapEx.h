@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/Binarizer.h"
 #include "decode/LumImage.h"
 #include "decode/ReaderBitmap.h"
@@ -16,7 +17,7 @@ inline namespace kxdecode {
 // white 255 (flipped for the inverted pass) and read with the library's bool cast, so that the
 // readers see exactly its black pixels. The formats are cut to the matrix symbologies, since a
 // legacy binarizer provides no pattern rows for the linear readers.
-class BinaryBitmapEx : public ReaderBitmap
+class KX_EXPORT BinaryBitmapEx : public ReaderBitmap
 {
 public:
 	BinaryBitmapEx(Ref<Binarizer> binarizer, const ImageView& view);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/Array.h"
 #include "decode/Counted.h"
 
@@ -8,7 +9,7 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // One row of bits, one byte per bit, as handed out by getBlackRow.
-class BitArrayEx : public Counted
+class KX_EXPORT BitArrayEx : public Counted
 {
 public:
 	explicit BitArrayEx(int size);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/Array.h"
 #include "decode/BitArrayEx.h"
 #include "decode/Counted.h"
@@ -10,7 +11,7 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // The legacy binarizers' result: one byte per pixel, nonzero is black, row y at y x width.
-class BitMatrixEx : public Counted
+class KX_EXPORT BitMatrixEx : public Counted
 {
 public:
 	BitMatrixEx(int dimension, ErrorHandler& err_handler);

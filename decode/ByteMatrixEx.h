@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/Array.h"
 #include "decode/Counted.h"
 #include "decode/ErrorHandler.h"
@@ -11,7 +12,7 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // A width x height byte image of the legacy framework.
-class ByteMatrixEx : public Counted
+class KX_EXPORT ByteMatrixEx : public Counted
 {
 public:
 	explicit ByteMatrixEx(int dimension);

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
+
 #include <cstdint>
 
 namespace ZXing {
 inline namespace kxdecode {
 
 // Intrusive use count of the legacy binarizer objects; not atomic, an object graph stays on one thread.
-class Counted
+class KX_EXPORT Counted
 {
 public:
 	static constexpr uint32_t DELETED_MARK = 0xDEADF001u;

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
+
 #include <string>
 
 namespace ZXing {
 inline namespace kxdecode {
 
 // The error record the legacy framework passes last to every operation that can fail.
-class ErrorHandler
+class KX_EXPORT ErrorHandler
 {
 public:
 	ErrorHandler();
@@ -33,7 +35,7 @@ protected:
 	std::string errMsg_;
 };
 
-class NotFoundErrorHandler : public ErrorHandler
+class KX_EXPORT NotFoundErrorHandler : public ErrorHandler
 {
 public:
 	NotFoundErrorHandler() { Init(); }
@@ -44,7 +46,7 @@ public:
 	void Init() override;
 };
 
-class IllegalArgumentErrorHandler : public ErrorHandler
+class KX_EXPORT IllegalArgumentErrorHandler : public ErrorHandler
 {
 public:
 	IllegalArgumentErrorHandler() { Init(); }

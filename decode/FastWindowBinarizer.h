@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/LazyBinarizer.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // Thresholds every 6 x 6 block against the mean of a window of blocks around it, read from a summed-area table.
-class FastWindowBinarizer : public LazyBinarizer
+class KX_EXPORT FastWindowBinarizer : public LazyBinarizer
 {
 public:
 	explicit FastWindowBinarizer(Ref<LuminanceSource> source);

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/Binarizer.h"
 
 namespace ZXing {
 inline namespace kxdecode {
 
 // One threshold for the whole image: the deepest valley between the two peaks of a sampled histogram.
-class GlobalHistogramBinarizerEx : public Binarizer
+class KX_EXPORT GlobalHistogramBinarizerEx : public Binarizer
 {
 public:
 	explicit GlobalHistogramBinarizerEx(Ref<LuminanceSource> source);

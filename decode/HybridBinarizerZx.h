@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/LibraryBinarizerBitmap.h"
 
 namespace ZXing {
@@ -8,7 +9,7 @@ inline namespace kxdecode {
 
 // The library's local-average binarizer (global histogram below 40 pixels a side), which also
 // serves the linear readers, with the layer's block grid logged when it binarizes.
-class HybridBinarizerZx : public LibraryBinarizerBitmap
+class KX_EXPORT HybridBinarizerZx : public LibraryBinarizerBitmap
 {
 public:
 	explicit HybridBinarizerZx(const ImageView& view);

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/LuminanceSource.h"
 
 namespace ZXing {
 inline namespace kxdecode {
 
 // A luminance source over a dense 8-bit gray buffer, of which it keeps its own copy.
-class ImgSource : public LuminanceSource
+class KX_EXPORT ImgSource : public LuminanceSource
 {
 public:
 	// An uncropped source over width x height bytes.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/GlobalHistogramBinarizerEx.h"
 
 namespace ZXing {
@@ -8,7 +9,7 @@ inline namespace kxdecode {
 
 // A binarizer that binarizes once, on the first request of its matrix or of a row, and keeps the
 // result; a subclass says how in binarizeImage.
-class LazyBinarizer : public GlobalHistogramBinarizerEx
+class KX_EXPORT LazyBinarizer : public GlobalHistogramBinarizerEx
 {
 public:
 	using GlobalHistogramBinarizerEx::GlobalHistogramBinarizerEx;

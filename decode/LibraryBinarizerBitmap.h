@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/BinarizerEnum.h"
 #include "decode/LumImage.h"
 #include "decode/ReaderBitmap.h"
@@ -9,7 +10,7 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // A layer binarized by one of the library's own binarizers, read by the library on the layer's gray image.
-class LibraryBinarizerBitmap : public ReaderBitmap
+class KX_EXPORT LibraryBinarizerBitmap : public ReaderBitmap
 {
 public:
 	LibraryBinarizerBitmap(const ImageView& view, HintsBinarizer binarizer);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/LumImage.h"
 
 #include <list>
@@ -10,7 +11,7 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // Layer 0 is the input view; each further layer is the last one box-averaged down by the factor.
-class LumImagePyramid
+class KX_EXPORT LumImagePyramid
 {
 public:
 	// Adds layers while the longer side of the last exceeds threshold (none for threshold <= 0).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/Array.h"
 #include "decode/ByteMatrixEx.h"
 #include "decode/Counted.h"
@@ -12,7 +13,7 @@ namespace ZXing {
 inline namespace kxdecode {
 
 // A gray image as the legacy binarizers read it: rows and the whole matrix of 8-bit luminance.
-class LuminanceSource : public Counted
+class KX_EXPORT LuminanceSource : public Counted
 {
 public:
 	LuminanceSource(int width, int height);

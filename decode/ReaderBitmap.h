@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
+
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ImageView.h>
 #include <ZXing/Result.h>
@@ -11,7 +13,7 @@ inline namespace kxdecode {
 // One binarized image of one pyramid layer as the symbology readers see it, with the inverted flag
 // of the second pass. The installed library reads whole images only, so each bitmap says how its
 // black pixels reach the library's readers.
-class ReaderBitmap
+class KX_EXPORT ReaderBitmap
 {
 public:
 	explicit ReaderBitmap(const ImageView& view) : view_(view) {}

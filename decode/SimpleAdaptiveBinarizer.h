@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "decode/LazyBinarizer.h"
 
 namespace ZXing {
 inline namespace kxdecode {
 
 // Compares every pixel with the mean of a power-of-two window centred on it, from running column sums.
-class SimpleAdaptiveBinarizer : public LazyBinarizer
+class KX_EXPORT SimpleAdaptiveBinarizer : public LazyBinarizer
 {
 public:
 	explicit SimpleAdaptiveBinarizer(Ref<LuminanceSource> source);

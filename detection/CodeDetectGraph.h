@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "foundation/records.h"
 
 #include <opencv2/core.hpp>
@@ -9,7 +10,7 @@
 
 // The detection step of the scanning pipeline: detector input, output decoding, the optional
 // Base64 picture of the first region and the zoom recommendation.
-class CodeDetectGraph
+class KX_EXPORT CodeDetectGraph
 {
 public:
 	// With othersAfterCentre (and centre mode), every other box follows the central one.

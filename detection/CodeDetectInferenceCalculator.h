@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/NetworkTable.h"
 
 #include <opencv2/core.hpp>
 
 // Turns a frame into the detector's 640 x 480 input (scaled into the top-left corner, black
 // elsewhere), runs the detection unit and hands back its 37,800 output values.
-class CodeDetectInferenceCalculator
+class KX_EXPORT CodeDetectInferenceCalculator
 {
 public:
 	static constexpr int kInputWidth = kx::net::kCodeDetect.input.w;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 // Turns the detector's raw output into code regions of the frame, recommends a camera zoom
 // and rectifies skewed QR regions.
 
@@ -10,7 +11,7 @@
 
 #include <vector>
 
-class CodeDetectPostprocesCalculator
+class KX_EXPORT CodeDetectPostprocesCalculator
 {
 public:
 	// Decodes the three heads of output (37,800 floats from new[], released here on every

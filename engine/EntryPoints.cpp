@@ -19,7 +19,7 @@
 #include <mutex>
 
 std::atomic<bool> g_cancelRun{false};
-int32_t gFrameCount = 0;
+KX_EXPORT int32_t gFrameCount = 0;
 
 namespace {
 

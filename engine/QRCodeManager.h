@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "foundation/records.h"
 #include "inference/InferenceUnits.h"
 
@@ -26,7 +27,7 @@ enum class LookResult { Missed, Read, Skipped };
 
 // The engine: owns the four inference units, the adapter wrapper and the detector's working images,
 // and runs the scanning and the whole-image classification pipelines.
-class QRCodeManager : public InferenceUnits
+class KX_EXPORT QRCodeManager : public InferenceUnits
 {
 public:
 	QRCodeManager();
@@ -73,5 +74,5 @@ private:
 	bool Enhance(kx::FrameScan& frame, CodeInfoResult* codeResult, CodePointLocationInfo& location);
 };
 
-extern QRCodeManager g_codeManager;
-extern bool g_StopEngineFlag;
+extern KX_EXPORT QRCodeManager g_codeManager;
+extern KX_EXPORT bool g_StopEngineFlag;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
+
 #include <cstdint>
 #include <string>
 
 // Base64 as MIME writes it: CR LF after every 76 characters of complete groups.
-class CBase64
+class KX_EXPORT CBase64
 {
 public:
 	CBase64() = default;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 // The records that carry one frame through the pipeline and back to the caller.
 
 #include "KXScanCode.h"
@@ -11,7 +12,7 @@
 #include <string>
 
 // Code type names; the index is the class the code classifier produces.
-extern const std::string codeTypeName[6];
+extern KX_EXPORT const std::string codeTypeName[6];
 
 namespace kx {
 constexpr int kCodeTypeCount = 6;

@@ -5,6 +5,8 @@
 #ifndef KX_HOST_PLATFORM_H
 #define KX_HOST_PLATFORM_H
 
+#include "KXScanCodeExport.h"
+
 #include <stddef.h>
 
 #ifdef __cplusplus
@@ -23,21 +25,21 @@ typedef void (*KXLogCallback)(int priority, const char* tag, const char* message
 /* Chooses the sink; path is used by KX_LOG_SINK_FILE only. Returns 0, or -1 when the file
  * cannot be opened (the sink is then unchanged). Without a call the environment variable
  * KX_LOG decides: "stderr", "none" or "file:PATH". */
-int KXLogSetSink(int kind, const char* path);
+KX_EXPORT int KXLogSetSink(int kind, const char* path);
 
 /* Sends every message to cb (null restores standard error). */
-void KXLogSetCallback(KXLogCallback cb, void* user);
+KX_EXPORT void KXLogSetCallback(KXLogCallback cb, void* user);
 
 /* The folder Init looks in for lib64/libPmNNAdapter.so and the model files under etc/KXscanCode,
  * as it would look now: the root KXSetVendorRoot chose, else KX_VENDOR_ROOT when set, else
  * KXScanCode/vendor beside the library ("/odm" on the phone). Writes it zero-terminated when
  * capacity exceeds its length; returns its length. */
-size_t KXGetVendorRoot(char* buffer, size_t capacity);
+KX_EXPORT size_t KXGetVendorRoot(char* buffer, size_t capacity);
 
 /* Chooses that folder for the Init calls that follow (the models already loaded stay until the last
  * DeInit); null or "" goes back to KX_VENDOR_ROOT and the default. The bindings' models-folder
  * setting; the phone's root is fixed. */
-void KXSetVendorRoot(const char* root);
+KX_EXPORT void KXSetVendorRoot(const char* root);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,8 @@
 #ifndef KX_SCAN_CODE_H
 #define KX_SCAN_CODE_H
 
+#include "KXScanCodeExport.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -322,7 +324,7 @@ KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport lay
 
 /* Loads the models; *outHandle receives the engine handle. Returns 0 when all four loaded.
  * Every Init, failed or not, needs its DeInit. */
-int32_t Init(KXScanCodeHandle* outHandle);
+KX_EXPORT int32_t Init(KXScanCodeHandle* outHandle);
 
 /* The largest frames the scanning functions take: more pixels a side, or in all, are refused (-1,
  * "input framebuffer is Err.") before a byte of the frame is read. */
@@ -331,29 +333,32 @@ int32_t Init(KXScanCodeHandle* outHandle);
 
 /* Scans one gray frame of width x height bytes, rows without padding. reserved1 and reserved2
  * must be nonzero. Returns 0 when a code region was found, -1 otherwise. locationInfo may be null. */
-int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,
-                int32_t reserved2, CodeInfoResult* codeResult, PointLocationInfo* locationInfo);
+KX_EXPORT int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
+                          int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
+                          PointLocationInfo* locationInfo);
 
 /* Classifies a whole gray picture into class 0 or 1; pictureInfo may be null. Returns 0 after
  * writing *classResult, -1 otherwise. */
-int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
-                             int32_t reserved1, int32_t reserved2, int32_t* classResult, Beta1thInfo* pictureInfo);
+KX_EXPORT int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width,
+                                       int32_t height, int32_t reserved1, int32_t reserved2, int32_t* classResult,
+                                       Beta1thInfo* pictureInfo);
 
 /* Process with more than the fixed steps. With options null or all its flags clear it is Process,
  * byte for byte in both records; options->text, when given, then still receives the full text.
  * The same handle, argument and lock rules as Process, and the same return values. options and
  * report may be null; a size smaller than the first version's record is refused (-1), and so are
  * the options' settings their comments call refused. */
-int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
-                        int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
-                        PointLocationInfo* locationInfo, const KXScanOptions* options, KXScanReport* report);
+KX_EXPORT int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
+                                  int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
+                                  PointLocationInfo* locationInfo, const KXScanOptions* options,
+                                  KXScanReport* report);
 
 /* Removes a user; the last one unloads the models. With no user left (a DeInit without its
  * Init) it returns -1 and changes nothing. */
-int32_t DeInit(KXScanCodeHandle handle);
+KX_EXPORT int32_t DeInit(KXScanCodeHandle handle);
 
 /* When the library was built; valid for the life of the library. */
-const char* GetCompileTime(void);
+KX_EXPORT const char* GetCompileTime(void);
 
 #ifdef __cplusplus
 }
@@ -364,13 +369,13 @@ const char* GetCompileTime(void);
  * looks. It stays in effect until cleared. */
 #ifdef __cplusplus
 #include <atomic>
-extern std::atomic<bool> g_cancelRun;
+extern KX_EXPORT std::atomic<bool> g_cancelRun;
 static_assert(sizeof(std::atomic<bool>) == 1, "the cancel flag is one byte");
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L && !defined(__STDC_NO_ATOMICS__)
-extern _Atomic _Bool g_cancelRun;
+extern KX_EXPORT _Atomic _Bool g_cancelRun;
 #else
 /* C99 has no atomics: the same byte, stored and loaded plainly. */
-extern volatile _Bool g_cancelRun;
+extern KX_EXPORT volatile _Bool g_cancelRun;
 KX_STATIC_ASSERT(sizeof(g_cancelRun) == 1, "the cancel flag is one byte");
 #endif
 

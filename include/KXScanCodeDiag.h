@@ -3,6 +3,8 @@
 #ifndef KX_SCAN_CODE_DIAG_H
 #define KX_SCAN_CODE_DIAG_H
 
+#include "KXScanCodeExport.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -25,7 +27,7 @@ typedef struct KXRegionInfo {
 typedef void (*KXRegionHook)(const KXRegionInfo* region, void* user);
 
 /* Calls hook for every region of every later Process call, on the calling thread; null removes it. */
-void KXSetRegionHook(KXRegionHook hook, void* user);
+KX_EXPORT void KXSetRegionHook(KXRegionHook hook, void* user);
 
 #ifdef __cplusplus
 }

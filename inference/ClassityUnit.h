@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/NpuNetwork.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 // the code classification unit, a 96 x 96 crop in and six class scores out, and the image
 // classification unit, a 224 x 224 picture in and two class scores out; inputs 0..1.
 template <ModelType Type>
-class ClassityBase
+class KX_EXPORT ClassityBase
 {
 public:
 	virtual ~ClassityBase();
@@ -21,7 +22,7 @@ public:
 };
 
 template <ModelType Type>
-class ClassityNpu : public ClassityBase<Type>
+class KX_EXPORT ClassityNpu : public ClassityBase<Type>
 {
 public:
 	ClassityNpu();
@@ -51,7 +52,7 @@ extern template class ClassityBase<GRAPH_CLASSITY>;
 extern template class ClassityNpu<GRAPH_CLASSITY>;
 
 // A new, unloaded code classification unit owned by the caller; null when it cannot be created.
-CodeClassityBase* GetCodeClassityBase();
+KX_EXPORT CodeClassityBase* GetCodeClassityBase();
 
 // A new, unloaded image classification unit owned by the caller; null when it cannot be created.
-GraphClassityBase* GetGraphClassityBase();
+KX_EXPORT GraphClassityBase* GetGraphClassityBase();

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/NpuNetwork.h"
 
 #include <cstdint>
 
 // The code detection unit: 640 x 480 pixel values in, the three dequantized heads out.
-class CodeDetectbase
+class KX_EXPORT CodeDetectbase
 {
 public:
 	virtual ~CodeDetectbase();
@@ -21,7 +22,7 @@ public:
 	int32_t DoCodeDetect(Network& network, float* input, float* output, int32_t count);
 };
 
-class CodeDetectNpu : public CodeDetectbase
+class KX_EXPORT CodeDetectNpu : public CodeDetectbase
 {
 public:
 	CodeDetectNpu();
@@ -40,4 +41,4 @@ private:
 };
 
 // A new, unloaded detection unit owned by the caller; null when it cannot be created.
-CodeDetectbase* GetCodeDetect();
+KX_EXPORT CodeDetectbase* GetCodeDetect();

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/NpuNetwork.h"
 
 #include <cstdint>
 
 // The super-resolution unit: a 96 x 96 region of pixel values in, its 192 x 192 enlargement out.
-class ImageResolutionBase
+class KX_EXPORT ImageResolutionBase
 {
 public:
 	virtual int32_t Init();
@@ -23,7 +24,7 @@ public:
 	int32_t ImageResolutionInference(Network& network, const float* input, uint8_t* output, int32_t count);
 };
 
-class ImageResolutionNpu : public ImageResolutionBase
+class KX_EXPORT ImageResolutionNpu : public ImageResolutionBase
 {
 public:
 	ImageResolutionNpu();
@@ -41,4 +42,4 @@ private:
 };
 
 // A new, unloaded super-resolution unit owned by the caller; null when it cannot be created.
-ImageResolutionBase* GetImageResolutionBase();
+KX_EXPORT ImageResolutionBase* GetImageResolutionBase();

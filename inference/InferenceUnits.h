@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/ClassityUnit.h"
 
 #include <opencv2/core.hpp>
@@ -13,7 +14,7 @@ class ImageResolutionBase;
 // What the engine lends the calculators of the stages above it: the four inference units and the
 // detector's working images. The engine instance is this object; calculators reach it through
 // EngineUnits(), which the engine defines, so no stage has to include the engine.
-class InferenceUnits
+class KX_EXPORT InferenceUnits
 {
 public:
 	InferenceUnits(const InferenceUnits&) = delete;

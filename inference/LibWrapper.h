@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "foundation/Log.h"
 
 #include <map>
@@ -12,7 +13,7 @@ namespace pm {
 
 // The vendor adapter library, opened on first use; resolved addresses are cached by name,
 // misses included, so each run costs map lookups and no loader calls.
-class LibWrapper
+class KX_EXPORT LibWrapper
 {
 public:
 	explicit LibWrapper(const char* libName) : mLibName(libName) {}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/Network.h"
 
 #include <map>
@@ -42,4 +43,4 @@ struct ModelTask
 };
 
 // Kept for the library's exported interface; nothing fills or reads it.
-extern std::map<ModelType, ModelTask> gModelTasks;
+extern KX_EXPORT std::map<ModelType, ModelTask> gModelTasks;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/NetLock.h"
 
 #include <array>
@@ -34,7 +35,7 @@ struct NetWorkBuffer
 };
 
 // A loaded model and what it takes to run it. Every operation has a harmless default.
-class Network
+class KX_EXPORT Network
 {
 public:
 	Network() = default;

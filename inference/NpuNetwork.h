@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "KXScanCodeExport.h"
 #include "inference/LibWrapper.h"
 #include "inference/NNAdapter.h"
 #include "inference/Network.h"
@@ -14,7 +15,7 @@ int32_t LoadNpuModel(NpuNetwork& network);
 
 // A network on the vendor adapter: owns the model manager, the tensors and the float staging
 // buffer of the input. Destruction releases the staging buffer but nothing held in the adapter.
-class NpuNetwork : public Network
+class KX_EXPORT NpuNetwork : public Network
 {
 public:
 	NpuNetwork() = default;
