@@ -2,9 +2,17 @@
 #include "inference/ClassifierRun.h"
 
 #include "foundation/Log.h"
-#include "foundation/Timing.h"
 #include "inference/TensorConvert.h"
-#include "platform/SecureCopy.h"
+#include "inference/UnitRun.h"
+
+namespace {
+
+// Both classifiers run with the same texts.
+constexpr UnitRunTexts kRunTexts = {{kx::platform::LOG_ERROR, "fail to get inputbuffer"}, "clarity score time", true,
+                                    {kx::platform::LOG_ERROR, "run model fail"},
+                                    {kx::platform::LOG_ERROR, "fail to get outputscore"}};
+
+} // namespace
 
 int32_t ClassifierLoadModel(NpuNetwork& network, bool loaded, const ClassifierModel& model)
 {
@@ -38,28 +46,12 @@ int32_t ClassifierProcess(NpuNetwork& network, bool loaded, float* input, float*
 
 int32_t ClassifierInference(Network& network, float* input, float* output, int32_t count, const ClassifierModel& model)
 {
-	float* staging = network.GetInputBuffer(0);
-	if (!staging) {
-		KX_LOGE("fail to get inputbuffer");
-		return -1;
-	}
-	if (kx::memcpy_s(staging, model.inputBytes, input, model.inputBytes) != 0) {
-		KX_LOGE("memcpy_s FAIL");
-		return -1;
-	}
-	kx::TimeStamp start = kx::Now();
-	int32_t result = network.RunModel();
-	KX_LOGD("run model ret: %d", result);
-	kx::LogStepTime("clarity score time", start);
-	if (result != 0) {
-		KX_LOGE("run model fail");
+	int32_t result = FeedAndRun(network, input, model.inputBytes, kRunTexts);
+	if (result != 0)
 		return result;
-	}
-	const uint8_t* scores = network.GetOutputUint8Buffer(0, nullptr);
-	if (!scores) {
-		KX_LOGE("fail to get outputscore");
+	const uint8_t* scores = FetchOutput(network, 0, kRunTexts);
+	if (!scores)
 		return -1;
-	}
 	if (model.logScores) {
 		KX_LOGD("outputscore 0 is %d", scores[0]);
 		KX_LOGD("outputscore 1 is %d", scores[1]);

@@ -4,6 +4,7 @@
 #include "foundation/Timing.h"
 #include "inference/NetworkTable.h"
 #include "inference/TensorConvert.h"
+#include "inference/UnitRun.h"
 #include "platform/SecureCopy.h"
 
 #include <vector>
@@ -13,6 +14,10 @@ namespace {
 constexpr const kx::net::Geometry& kNet = kx::net::kCodeDetect;
 constexpr size_t kInputBytes = size_t(kNet.input.Elements()) * sizeof(float);
 constexpr int64_t kOutputValues = kNet.OutputElements();
+// The copy into the input buffer checks the buffer itself.
+constexpr UnitRunTexts kRunTexts = {{kx::platform::LOG_ERROR, nullptr}, "run code detect model time", false,
+                                    {kx::platform::LOG_ERROR, "run code detect model fail"},
+                                    {kx::platform::LOG_INFO, "confOutputBuffer get nullptr"}};
 
 } // namespace
 
@@ -48,26 +53,15 @@ int32_t CodeDetectbase::DoCodeDetect(Network& network, float* input, float* outp
 	TensorShape outputShapes[3] = {};
 	network.GetInputOutputShape(inputShapes, outputShapes, inputLayers, outputLayers);
 
-	if (kx::memcpy_s(network.GetInputBuffer(0), kInputBytes, input, kInputBytes) != 0) {
-		KX_LOGE("memcpy_s FAIL");
-		return -1;
-	}
-	kx::TimeStamp start = kx::Now();
-	int32_t result = network.RunModel();
-	kx::LogStepTime("run code detect model time", start);
-	KX_LOGD("run model ret: %d", result);
-	if (result != 0) {
-		KX_LOGE("run code detect model fail");
+	int32_t result = FeedAndRun(network, input, kInputBytes, kRunTexts);
+	if (result != 0)
 		return result;
-	}
 
 	int64_t written = 0;
 	for (int32_t j = 0; j < outputLayers && j < 3; ++j) {
-		const uint8_t* bytes = network.GetOutputUint8Buffer(j, nullptr);
-		if (!bytes) {
-			KX_LOGI("confOutputBuffer get nullptr");
+		const uint8_t* bytes = FetchOutput(network, j, kRunTexts);
+		if (!bytes)
 			return -1;
-		}
 		int64_t n = ShapeElements(outputShapes[j]);
 		// The caller's buffer holds the three heads of the registered model and no more.
 		if (n < 0 || written + n > kOutputValues) {

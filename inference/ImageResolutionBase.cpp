@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inference/ImageResolutionBase.h"
 
-#include "foundation/Timing.h"
+#include "foundation/Log.h"
 #include "inference/NetworkTable.h"
 #include "inference/TensorConvert.h"
 #include "inference/UnitLoader.h"
-#include "platform/SecureCopy.h"
+#include "inference/UnitRun.h"
 
 #include <new>
 
@@ -16,15 +16,26 @@ constexpr size_t kInputBytes = size_t(kNet.input.Elements()) * sizeof(float);
 constexpr int32_t kOutputSide = kNet.outputs[0].h;
 constexpr float kScale = kNet.outputs[0].scale;
 
-constexpr UnitLoadTexts kLoadTexts = {"Load ImageResolution NPU models", true, "Load ImageResolutionNpu model",
+using kx::platform::LOG_DEBUG;
+using kx::platform::LOG_ERROR;
+using kx::platform::LOG_INFO;
+
+constexpr UnitLoadTexts kLoadTexts = {{LOG_INFO, "Load ImageResolution NPU models"}, "Load ImageResolutionNpu model",
                                       "load ImageResolutionNpu model failed, ret: %d", "ImageResolutionNpu SetupModel fail",
                                       101};
-constexpr UnitLoadTexts kOnDemandFloatTexts = {"Load ImageResolutionNpu models", false, "Load ImageResolutionNpu model",
+constexpr UnitLoadTexts kOnDemandFloatTexts = {{LOG_DEBUG, "Load ImageResolutionNpu models"},
+                                               "Load ImageResolutionNpu model",
                                                "load ImageResolutionNpu model failed, ret: %d",
                                                "ImageResolutionNpu SetupModel fail", -1};
-constexpr UnitLoadTexts kOnDemandByteTexts = {"Load ImageResolution NPU models", true, "Load ImageResolutionNpu model",
-                                              "load ImageResolutionNpu failed, ret: %d", "ImageResolutionNpu SetupModel fail",
-                                              101};
+constexpr UnitLoadTexts kOnDemandByteTexts = {{LOG_INFO, "Load ImageResolution NPU models"},
+                                              "Load ImageResolutionNpu model", "load ImageResolutionNpu failed, ret: %d",
+                                              "ImageResolutionNpu SetupModel fail", 101};
+// The float output and the byte output are run with texts of their own.
+constexpr UnitRunTexts kFloatRunTexts = {{LOG_ERROR, "fail to get inputbuffer"}, "image resolution time", false,
+                                         {LOG_ERROR, "run db model fail"}, {LOG_ERROR, "Int8ToFP32 Received a nullptr"}};
+constexpr UnitRunTexts kByteRunTexts = {{LOG_DEBUG, "fail to get inputbuffer"}, "ocrTime detection model run time:", true,
+                                        {LOG_DEBUG, "run db model fail"},
+                                        {LOG_INFO, "Text detct confOutputBuffer get nullptr"}};
 
 } // namespace
 
@@ -54,28 +65,12 @@ ImageResolutionBase::~ImageResolutionBase() = default;
 
 int32_t ImageResolutionBase::ImageResolutionInference(Network& network, float* input, float* output, int32_t)
 {
-	float* staging = network.GetInputBuffer(0);
-	if (!staging) {
-		KX_LOGE("fail to get inputbuffer");
-		return -1;
-	}
-	if (kx::memcpy_s(staging, kInputBytes, input, kInputBytes) != 0) {
-		KX_LOGE("memcpy_s FAIL");
-		return -1;
-	}
-	kx::TimeStamp start = kx::Now();
-	int32_t result = network.RunModel();
-	kx::LogStepTime("image resolution time", start);
-	KX_LOGD("run model ret: %d", result);
-	if (result != 0) {
-		KX_LOGE("run db model fail");
+	int32_t result = FeedAndRun(network, input, kInputBytes, kFloatRunTexts);
+	if (result != 0)
 		return result;
-	}
-	const uint8_t* bytes = network.GetOutputUint8Buffer(0, nullptr);
-	if (!bytes) {
-		KX_LOGE("Int8ToFP32 Received a nullptr");
+	const uint8_t* bytes = FetchOutput(network, 0, kFloatRunTexts);
+	if (!bytes)
 		return -1;
-	}
 	Uint8ToFP32(kOutputSide, kOutputSide, 1, bytes, output, kNet.outputs[0].offset, kScale);
 	return 0;
 }
@@ -83,28 +78,12 @@ int32_t ImageResolutionBase::ImageResolutionInference(Network& network, float* i
 int32_t ImageResolutionBase::ImageResolutionInference(Network& network, const float* input, uint8_t* output, int32_t)
 {
 	KX_LOGI("ImageResolutionInference uint");
-	float* staging = network.GetInputBuffer(0);
-	if (!staging) {
-		KX_LOGD("fail to get inputbuffer");
-		return -1;
-	}
-	if (kx::memcpy_s(staging, kInputBytes, input, kInputBytes) != 0) {
-		KX_LOGE("memcpy_s FAIL");
-		return -1;
-	}
-	kx::TimeStamp start = kx::Now();
-	int32_t result = network.RunModel();
-	KX_LOGD("run model ret: %d", result);
-	kx::LogStepTime("ocrTime detection model run time:", start);
-	if (result != 0) {
-		KX_LOGD("run db model fail");
+	int32_t result = FeedAndRun(network, input, kInputBytes, kByteRunTexts);
+	if (result != 0)
 		return result;
-	}
-	const uint8_t* bytes = network.GetOutputUint8Buffer(0, nullptr);
-	if (!bytes) {
-		KX_LOGI("Text detct confOutputBuffer get nullptr");
+	const uint8_t* bytes = FetchOutput(network, 0, kByteRunTexts);
+	if (!bytes)
 		return -1;
-	}
 	Uint8NhwcToNchw(kOutputSide, kOutputSide, 1, bytes, output);
 	return 0;
 }

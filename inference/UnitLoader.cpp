@@ -6,10 +6,7 @@
 
 int32_t LoadAndSetUp(NpuNetwork& network, const UnitLoadTexts& texts)
 {
-	if (texts.loadMessageIsInfo)
-		KX_LOGI("%s", texts.loadMessage);
-	else
-		KX_LOGD("%s", texts.loadMessage);
+	LogUnitMessage(texts.loadMessage);
 	kx::TimeStamp start = kx::Now();
 	int32_t result = LoadNpuModel(network);
 	kx::LogStepTime(texts.timingLabel, start);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The decode messages are debug messages, and the library fixes its debug gate when it loads. So
-// before any test runs, this program restarts itself once with the properties that open the gate.
+// For tests of debug messages: the library fixes its debug gate when it loads, so a test program
+// that links this restarts itself once, before any test runs, with the properties that open it.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +16,7 @@ bool RestartWithOpenGate()
 {
 	if (getenv("KX_PROPERTIES_FILE"))
 		return false;
-	setenv("KX_PROPERTIES_FILE", KX_TEST_SOURCE_DIR "/debug.properties", 1);
+	setenv("KX_PROPERTIES_FILE", KX_TEST_SUPPORT_DIR "/debug.properties", 1);
 
 	std::ifstream in("/proc/self/cmdline", std::ios::binary);
 	std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
