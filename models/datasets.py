@@ -134,12 +134,10 @@ def _small_camera(rng, small):
 	blurred, noisy and compressed."""
 	if rng.random() < 0.5:
 		return synth.camera_effects(rng, small)
-	small = cv2.GaussianBlur(small, (0, 0), rng.uniform(0.3, 1.3))
-	small = small + rng.normal(0, rng.uniform(0.0, 0.03), small.shape).astype(np.float32)
-	small = np.clip(small * 255, 0, 255).astype(np.uint8)
+	small = synth.add_noise(rng, synth.blur(rng, small, (0.3, 1.3)), (0.0, 0.03))
+	small = synth.to_bytes(small)
 	if rng.random() < 0.5:
-		ok, enc = cv2.imencode(".jpg", small, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(30, 95))])
-		small = cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
+		small = synth.jpeg(rng, small, (30, 95))
 	return small
 
 

@@ -178,35 +178,64 @@ def place_symbol(rng, img, sym, outline, center, side, angle=None, persp=None, t
 	return pts, mask
 
 
+# The camera degradations the generators share, each with its caller's ranges (the ranges and the
+# order of the draws are what the existing sets were made with).
+def blur(rng, img, sigmas):
+	return cv2.GaussianBlur(img, (0, 0), rng.uniform(*sigmas))
+
+
+def motion_blur(rng, img, n, weight=1.0):
+	"""A line of n pixels at a random angle; weight, the line's value before the kernel is
+	normalised, changes its last bits only."""
+	kern = np.zeros((n, n), np.float32)
+	kern[n // 2, :] = weight
+	rot = cv2.getRotationMatrix2D((n / 2 - 0.5, n / 2 - 0.5), rng.uniform(0, 180), 1.0)
+	kern = cv2.warpAffine(kern, rot, (n, n))
+	return cv2.filter2D(img, -1, kern / max(kern.sum(), 1e-6))
+
+
+def bright_spot(rng, img, radii, strengths):
+	"""A lamp, a window or glare: a Gaussian spot of radius a share of the shorter side."""
+	h, w = img.shape
+	yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+	cx, cy, r = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(*radii) * min(h, w)
+	return img + rng.uniform(*strengths) * np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * r * r))
+
+
+def add_noise(rng, img, sigmas):
+	return img + rng.normal(0, rng.uniform(*sigmas), img.shape).astype(np.float32)
+
+
+def to_bytes(img):
+	return np.clip(img * 255.0, 0, 255).astype(np.uint8)
+
+
+def jpeg(rng, img, qualities):
+	ok, enc = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(*qualities))])
+	return cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
+
+
 def camera_effects(rng, img):
 	h, w = img.shape
 	if rng.random() < 0.6:  # uneven light
 		light = 0.5 + smooth_noise(rng, h, w, max(8, min(h, w) // 3)) * rng.uniform(0.3, 1.0)
 		img = img * light
 	if rng.random() < 0.15:  # glare
-		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
-		cx, cy, r = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(0.05, 0.4) * min(h, w)
-		img = img + rng.uniform(0.3, 1.0) * np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * r * r))
+		img = bright_spot(rng, img, (0.05, 0.4), (0.3, 1.0))
 	if rng.random() < 0.25:  # low contrast overall
 		m = rng.uniform(0.2, 0.8)
 		img = m + (img - m) * rng.uniform(0.4, 0.8)
 	u = rng.random()
 	if u < 0.35:
-		sigma = rng.uniform(0.3, 2.0)
-		img = cv2.GaussianBlur(img, (0, 0), sigma)
-	elif u < 0.45:  # motion blur
+		img = blur(rng, img, (0.3, 2.0))
+	elif u < 0.45:
 		n = int(rng.integers(3, 9))
-		kern = np.zeros((n, n), np.float32)
-		kern[n // 2, :] = 1.0 / n
-		rot = cv2.getRotationMatrix2D((n / 2 - 0.5, n / 2 - 0.5), rng.uniform(0, 180), 1.0)
-		kern = cv2.warpAffine(kern, rot, (n, n))
-		img = cv2.filter2D(img, -1, kern / max(kern.sum(), 1e-6))
+		img = motion_blur(rng, img, n, 1.0 / n)
 	if rng.random() < 0.5:
-		img = img + rng.normal(0, rng.uniform(0.005, 0.05), img.shape).astype(np.float32)
-	img = np.clip(img * 255.0, 0, 255).astype(np.uint8)
+		img = add_noise(rng, img, (0.005, 0.05))
+	img = to_bytes(img)
 	if rng.random() < 0.4:
-		ok, enc = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(20, 90))])
-		img = cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
+		img = jpeg(rng, img, (20, 90))
 	return img
 
 
@@ -249,9 +278,7 @@ def camera_model(rng, img, pitch=None, gain=None, defocus=None, read_noise=None,
 		r2 = ((xx - w / 2) ** 2 + (yy - h / 2) ** 2) / (0.25 * (w * w + h * h))
 		lin = lin * (1 - rng.uniform(0.2, 0.6) * r2)
 	if rng.random() < 0.15:  # a lamp or window in view
-		yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
-		cx, cy, r = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(0.05, 0.3) * min(h, w)
-		lin = lin + rng.uniform(0.2, 2.0) * np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * r * r))
+		lin = bright_spot(rng, lin, (0.05, 0.3), (0.2, 2.0))
 	# Optics: defocus as a share of the module pitch, motion blur of a hand.
 	frac = rng.uniform(0, 0.6) if defocus is None else defocus
 	sigma = frac * (pitch if pitch else rng.uniform(1.5, 4.0))
@@ -259,12 +286,7 @@ def camera_model(rng, img, pitch=None, gain=None, defocus=None, read_noise=None,
 		lin = cv2.GaussianBlur(lin, (0, 0), sigma)
 	length = (rng.uniform(2, 8) if rng.random() < 0.2 else 0.0) if motion is None else motion
 	if length >= 1.5:
-		n = int(np.ceil(length)) | 1
-		kern = np.zeros((n, n), np.float32)
-		kern[n // 2, :] = 1.0
-		rot = cv2.getRotationMatrix2D((n / 2 - 0.5, n / 2 - 0.5), rng.uniform(0, 180), 1.0)
-		kern = cv2.warpAffine(kern, rot, (n, n))
-		lin = cv2.filter2D(lin, -1, kern / max(kern.sum(), 1e-6))
+		lin = motion_blur(rng, lin, int(np.ceil(length)) | 1)
 	# Sensor: exposure gain (log-uniform), shot noise growing with the signal, read noise.
 	g = float(np.exp(rng.uniform(np.log(0.08), np.log(1.2)))) if gain is None else gain
 	sig = lin * g
@@ -279,8 +301,7 @@ def camera_model(rng, img, pitch=None, gain=None, defocus=None, read_noise=None,
 		gamma = 1.0 if rng.random() < 0.5 else rng.uniform(1.2, 2.2)
 	out = np.clip(np.power(out, 1.0 / gamma) * 255.0 + rng.uniform(0, 1, (h, w)), 0, 255).astype(np.uint8)
 	if rng.random() < 0.4:
-		ok, enc = cv2.imencode(".jpg", out, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(50, 95))])
-		out = cv2.imdecode(enc, cv2.IMREAD_GRAYSCALE)
+		out = jpeg(rng, out, (50, 95))
 	return out
 
 
