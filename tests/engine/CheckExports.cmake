@@ -32,7 +32,8 @@ foreach(symbol IN LISTS symbols)
   set(kind ${CMAKE_MATCH_1})
   set(name "${CMAKE_MATCH_2}")
   set(symbol "${kind} ${name}")
-  if(name MATCHES "^(__bss_start|_edata|_end)$")
+  # The linker's markers, and AddressSanitizer's one-definition markers of exported data.
+  if(name MATCHES "^(__bss_start|_edata|_end)$" OR name MATCHES "^__odr_asan[._]")
     continue()
   endif()
   # Weak copies of the standard library's templates: the compiler gives them default visibility.
