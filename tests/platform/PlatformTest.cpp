@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -106,7 +107,8 @@ TEST(Platform, VendorRoot)
 		EXPECT_EQ(kx::platform::VendorPath("/lib64/libPmNNAdapter.so"), "/tmp/vendor-x/lib64/libPmNNAdapter.so");
 	}
 	ScopedEnv empty("KX_VENDOR_ROOT", "");
-	EXPECT_EQ(kx::platform::VendorRoot(), KX_VENDOR_ROOT_DEFAULT_FOR_TESTS);
+	// Beside the program, named as it was started (a relative path when it was started so).
+	EXPECT_EQ(std::filesystem::absolute(kx::platform::VendorRoot()).string(), KX_VENDOR_ROOT_DEFAULT_FOR_TESTS);
 }
 
 // A host program's choice holds over the environment until it is taken back.
@@ -141,5 +143,5 @@ TEST(Platform, VendorRootThroughTheHostHeader)
 	ScopedEnv unset("KX_VENDOR_ROOT", "");
 	std::string root(KXGetVendorRoot(nullptr, 0) + 1, '\0');
 	KXGetVendorRoot(root.data(), root.size());
-	EXPECT_EQ(root.c_str(), std::string(KX_VENDOR_ROOT_DEFAULT_FOR_TESTS));
+	EXPECT_EQ(std::filesystem::absolute(root.c_str()).string(), KX_VENDOR_ROOT_DEFAULT_FOR_TESTS);
 }

@@ -22,6 +22,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST(ToolsParts, InitFailureNamesTheRootAndWhatIsMissing)
 	setenv("KX_VENDOR_ROOT", root.file("absent").c_str(), 1);
 	EXPECT_EQ(DescribeInitFailure(-4, "", "x"), "Init returned -4 with the vendor root " + root.file("absent") + ": no such folder");
 	unsetenv("KX_VENDOR_ROOT");
-	EXPECT_EQ(CurrentVendorRoot(), std::string(KX_LINKED_VENDOR_ROOT));
+	EXPECT_EQ(std::filesystem::absolute(CurrentVendorRoot()).string(), KX_LINKED_VENDOR_ROOT);
 }
 
 TEST(ToolsParts, LocationTextGivesTheRegion)
