@@ -32,8 +32,10 @@ foreach(symbol IN LISTS symbols)
   set(kind ${CMAKE_MATCH_1})
   set(name "${CMAKE_MATCH_2}")
   set(symbol "${kind} ${name}")
-  # The linker's markers, and AddressSanitizer's one-definition markers of exported data.
-  if(name MATCHES "^(__bss_start|_edata|_end)$" OR name MATCHES "^__odr_asan[._]")
+  # The linker's markers (the arm64 linker adds its own spellings of the bss bounds), and
+  # AddressSanitizer's one-definition markers of exported data.
+  if(name MATCHES "^(__bss_start|_edata|_end|__bss_start__|__bss_end__|_bss_end__|__end__)$" OR
+     name MATCHES "^__odr_asan[._]")
     continue()
   endif()
   # Weak copies of the standard library's templates: the compiler gives them default visibility.
