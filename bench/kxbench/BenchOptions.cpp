@@ -88,7 +88,8 @@ Options:
                     other-codes, fast-qr, all (the three), every-code, large-codes, hard-cases
   --max-regions N   engine-ext's limit on the regions decoded in a frame (default 8)
   --retry-budget MS engine-ext's time for the retries of the regions after the first
-                    (default 30; negative: none)
+                    (default 30; negative: none; unlimited: every retry, so that the counts
+                    do not depend on the machine's speed, as comparisons of two runs need)
   --verbose         show the engine's log
   -h, --help        this text
 )";
@@ -132,8 +133,11 @@ BenchOptions ParseBenchOptions(int argc, char** argv)
 				return o;
 			}
 		} else if (!std::strcmp(a, "--retry-budget") && hasValue) {
-			if (!ParseInt(argv[++i], o.ext.retryBudgetMs) || o.ext.retryBudgetMs == 0) {
-				o.error = std::string("--retry-budget wants milliseconds, not zero, not ") + argv[i];
+			const char* value = argv[++i];
+			if (!std::strcmp(value, "unlimited"))
+				o.ext.retryBudgetMs = KX_RETRY_BUDGET_UNLIMITED;
+			else if (!ParseInt(value, o.ext.retryBudgetMs) || o.ext.retryBudgetMs == 0) {
+				o.error = std::string("--retry-budget wants milliseconds or unlimited, not zero, not ") + value;
 				return o;
 			}
 		} else {

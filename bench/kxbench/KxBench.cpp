@@ -69,6 +69,7 @@ std::vector<Sample> ReadAll(const std::vector<std::unique_ptr<Reader>>& readers,
 			progress.show(static_cast<int>(i), static_cast<int>(photos.size()), reader->name() + " " + p.set + "/" + p.file);
 			const double ms = TimedRead(*reader, p, results);
 			samples.push_back(ScoreReading(p, reader->name(), results, reader->aborted(), ms));
+			samples.back().regions = reader->regions();
 		}
 	}
 	return samples;

@@ -126,6 +126,7 @@ std::vector<uint8_t> EightBitOutputs(const char* backend)
 {
 	std::vector<uint8_t> all;
 	kxtest::ScopedBackend use(backend);
+	kxtest::ScopedEightBit every("all"); // also where a backend runs the float graph by default
 	for (const kx::net::Geometry* net : kx::net::kNetworks) {
 		LoadedSession s(*net, kxtest::EightBitBytes(*net));
 		EXPECT_TRUE(s.ok()) << backend << " " << net->modelName;
