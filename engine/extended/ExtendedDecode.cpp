@@ -100,14 +100,15 @@ bool Undoable(cv::Point2f blur)
 
 RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const ScanRequest& request)
 {
-	ZXing::DecodeHints hints;
+	ZXing::DecodeHints hints, first;
 	int32_t step = KX_STEP_NONE;
 	if (!HintsFor(region.codeType, request, hints, step))
 		return RegionRead();
 	RegionRead read;
 	read.step = step;
 	DecodedText text;
-	read.fromRegionImage = DecodeRegionImage(region.image, hints, text);
+	read.fromRegionImage = (FirstHintsFor(region.codeType, request, first) && DecodeRegionImage(region.image, first, text)) ||
+	                       DecodeRegionImage(region.image, hints, text);
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
 	const bool recover = request.has(KX_SCAN_RECOVER);
