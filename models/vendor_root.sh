@@ -14,3 +14,23 @@ vendor_root() {
 	done
 	echo "$dir"
 }
+
+# float_root DIR: DIR becomes a vendor root with the build's adapter and, for each shipped 8-bit
+# file, the float file it was made from (manifest.json's float_reference: the file as the commit
+# shipped it, its SHA-256 checked), the shipped file itself where it is float; prints DIR.
+float_root() {
+	dir=$(vendor_root "$1")
+	/usr/bin/python3 - "$dir/etc/KXscanCode" <<'PY'
+import hashlib, json, subprocess, sys
+for name, entry in json.load(open("models/manifest.json"))["files"].items():
+	ref = entry.get("float_reference")
+	if not ref:
+		continue
+	data = subprocess.run(["git", "show", "%s:models/%s" % (ref["commit"], name)], check=True,
+	                      capture_output=True).stdout
+	if hashlib.sha256(data).hexdigest() != ref["sha256"]:
+		sys.exit("float_root: %s at %s is not the recorded float file" % (name, ref["commit"]))
+	open("%s/%s" % (sys.argv[1], name), "wb").write(data)
+PY
+	echo "$dir"
+}
