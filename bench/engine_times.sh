@@ -16,7 +16,7 @@ rm -f "$out"/round-*.csv
 [ -f build/camera/truth.json ] || /usr/bin/python3 models/camera_bench.py build/camera > "$out/camera.log" 2>&1
 root=
 [ $# -ge 3 ] && root="KX_VENDOR_ROOT=$(cd "$3" && pwd)"
-kx="build/tools/kxbench --readers engine,engine-ext,zxing"
+kx="build/bench/kxbench/kxbench --readers engine,engine-ext,zxing"
 for r in $(seq 1 "$rounds"); do
 	env $root KX_ADAPTER_THREADS=1 KX_LOG=none taskset -c "$cpu" $kx --frame 1280x720 \
 		--csv "$out/round-$r-framed.csv" ../shared/testdata/photos > /dev/null 2>&1

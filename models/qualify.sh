@@ -30,7 +30,7 @@ cpu() {
 # bench NAME ROOT: the four benches of one root, side by side.
 bench() {
 	env="KX_VENDOR_ROOT=$2 KX_ADAPTER_THREADS=1 KX_LOG=none"
-	kx="build/tools/kxbench --readers engine,engine-ext --retry-budget unlimited --markdown"
+	kx="build/bench/kxbench/kxbench --readers engine,engine-ext --retry-budget unlimited --markdown"
 	env $env taskset -c "$(cpu 1)" $kx --csv "$out/kxbench-$1-photos.csv" \
 		../shared/testdata/photos > "$out/kxbench-$1-photos.md" 2> /dev/null &
 	env $env taskset -c "$(cpu 2)" $kx --frame 1280x720 --csv "$out/kxbench-$1-framed.csv" \
