@@ -17,34 +17,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 ref=$(cd "$1" && pwd)
 cand=$(cd "$2" && pwd)
 cd "$here/.."
+. models/vendor_root.sh
 out=${3:-build/qualify}
 cpus=$(echo "${4:-2,3,4,5}" | tr ',' ' ')
 mkdir -p "$out"
 [ -f build/camera/truth.json ] || /usr/bin/python3 models/camera_bench.py build/camera > "$out/camera.log" 2>&1
 
-cpu() {
-	n=$(echo "$cpus" | wc -w)
-	echo "$cpus" | cut -d' ' -f$(( ($1 - 1) % n + 1 ))
-}
-
-# bench NAME ROOT: the four benches of one root, side by side.
-bench() {
-	env="KX_VENDOR_ROOT=$2 KX_ADAPTER_THREADS=1 KX_LOG=none"
-	kx="build/bench/kxbench/kxbench --readers engine,engine-ext --retry-budget unlimited --markdown"
-	env $env taskset -c "$(cpu 1)" $kx --csv "$out/kxbench-$1-photos.csv" \
-		../shared/testdata/photos > "$out/kxbench-$1-photos.md" 2> /dev/null &
-	env $env taskset -c "$(cpu 2)" $kx --frame 1280x720 --csv "$out/kxbench-$1-framed.csv" \
-		../shared/testdata/photos > "$out/kxbench-$1-framed.md" 2> /dev/null &
-	env $env taskset -c "$(cpu 3)" $kx --csv "$out/kxbench-$1-realqr.csv" \
-		../shared/testdata/realqr > "$out/kxbench-$1-realqr.md" 2> /dev/null &
-	env $env taskset -c "$(cpu 4)" $kx --csv "$out/kxbench-$1-camera.csv" build/camera/nominal \
-		build/camera/small build/camera/perspective build/camera/blur_noise build/camera/low_light \
-		build/camera/no_code > "$out/kxbench-$1-camera.md" 2> /dev/null &
-	wait
-}
-
-bench reference "$ref"
-bench candidate "$cand"
+# Four CPUs for the four benches of a root, the list given repeated as needed.
+four=$(echo $cpus $cpus $cpus $cpus | cut -d' ' -f1-4)
+readers="engine,engine-ext --retry-budget unlimited"
+bench_sets "$out" reference "$ref" "$readers" "$four"
+bench_sets "$out" candidate "$cand" "$readers" "$four"
 status=0
 /usr/bin/python3 models/int8_summary.py --paired "$out" reference candidate > "$out/verdict.md" || status=$?
 cat "$out/verdict.md"
