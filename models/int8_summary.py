@@ -11,8 +11,8 @@ vendor roots, picture by picture, for Process (engine) and ProcessExtended (engi
   /usr/bin/python3 models/int8_summary.py --paired FOLDER REFERENCE CANDIDATE
 reads FOLDER/kxbench-REFERENCE-*.csv and FOLDER/kxbench-CANDIDATE-*.csv (the same benches) and
 prints per set the pictures the candidate reads more codes of (won) and fewer (lost), and over
-every set pooled the read-rate difference (codes read / codes, candidate minus reference) with
-its 95 % interval, pictures as the unit (a picture's codes go together); on the code-free sets
+every set pooled the read-rate difference (the mean over the pictures of the share of their
+codes read, candidate minus reference) with its 95 % interval; on the code-free sets
 the texts read and the share of pictures with a box; and the verdict. A candidate qualifies
 when, for both readers, the interval's lower bound is above -0.5 points, it reads no text on a
 code-free set, and its share of code-free pictures with a box rises by at most 1 point."""
@@ -76,16 +76,15 @@ def pictures(folder, root):
 
 
 def difference(pairs):
-	"""The pooled read-rate difference (candidate minus reference) and its 95 % interval, in
-	points, over pairs of (codes, reference read, candidate read): a ratio of sums, its standard
-	error from the pictures' deviations (each picture one unit)."""
-	n = sum(c for c, _, _ in pairs)
-	if not n or len(pairs) < 2:
+	"""The read-rate difference (candidate minus reference) and its 95 % interval, in points, over
+	pairs of (codes, reference read, candidate read): each picture counts once, with the share of
+	its codes read, so that a picture of many codes weighs as much as one of a single code."""
+	if len(pairs) < 2:
 		return 0.0, 0.0, 0.0
-	d = sum(b - a for _, a, b in pairs) / n
-	spread = sum((b - a - d * c) ** 2 for c, a, b in pairs) * len(pairs) / (len(pairs) - 1)
-	half = Z95 * math.sqrt(spread) / n
-	return 100 * d, 100 * (d - half), 100 * (d + half)
+	d = [(b - a) / c for c, a, b in pairs]
+	mean = sum(d) / len(d)
+	half = Z95 * math.sqrt(sum((x - mean) ** 2 for x in d) / (len(d) - 1) / len(d))
+	return 100 * mean, 100 * (mean - half), 100 * (mean + half)
 
 
 def paired(folder, ref, cand):

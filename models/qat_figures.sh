@@ -46,7 +46,7 @@ bench() {
 	name=$1
 	shift
 	dir=$(vendor_root "$out/root-$name" "$@")
-	bench_sets "$out" "$name" "$PWD/$dir" engine,engine-ext "$(cpu 1) $(cpu 2) $(cpu 3)"
+	bench_sets "$out" "$name" "$PWD/$dir" engine,engine-ext "$cpus" framed realqr camera
 }
 
 roots=fp32

@@ -85,15 +85,15 @@ class PairedRule(unittest.TestCase):
 		self.assertIn("| camera | camera-0 | engine | 200 | 200 | 190 | 190 | 1 | 1 |", out)
 		self.assertIn("| camera | camera-1 | engine-ext | 200 | 200 | 190 | 189 | 0 | 1 |", out)
 
-	def test_a_pictures_codes_count_together(self):
-		# Two pictures of ten codes, one of them read wholly by the candidate alone: +5 points
-		# pooled, and with two units the interval is that picture's alone.
-		d, low, high = int8_summary.difference([(10, 0, 10), (10, 5, 5)])
-		self.assertAlmostEqual(d, 50.0)
-		spread = ((10 - 5) ** 2 + (0 - 5) ** 2) * 2 / 1
-		half = 100 * int8_summary.Z95 * spread ** 0.5 / 20
-		self.assertAlmostEqual(low, 50.0 - half)
-		self.assertAlmostEqual(high, 50.0 + half)
+	def test_each_picture_counts_once(self):
+		# A picture of a hundred codes of which the candidate reads ten more weighs what a picture
+		# of one code does: shares 0.1 and 0 and -1 -> mean -0.3.
+		d, low, high = int8_summary.difference([(100, 50, 60), (1, 1, 1), (1, 1, 0)])
+		self.assertAlmostEqual(d, -30.0)
+		spread = ((0.1 + 0.3) ** 2 + 0.3 ** 2 + (1 - 0.3) ** 2) / 2
+		half = 100 * int8_summary.Z95 * (spread / 3) ** 0.5
+		self.assertAlmostEqual(low, -30.0 - half)
+		self.assertAlmostEqual(high, -30.0 + half)
 
 
 if __name__ == "__main__":

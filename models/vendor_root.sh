@@ -35,26 +35,31 @@ PY
 	echo "$dir"
 }
 
-# bench_sets OUT NAME ROOT READERS CPUS: kxbench (READERS: its --readers list and any further
-# options) through the vendor root ROOT on the framed test photos, realqr and the camera benchmark
-# (build/camera/), and with a fourth CPU the photos as they are, each on a CPU of CPUS (a
-# space-separated list), side by side, into OUT/kxbench-NAME-{framed,realqr,camera,photos}.md
-# and .csv.
+# bench_sets OUT NAME ROOT READERS CPUS BENCH...: kxbench (READERS: its --readers list and any
+# further options) through the vendor root ROOT on each BENCH, side by side, each on the next CPU
+# of CPUS (a space-separated list, used again from its start when it runs out), into
+# OUT/kxbench-NAME-BENCH.md and .csv. BENCH: framed (the test photos framed at 1280 x 720),
+# photos (as they are), realqr, camera (the camera benchmark, build/camera/) or camera-more (its
+# subsets at 400 frames each, other frames, build/camera-more/).
 bench_sets() {
-	out=$1 name=$2 root=$3 readers=$4
-	set -- $5
-	env="KX_VENDOR_ROOT=$root KX_ADAPTER_THREADS=1 KX_LOG=none"
-	kx="build/bench/kxbench/kxbench --markdown --readers $readers"
-	env $env taskset -c "$1" $kx --frame 1280x720 --csv "$out/kxbench-$name-framed.csv" \
-		../shared/testdata/photos > "$out/kxbench-$name-framed.md" 2> /dev/null &
-	env $env taskset -c "$2" $kx --csv "$out/kxbench-$name-realqr.csv" \
-		../shared/testdata/realqr > "$out/kxbench-$name-realqr.md" 2> /dev/null &
-	env $env taskset -c "$3" $kx --csv "$out/kxbench-$name-camera.csv" build/camera/nominal \
-		build/camera/small build/camera/perspective build/camera/blur_noise build/camera/low_light \
-		build/camera/no_code > "$out/kxbench-$name-camera.md" 2> /dev/null &
-	if [ $# -ge 4 ]; then
-		env $env taskset -c "$4" $kx --csv "$out/kxbench-$name-photos.csv" \
-			../shared/testdata/photos > "$out/kxbench-$name-photos.md" 2> /dev/null &
-	fi
+	local out=$1 name=$2 env="KX_VENDOR_ROOT=$3 KX_ADAPTER_THREADS=1 KX_LOG=none" cpus=$5 k=0 bench cpu sets subset
+	local kx="build/bench/kxbench/kxbench --markdown --readers $4"
+	shift 5
+	for bench in "$@"; do
+		cpu=$(echo $cpus | cut -d' ' -f$(( k % $(echo $cpus | wc -w) + 1 )))
+		k=$(( k + 1 ))
+		case $bench in
+		framed) sets="--frame 1280x720 ../shared/testdata/photos" ;;
+		photos) sets=../shared/testdata/photos ;;
+		realqr) sets=../shared/testdata/realqr ;;
+		camera | camera-more)
+			sets=
+			for subset in nominal small perspective blur_noise low_light no_code; do
+				sets="$sets build/$bench/$subset"
+			done ;;
+		esac
+		env $env taskset -c "$cpu" $kx --csv "$out/kxbench-$name-$bench.csv" $sets \
+			> "$out/kxbench-$name-$bench.md" 2> /dev/null &
+	done
 	wait
 }

@@ -342,10 +342,11 @@ Spread SpreadOf(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 
 } // namespace
 
-// The four networks in 8 bits within the steps of their float outputs measured here, with some
-// room (one thread, the two fixed inputs of each; measured: detection at most 10 steps, 0.43 on
-// average, 6 % of the bytes beyond one step; super-resolution 35, 1.9 and 43 %; the classifiers'
-// scores at most 1). oneDNN's and XNNPACK's integer arithmetic gave the same bytes here, so one
+// The four networks in 8 bits within the steps of their float graph's outputs measured here, with
+// some room (one thread, the two fixed inputs of each; measured: the quantization-aware detector at
+// most 22 steps, 0.27 on average, 2.7 % of the bytes beyond one step, its float graph holding the
+// rounded weights it was trained with; super-resolution 35, 1.8 and 41 %; the classifiers' scores
+// at most 1). oneDNN's and XNNPACK's integer arithmetic gave the same bytes here, so one
 // bound holds for both. A wrong scale, zero point or weight layout moves most bytes far more.
 TEST(QuantizedModels, FourNetworksStayNearTheirFloatSelves)
 {
@@ -355,7 +356,7 @@ TEST(QuantizedModels, FourNetworksStayNearTheirFloatSelves)
 		int largest;
 		double mean, beyondOne;
 	} bounds[] = {
-		{kx::net::kCodeDetect, 14, 0.6, 0.08},
+		{kx::net::kCodeDetect, 30, 0.6, 0.08},
 		{kx::net::kSuperResolution, 45, 2.5, 0.5},
 		{kx::net::kCodeClassity, 2, 1.0, 0.0},
 		{kx::net::kGraphClassity, 2, 1.0, 0.0},
