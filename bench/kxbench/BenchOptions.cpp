@@ -83,6 +83,9 @@ Options:
   --csv FILE        write one line per picture and reader to FILE
   --codes FILE      write one line per code of the located sets to FILE, 1 or 0 per reader
   --markdown        print the tables as Markdown
+  --cpu-time        time each read by the process's CPU time, not wall-clock: on a loaded
+                    machine the time other programs take the core away is left out (the
+                    readers run on one thread, so it is the same work)
   --readers LIST    only these readers, comma-separated (e.g. engine,zxing)
   --ext-flags LIST  engine-ext's options instead of every option, comma-separated: recover,
                     other-codes, fast-qr, all (the three), every-code, large-codes, hard-cases
@@ -104,6 +107,8 @@ BenchOptions ParseBenchOptions(int argc, char** argv)
 			o.folders.emplace_back(a);
 		else if (!std::strcmp(a, "--markdown"))
 			o.markdown = true;
+		else if (!std::strcmp(a, "--cpu-time"))
+			o.cpuTime = true;
 		else if (!std::strcmp(a, "--verbose"))
 			o.verbose = true;
 		else if (!std::strcmp(a, "-h") || !std::strcmp(a, "--help"))

@@ -129,6 +129,19 @@ TEST(KxBench, MarkdownTableCountsTheSet)
 	EXPECT_EQ(run.out.find("| engine |"), std::string::npos); // only the readers asked for
 }
 
+// Reads timed by CPU time: every read takes some.
+TEST(KxBench, CpuTimeTimesEveryRead)
+{
+	TinySet set;
+	const std::string csv = set.dir.file("cpu.csv");
+	const kxtest::ToolRun run = RunTool(KXBENCH, {"--cpu-time", "--readers", "zxing", "--csv", csv, set.dir.file("tiny")});
+	ASSERT_EQ(run.status, 0) << run.err;
+	const auto rows = ReadRows(csv);
+	ASSERT_EQ(rows.size(), 4u);
+	for (size_t i = 1; i < rows.size(); ++i)
+		EXPECT_GT(std::atof(rows[i][5].c_str()), 0.0) << rows[i][1];
+}
+
 // The sample's code lies inside the sheet it is printed on (samples/MakeSample.cpp).
 const char* const kSheet = "478 178 832 196 818 552 470.5 534";
 const char* const kInner = "560 280 760 280 760 460 560 460"; // overlaps the sheet, holds the code's centre
