@@ -111,7 +111,8 @@ void RunLoaded(benchmark::State& state, const Adapter& a, NNModelManager* manage
 std::string ModelPath(const kx::net::Geometry& net, bool int8)
 {
 	const char* folder = getenv("KX_INT8_MODELS");
-	const std::string other = std::string(folder != nullptr && *folder != '\0' ? folder : KX_INT8_MODELS) + "/" + net.FileName();
+	const std::string other =
+		std::string(folder != nullptr && *folder != '\0' ? folder : KX_INT8_MODELS) + "/" + net.FileName();
 	return int8 && std::ifstream(other).good() ? other : kx::platform::VendorPath(net.file);
 }
 

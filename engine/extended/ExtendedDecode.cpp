@@ -107,8 +107,8 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	RegionRead read;
 	read.step = step;
 	DecodedText text;
-	read.fromRegionImage = (FirstHintsFor(region.codeType, request, first) && DecodeRegionImage(region.image, first, text)) ||
-	                       DecodeRegionImage(region.image, hints, text);
+	const bool plain = FirstHintsFor(region.codeType, request, first) && DecodeRegionImage(region.image, first, text);
+	read.fromRegionImage = plain || DecodeRegionImage(region.image, hints, text);
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
 	const bool recover = request.has(KX_SCAN_RECOVER);
