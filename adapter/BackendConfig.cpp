@@ -20,7 +20,33 @@ int RequestedThreads()
 	return (*end == '\0' && n > 0 && n <= 1024) ? int(n) : 0;
 }
 
+bool EightBitFromEnvironment(EightBitChoice& choice, std::string& error)
+{
+	const char* text = getenv("KX_ADAPTER_INT8");
+	const std::string name = text == nullptr ? "" : text;
+	if (name.empty() || name == "faster")
+		choice = EightBitChoice::kFaster;
+	else if (name == "all")
+		choice = EightBitChoice::kAll;
+	else if (name == "none")
+		choice = EightBitChoice::kNone;
+	else {
+		error = "KX_ADAPTER_INT8=" + name + " is not one of faster, all, none";
+		return false;
+	}
+	return true;
+}
+
 } // namespace
+
+bool RunsInEightBits(const BackendConfig& config, const std::string& model)
+{
+	switch (config.eightBit) {
+	case EightBitChoice::kAll: return true;
+	case EightBitChoice::kNone: return false;
+	default: return FasterInEightBits(*config.backend, model);
+	}
+}
 
 bool ConfigFromEnvironment(BackendConfig& config, std::string& error)
 {
@@ -34,6 +60,8 @@ bool ConfigFromEnvironment(BackendConfig& config, std::string& error)
 			return false;
 		}
 	}
+	if (!EightBitFromEnvironment(config.eightBit, error))
+		return false;
 	// KX_ADAPTER_THREADS also sets OpenCV's count (process-wide, for the opencv backend). Without
 	// it XNNPACK and oneDNN run on the calling thread: both split every layer evenly over their
 	// threads and wait for the slowest, so on a shared machine one busy core holds up each layer

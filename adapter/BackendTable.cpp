@@ -19,7 +19,24 @@ const BackendEntry* const kPreferred[] = {&kOnednnBackend, &kXnnpackBackend, &kO
 const BackendEntry* const kPreferred[] = {&kXnnpackBackend, &kOpenCvBackend};
 #endif
 
+// Networks a backend runs slower in 8 bits than in float (bench_adapter, one thread): XNNPACK's
+// super-resolution, whose transposed convolution runs in float between conversions.
+struct FloatOnly
+{
+	BackendKind kind;
+	const char* model;
+};
+const FloatOnly kFloatOnly[] = {{BackendKind::kXnnpack, "superResolution"}};
+
 } // namespace
+
+bool FasterInEightBits(const BackendEntry& backend, const std::string& model)
+{
+	for (const FloatOnly& f : kFloatOnly)
+		if (f.kind == backend.kind && model == f.model)
+			return false;
+	return true;
+}
 
 const BackendEntry* FindBackend(const std::string& name)
 {

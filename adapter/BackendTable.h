@@ -45,6 +45,10 @@ const BackendEntry* FindBackend(const std::string& name);
 // The first available of this processor architecture's preferred backends.
 const BackendEntry& DefaultBackend();
 
+// Whether the backend runs this network (by its container's model name) faster in 8 bits than in
+// float, so that an 8-bit file of it is run in 8 bits there.
+bool FasterInEightBits(const BackendEntry& backend, const std::string& model);
+
 // The available backends' names, comma-separated, for messages.
 std::string AvailableBackendNames();
 

@@ -23,6 +23,9 @@ bool LoadedModel::load(const uint8_t* data, size_t size, const BackendConfig& co
 	ModelContainer container;
 	if (!ParseModelContainer(data, size, container, error))
 		return false;
+	// The section stays unread where the network runs its float graph: the file's float reference.
+	if (!RunsInEightBits(config, container.modelName))
+		container.quant = QuantSection();
 	const BackendEntry& entry = *config.backend;
 	NetGraph graph;
 	if (entry.lowersGraph && !Lower(container, graph, error)) {

@@ -5,9 +5,10 @@
 // runs on every backend with 1, 2 and 4 threads (KX_ADAPTER_BACKEND and
 // KX_ADAPTER_THREADS set before each manager is made), so one run compares them; pick with
 // --benchmark_filter, e.g. 'threads:1/' or '/xnnpack/'. Times are wall-clock (real_time).
-// Each runs as staged (fp32) and, where models/quantize.py wrote them (KX_INT8_MODELS, by
-// default the build's int8/ folder), from the 8-bit version-2 files (int8); OpenCV runs those
-// in float.
+// Each runs in float (fp32: the staged file's float graph, KX_ADAPTER_INT8=none) and in 8 bits
+// (int8: KX_ADAPTER_INT8=all, the 8-bit version-2 file of KX_INT8_MODELS, by default the build's
+// int8/ folder, where models/quantize.py wrote one, else the staged file); OpenCV runs both in
+// float. The adapter's table of which networks run in 8 bits on which backend comes from these.
 #include "LoadRecords.h"
 #include "inference/NNAdapter.h"
 #include "inference/NetworkTable.h"
@@ -106,13 +107,13 @@ void RunLoaded(benchmark::State& state, const Adapter& a, NNModelManager* manage
 		}
 }
 
-// The staged file, or its 8-bit version.
+// The staged file, or for int8 the 8-bit file of KX_INT8_MODELS where there is one.
 std::string ModelPath(const kx::net::Geometry& net, bool int8)
 {
-	if (!int8)
-		return kx::platform::VendorPath(net.file);
 	const char* folder = getenv("KX_INT8_MODELS");
-	return std::string(folder != nullptr && *folder != '\0' ? folder : KX_INT8_MODELS) + "/" + net.FileName();
+	const std::string other =
+		std::string(folder != nullptr && *folder != '\0' ? folder : KX_INT8_MODELS) + "/" + net.FileName();
+	return int8 && std::ifstream(other).good() ? other : kx::platform::VendorPath(net.file);
 }
 
 void RunModel(benchmark::State& state, const kx::net::Geometry& net, const char* backend, int threads, bool int8)
@@ -120,10 +121,11 @@ void RunModel(benchmark::State& state, const kx::net::Geometry& net, const char*
 	const Adapter* a = Adapter::Get();
 	setenv("KX_ADAPTER_BACKEND", backend, 1);
 	setenv("KX_ADAPTER_THREADS", std::to_string(threads).c_str(), 1);
+	setenv("KX_ADAPTER_INT8", int8 ? "all" : "none", 1);
 	std::ifstream f(ModelPath(net, int8), std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 	if (a == nullptr || bytes.empty()) {
-		state.SkipWithError(int8 ? "no 8-bit file (models/quantize.py)" : "adapter or model file not staged");
+		state.SkipWithError("adapter or model file not staged");
 		return;
 	}
 	const NNModelManagerConfig mc = kxtest::ManagerRecord();

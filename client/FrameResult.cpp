@@ -97,6 +97,7 @@ void ReadExtendedRecords(const KXScanOptions& options, const KXScanReport& repor
 	if (options.size >= KX_SCAN_OPTIONS_V2_SIZE && options.codes && options.codeText)
 		out.codes = CodesOf(options, std::min(report.codesWritten, options.codeCapacity));
 	out.codeCount = report.codeCount;
+	out.regionCount = report.regionCount;
 	out.stream = options.size >= KX_SCAN_OPTIONS_V3_SIZE && report.size >= KX_SCAN_REPORT_V3_SIZE &&
 	             (options.flags & KX_SCAN_STREAM) != 0;
 	if (!out.stream)

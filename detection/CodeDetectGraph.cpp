@@ -19,7 +19,8 @@ constexpr int kCloudLimit = 330;
 int CodeDetectGraph::QRCodeDetect(cv::Mat& frame, std::vector<cv::Rect_<int>>& boxes, const QRRatioInfo& ratio,
                                   ZoomInfoResult& zoom, WarpInfo&, std::vector<QRInformation>&,
                                   std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions,
-                                  CodePointLocationInfo& location, bool centreMode, bool othersAfterCentre)
+                                  CodePointLocationInfo& location, bool centreMode, bool othersAfterCentre,
+                                  DetectionEvidence* evidence)
 {
 	kx::TimeStamp start = kx::Now();
 	CodeDetectInferenceCalculator input;
@@ -30,7 +31,7 @@ int CodeDetectGraph::QRCodeDetect(cv::Mat& frame, std::vector<cv::Rect_<int>>& b
 	CodeDetectPostprocesCalculator post;
 	std::vector<cv::Rect_<int>> zoomBoxes;
 	int found = post.PostProcess(frame, frame.cols, frame.rows, output, boxes, zoomBoxes, crops, regions, centreMode,
-	                             othersAfterCentre);
+	                             othersAfterCentre, evidence);
 	location.detectTime = static_cast<int64_t>(kx::LogStepTime("Time of detect is", start));
 	if (found != 0)
 		return -1;

@@ -13,11 +13,12 @@
 class KX_EXPORT CodeDetectGraph
 {
 public:
-	// With othersAfterCentre (and centre mode), every other box follows the central one.
+	// With othersAfterCentre (and centre mode), every other box follows the central one; evidence,
+	// when given, receives what the detector saw beyond its boxes.
 	int QRCodeDetect(cv::Mat& frame, std::vector<cv::Rect_<int>>& boxes, const QRRatioInfo& ratio, ZoomInfoResult& zoom,
 	                 WarpInfo& warp, std::vector<QRInformation>& infos, std::vector<cv::Mat>& crops,
 	                 std::vector<ImageResult>& regions, CodePointLocationInfo& location, bool centreMode,
-	                 bool othersAfterCentre = false);
+	                 bool othersAfterCentre = false, DetectionEvidence* evidence = nullptr);
 
 	// The Base64 picture of region 0 (longer side at most 330) into the location record's buffer.
 	// -1 when a side would scale to nothing.

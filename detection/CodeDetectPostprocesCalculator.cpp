@@ -194,6 +194,16 @@ int CollectCandidates(CodeDetectPostprocesCalculator& calculator, float* output,
 	return n;
 }
 
+// The best objectness logit of any cell of the three heads.
+float BestScore(const float* output)
+{
+	float best = -1e30f;
+	for (const auto& head : kHeads)
+		for (int i = 0; i < head.gridRows * head.gridCols; ++i)
+			best = std::max(best, output[head.offset + size_t(i) * kCellValues + 4]);
+	return best;
+}
+
 // The candidates' indices, best score first; those suppressed by a better box of their class are -1.
 std::vector<int> RankAndSuppress(CodeDetectPostprocesCalculator& calculator, Candidates& found, int n)
 {
@@ -389,7 +399,7 @@ float CodeDetectPostprocesCalculator::CalculateOverlap(float xmin0, float ymin0,
 
 int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int rows, float* output,
 	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops,
-	std::vector<ImageResult>& regions, bool centreMode, bool othersAfterCentre)
+	std::vector<ImageResult>& regions, bool centreMode, bool othersAfterCentre, DetectionEvidence* evidence)
 {
 	kx::TimeStamp start = kx::Now();
 	if (output == nullptr)
@@ -402,6 +412,10 @@ int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int ro
 
 	Candidates found;
 	const int n = CollectCandidates(*this, output, found);
+	if (evidence != nullptr) {
+		evidence->candidates = n;
+		evidence->bestScore = BestScore(output);
+	}
 	delete[] output;
 	if (n < 1) {
 		KX_LOGI("no object detect");

@@ -18,9 +18,10 @@ public:
 	// path), suppresses overlaps and crops the kept boxes of the frame; in centre mode only
 	// the most central box, and with othersAfterCentre every other kept box after it (the zoom
 	// boxes keep the central one alone). Returns 0 when boxes received at least one box, else -1.
+	// evidence, when given, receives the candidates and the best score of any cell.
 	int PostProcess(cv::Mat& frame, int cols, int rows, float* output, std::vector<cv::Rect_<int>>& boxes,
 		std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions,
-		bool centreMode, bool othersAfterCentre = false);
+		bool centreMode, bool othersAfterCentre = false, DetectionEvidence* evidence = nullptr);
 
 	// Appends the confident cells of one head as x, y, width, height; returns how many.
 	int process(float* input, int gridRows, int gridCols, int stride, std::vector<float>& boxes,

@@ -158,7 +158,7 @@ int32_t QRCodeManager::RunScan(kx::FrameJob& job, const kx::DecodePolicy& policy
 	frame.frame = job.image;
 	CodeDetectGraph graph;
 	if (graph.QRCodeDetect(job.image, job.boxes, job.ratio, job.zoom, job.warp, job.infos, frame.crops, frame.regions,
-	                       job.location, true, policy.keepsEveryRegion()) == -1) {
+	                       job.location, true, policy.keepsEveryRegion(), &frame.detection) == -1) {
 		job.codeResult->codeFound = 0;
 		KX_LOGE("QRCodeDetect not detect code");
 		return ScanWithoutRegions(frame, job, policy, outcome);

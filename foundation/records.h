@@ -87,6 +87,13 @@ struct ZoomInfoResult
 	float marginRatio = 0.0f;
 };
 
+// What the detector saw beyond the boxes it kept: a frame without a box may still show a code.
+struct DetectionEvidence
+{
+	int32_t candidates = 0;  // cells over the score threshold, kept or not
+	float bestScore = -1e30f; // the best objectness logit of any cell
+};
+
 struct WarpInfo
 {
 	bool enabled = true;

@@ -161,7 +161,8 @@ typedef struct KXScanOptions {
 	char* codeText;         /* the codes' texts, one after another, no terminating zeros */
 	int32_t maxRegions;     /* regions decoded in a frame; 0: KX_DEFAULT_MAX_REGIONS */
 	int32_t retryBudgetMs;  /* time for the retries of the regions after region 0; 0: the default,
-	                           negative: none */
+	                           negative: none; KX_RETRY_BUDGET_UNLIMITED: all of them, whatever they
+	                           take (the same frame then always gives the same codes) */
 	/* version 3 */
 	uint32_t streamId;      /* with KX_SCAN_STREAM: the caller's name of its stream of frames */
 	int32_t redetectFrames; /* with KX_SCAN_STREAM: the detector runs at least every this many frames;
@@ -190,6 +191,7 @@ typedef struct KXScanOptions {
 #define KX_FRAME_CODE_V2_SIZE 104
 #define KX_DEFAULT_MAX_REGIONS 8
 #define KX_DEFAULT_RETRY_BUDGET_MS 30
+#define KX_RETRY_BUDGET_UNLIMITED 0x7fffffff
 #define KX_DEFAULT_REDETECT_FRAMES 30
 #define KX_DEFAULT_TRACK_MARGIN 0.5f
 #define KX_MAX_STREAMS 8

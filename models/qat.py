@@ -234,7 +234,7 @@ def log(msg):
 	print(time.strftime("%H:%M:%S"), msg, flush=True)
 
 
-def fine_tune(key, net, teacher, q, run, learn_scales_lr):
+def fine_tune(key, net, teacher, q, run, learn_scales_lr, stop_after=None):
 	plan = plans.PLANS[key]
 	torch.manual_seed(q.torch_seed)
 	rng = np.random.default_rng(q.batch_seed)
@@ -255,6 +255,8 @@ def fine_tune(key, net, teacher, q, run, learn_scales_lr):
 		                       sched)
 		log("%s qat epoch %d/%d loss %.4f (%.0f s)" % (key, epoch + 1, q.epochs, mean, time.time() - t1))
 		torch.save(net.state_dict(), os.path.join(run.work, "%s-qat.pt" % key))
+		if epoch + 1 == stop_after:
+			break
 
 
 def adapter_heads(path, frames, backend="onednn"):
@@ -334,6 +336,8 @@ def main():
 	ap.add_argument("--distill", type=float)
 	ap.add_argument("--learn-scales", type=float, default=0.0,
 	                help="rate of the values' scales' logarithms (0: the tables' scales stay)")
+	ap.add_argument("--stop-after", type=int,
+	                help="end after this many epochs of the schedule of --epochs (the learning rate as for all of them)")
 	ap.add_argument("--state", help="start from these saved weights and scales (WORK/KEY-qat.pt); with --epochs 0 only pack them")
 	ap.add_argument("--calibration", type=int, default=256, help="calibration items of the starting tables")
 	a = ap.parse_args()
@@ -356,7 +360,7 @@ def main():
 		net.load_state_dict(torch.load(a.state))
 	teacher = quantize.Graph(graph)
 	if q.epochs:
-		fine_tune(a.key, net, teacher, q, run, a.learn_scales)
+		fine_tune(a.key, net, teacher, q, run, a.learn_scales, a.stop_after)
 	if plan.calibration:
 		frames = plan.calibration.frames[int(a.quick)]
 		val = datasets.generate(plan.items, plan.calibration.seed, frames, run.workers, run.cache)

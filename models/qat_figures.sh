@@ -46,16 +46,7 @@ bench() {
 	name=$1
 	shift
 	dir=$(vendor_root "$out/root-$name" "$@")
-	env="KX_VENDOR_ROOT=$PWD/$dir KX_ADAPTER_THREADS=1 KX_LOG=none"
-	kx="build/bench/kxbench/kxbench --readers engine,engine-ext --markdown"
-	env $env taskset -c "$(cpu 1)" $kx --frame 1280x720 --csv "$out/kxbench-$name-framed.csv" \
-		../shared/testdata/photos > "$out/kxbench-$name-framed.md" 2> /dev/null &
-	env $env taskset -c "$(cpu 2)" $kx --csv "$out/kxbench-$name-realqr.csv" \
-		../shared/testdata/realqr > "$out/kxbench-$name-realqr.md" 2> /dev/null &
-	env $env taskset -c "$(cpu 3)" $kx --csv "$out/kxbench-$name-camera.csv" build/camera/nominal \
-		build/camera/small build/camera/perspective build/camera/blur_noise build/camera/low_light \
-		build/camera/no_code > "$out/kxbench-$name-camera.md" 2> /dev/null &
-	wait
+	bench_sets "$out" "$name" "$PWD/$dir" engine,engine-ext "$cpus" framed realqr camera
 }
 
 roots=fp32

@@ -30,8 +30,11 @@ build_lock build
 build_and_test build -DCMAKE_BUILD_TYPE=Release
 build_unlock
 
+# intercept_tls_get_addr=0: GCC 12's leak checker misreads the dynamic thread-local blocks of the
+# libraries the adapter opens (on glibc 2.36 its tracer crashes at exit, after oneDNN's 8-bit
+# kernels ran in kxscan); not intercepting __tls_get_addr leaves those blocks unscanned.
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=ON
 
 # Threads against the engine's lock, under ThreadSanitizer. OpenCV's thread pool (TBB) is not

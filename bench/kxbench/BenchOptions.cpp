@@ -83,12 +83,16 @@ Options:
   --csv FILE        write one line per picture and reader to FILE
   --codes FILE      write one line per code of the located sets to FILE, 1 or 0 per reader
   --markdown        print the tables as Markdown
+  --cpu-time        time each read by the process's CPU time, not wall-clock: on a loaded
+                    machine the time other programs take the core away is left out (the
+                    readers run on one thread, so it is the same work)
   --readers LIST    only these readers, comma-separated (e.g. engine,zxing)
   --ext-flags LIST  engine-ext's options instead of every option, comma-separated: recover,
                     other-codes, fast-qr, all (the three), every-code, large-codes, hard-cases
   --max-regions N   engine-ext's limit on the regions decoded in a frame (default 8)
   --retry-budget MS engine-ext's time for the retries of the regions after the first
-                    (default 30; negative: none)
+                    (default 30; negative: none; unlimited: every retry, so that the counts
+                    do not depend on the machine's speed, as comparisons of two runs need)
   --verbose         show the engine's log
   -h, --help        this text
 )";
@@ -103,6 +107,8 @@ BenchOptions ParseBenchOptions(int argc, char** argv)
 			o.folders.emplace_back(a);
 		else if (!std::strcmp(a, "--markdown"))
 			o.markdown = true;
+		else if (!std::strcmp(a, "--cpu-time"))
+			o.cpuTime = true;
 		else if (!std::strcmp(a, "--verbose"))
 			o.verbose = true;
 		else if (!std::strcmp(a, "-h") || !std::strcmp(a, "--help"))
@@ -132,8 +138,11 @@ BenchOptions ParseBenchOptions(int argc, char** argv)
 				return o;
 			}
 		} else if (!std::strcmp(a, "--retry-budget") && hasValue) {
-			if (!ParseInt(argv[++i], o.ext.retryBudgetMs) || o.ext.retryBudgetMs == 0) {
-				o.error = std::string("--retry-budget wants milliseconds, not zero, not ") + argv[i];
+			const char* value = argv[++i];
+			if (!std::strcmp(value, "unlimited"))
+				o.ext.retryBudgetMs = KX_RETRY_BUDGET_UNLIMITED;
+			else if (!ParseInt(value, o.ext.retryBudgetMs) || o.ext.retryBudgetMs == 0) {
+				o.error = std::string("--retry-budget wants milliseconds or unlimited, not zero, not ") + value;
 				return o;
 			}
 		} else {

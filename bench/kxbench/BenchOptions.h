@@ -27,6 +27,7 @@ struct BenchOptions
 	std::string csv;          // per-picture results, when set
 	std::string codes;        // per-code results of the located sets, when set
 	bool markdown = false;
+	bool cpuTime = false;     // the process's CPU time per read instead of wall-clock
 	std::vector<std::string> readers; // empty: every reader built in
 	ExtendedTuning ext;
 	bool verbose = false;

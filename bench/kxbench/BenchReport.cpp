@@ -145,7 +145,7 @@ bool WriteCsv(const std::string& path, const std::vector<Sample>& samples)
 	std::ofstream out(path, std::ios::binary);
 	if (!out)
 		return false;
-	out << "set,file,reader,has_code,outcome,ms,codes,codes_read,false_texts,aborted\n";
+	out << "set,file,reader,has_code,outcome,ms,codes,codes_read,false_texts,aborted,regions\n";
 	for (const Sample& s : samples) {
 		out << kxtools::CsvField(s.set) << "," << kxtools::CsvField(s.file) << "," << s.reader << "," << (s.hasCode ? 1 : 0) << ","
 		    << OutcomeName(s.outcome) << "," << Fixed(s.ms, 3) << ",";
@@ -153,7 +153,10 @@ bool WriteCsv(const std::string& path, const std::vector<Sample>& samples)
 			out << s.codes << "," << s.codesRead << "," << s.falseTexts;
 		else
 			out << ",,";
-		out << "," << (s.aborted ? 1 : 0) << "\n";
+		out << "," << (s.aborted ? 1 : 0) << ",";
+		if (s.regions >= 0)
+			out << s.regions;
+		out << "\n";
 	}
 	return static_cast<bool>(out);
 }

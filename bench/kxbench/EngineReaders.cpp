@@ -42,12 +42,15 @@ public:
 	std::vector<kxtools::CodeResult> read(const cv::Mat& gray) override
 	{
 		const kxtools::ScanOutcome outcome = tuning_.any() ? tunedScan(gray) : engine_.Scan(gray, mode_);
+		// Process reports one region at most: whether it found one.
+		regions_ = outcome.extended ? outcome.regionCount : int(outcome.found());
 		if (mode_ == kxtools::ScanMode::Process)
 			return ProcessResults(outcome);
 		// Options without every code give region 0's code alone, as engine-one.
 		const bool everyCode = mode_ == kxtools::ScanMode::EveryCode && (!tuning_.flags || (tuning_.flags & KX_SCAN_EVERY_CODE));
 		return everyCode ? EveryCodeResults(outcome) : ExtendedResults(outcome);
 	}
+	int regions() const override { return regions_; }
 
 private:
 	kxtools::ScanOutcome tunedScan(const cv::Mat& gray) const
@@ -63,6 +66,7 @@ private:
 	const kxtools::EngineSession& engine_;
 	kxtools::ScanMode mode_;
 	ExtendedTuning tuning_;
+	int regions_ = -1;
 };
 
 } // namespace

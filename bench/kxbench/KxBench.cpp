@@ -13,7 +13,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -49,26 +49,35 @@ std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& e
 	return chosen;
 }
 
-double TimedRead(Reader& reader, const Photo& photo, std::vector<kxtools::CodeResult>& results)
+double NowMs(bool cpuTime)
 {
-	const auto start = std::chrono::steady_clock::now();
+	timespec t{};
+	clock_gettime(cpuTime ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC, &t);
+	return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+}
+
+double TimedRead(Reader& reader, const Photo& photo, std::vector<kxtools::CodeResult>& results, bool cpuTime)
+{
+	const double start = NowMs(cpuTime);
 	results = reader.read(photo.gray);
-	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+	return NowMs(cpuTime) - start;
 }
 
 // Every reader over every picture, one reader after the other.
-std::vector<Sample> ReadAll(const std::vector<std::unique_ptr<Reader>>& readers, const std::vector<Photo>& photos)
+std::vector<Sample> ReadAll(const std::vector<std::unique_ptr<Reader>>& readers, const std::vector<Photo>& photos,
+                            bool cpuTime)
 {
 	std::vector<Sample> samples;
 	std::vector<kxtools::CodeResult> results;
 	kxtools::Progress progress(true);
 	for (const auto& reader : readers) {
-		TimedRead(*reader, photos.front(), results); // warm-up, not counted
+		TimedRead(*reader, photos.front(), results, cpuTime); // warm-up, not counted
 		for (size_t i = 0; i < photos.size(); ++i) {
 			const Photo& p = photos[i];
 			progress.show(static_cast<int>(i), static_cast<int>(photos.size()), reader->name() + " " + p.set + "/" + p.file);
-			const double ms = TimedRead(*reader, p, results);
+			const double ms = TimedRead(*reader, p, results, cpuTime);
 			samples.push_back(ScoreReading(p, reader->name(), results, reader->aborted(), ms));
+			samples.back().regions = reader->regions();
 		}
 	}
 	return samples;
@@ -113,7 +122,7 @@ int main(int argc, char** argv)
 	if (engine.initResult() != 0)
 		std::fprintf(stderr, "kxbench: warning: not every model loaded (Init returned %d)\n", engine.initResult());
 
-	const std::vector<Sample> samples = ReadAll(readers, photos);
+	const std::vector<Sample> samples = ReadAll(readers, photos, options.cpuTime);
 	diverted.reset();
 
 	const std::string frame = options.frame.empty() ? "" : std::to_string(options.frame.width) + "x" + std::to_string(options.frame.height);

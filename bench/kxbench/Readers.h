@@ -25,6 +25,8 @@ public:
 	virtual std::string note() const { return {}; }
 	// Whether the last read was abandoned on an assertion of the installed zxing-cpp.
 	virtual bool aborted() const { return false; }
+	// The regions the last read boxed (the engine's detector), -1 for a reader without regions.
+	virtual int regions() const { return -1; }
 };
 
 // The engine through Process ("engine"), through ProcessExtended with its three first options,

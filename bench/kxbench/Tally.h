@@ -29,6 +29,7 @@ struct Sample
 	int codes = 0, codesRead = 0, falseTexts = 0;
 	std::vector<bool> codeRead{}; // one per code, in the corner file's order
 	bool aborted = false;       // the read ended in an abort and counts as reading nothing
+	int regions = -1;           // the regions the engine boxed; -1 for the peers
 };
 
 struct Summary

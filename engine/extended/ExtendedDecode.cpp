@@ -100,14 +100,15 @@ bool Undoable(cv::Point2f blur)
 
 RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const ScanRequest& request)
 {
-	ZXing::DecodeHints hints;
+	ZXing::DecodeHints hints, first;
 	int32_t step = KX_STEP_NONE;
 	if (!HintsFor(region.codeType, request, hints, step))
 		return RegionRead();
 	RegionRead read;
 	read.step = step;
 	DecodedText text;
-	read.fromRegionImage = DecodeRegionImage(region.image, hints, text);
+	const bool plain = FirstHintsFor(region.codeType, request, first) && DecodeRegionImage(region.image, first, text);
+	read.fromRegionImage = plain || DecodeRegionImage(region.image, hints, text);
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
 	const bool recover = request.has(KX_SCAN_RECOVER);
@@ -145,7 +146,8 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 {
 	if (frame.regions.empty())
-		return request_.has(KX_SCAN_LARGE_CODES) ? decodeWithoutRegions(frame) : DecodeRun{};
+		return request_.has(KX_SCAN_LARGE_CODES) && WholeFrameWorthReading(frame.detection) ? decodeWithoutRegions(frame)
+		                                                                                     : DecodeRun{};
 	frame.reads.assign(frame.regions.size(), RegionRead());
 	frame.reads[0] = ReadRegion(frame.regions[0], frame.history[0], request_);
 	frame.regionsDecoded = 1;
@@ -167,9 +169,11 @@ void ExtendedDecode::decodeOthers(FrameScan& frame) const
 	const int count = std::min(int(frame.regions.size()), limit);
 	const TimeStamp start = Now();
 	for (int i = 1; i < count; ++i) {
-		// The retries of the later regions only while their time lasts.
+		// The retries of the later regions only while their time lasts (an unlimited budget never
+		// reads the clock, so that timing decides no count).
 		ScanRequest request = request_;
-		if (request_.retryBudgetMs < 0 || ElapsedMs(start, Now()) >= double(request_.retryBudgetMs))
+		const bool timed = request_.retryBudgetMs != KX_RETRY_BUDGET_UNLIMITED;
+		if (request_.retryBudgetMs < 0 || (timed && ElapsedMs(start, Now()) >= double(request_.retryBudgetMs)))
 			request.flags &= ~uint32_t(KX_SCAN_RECOVER | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
 		frame.reads[i] = ReadRegion(frame.regions[i], frame.history[i], request);
 		if (frame.reads[i].found())

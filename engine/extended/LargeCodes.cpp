@@ -48,6 +48,11 @@ bool ReadGrownCrop(const ImageResult& region, const RegionHistory& history, cons
 	return true;
 }
 
+bool WholeFrameWorthReading(const DetectionEvidence& detection)
+{
+	return detection.candidates > 0 || detection.bestScore >= kWholeFrameScore;
+}
+
 std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& request)
 {
 	std::vector<FrameCode> codes;

@@ -24,6 +24,15 @@ constexpr int kWholeFrameSide = 1280;
 bool ReadGrownCrop(const ImageResult& region, const RegionHistory& history, const ZXing::DecodeHints& hints,
                    DecodedText& text, Homography& map);
 
+// The best objectness logit of a frame without a box that still has its whole frame read.
+constexpr float kWholeFrameScore = -1.5f;
+
+// Whether a frame the detector left without a box is worth reading whole: the detector had a
+// candidate its selection dropped (a code running off the frame or filling it), or a cell scoring
+// near its threshold. Most frames without a code show neither, and the read costs more than the
+// detector.
+bool WholeFrameWorthReading(const DetectionEvidence& detection);
+
 // Every code of the whole frame, read once with the library's own binarizer.
 std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& request);
 

@@ -32,6 +32,13 @@ ZXing::DecodeHints QrHints()
 	return hints;
 }
 
+ZXing::DecodeHints PlainQrHints()
+{
+	ZXing::DecodeHints hints = QrHints();
+	hints.setTryHarder(false).setTryRotate(false).setTryDownscale(false);
+	return hints;
+}
+
 ZXing::DecodeHints AnotherKindHints()
 {
 	ZXing::DecodeHints hints = PipelineHints();
@@ -63,6 +70,14 @@ bool HintsFor(int codeType, const ScanRequest& request, ZXing::DecodeHints& hint
 	default:
 		return false; // the round codes have no decoder
 	}
+}
+
+bool FirstHintsFor(int codeType, const ScanRequest& request, ZXing::DecodeHints& hints)
+{
+	if (codeType != kCodeTypeQr || !request.has(KX_SCAN_FAST_QR))
+		return false;
+	hints = PlainQrHints();
+	return true;
 }
 
 } // namespace kx

@@ -17,6 +17,10 @@ ZXing::DecodeHints PipelineHints();
 // The pipeline's hints for QR codes alone, stopping at the first symbol.
 ZXing::DecodeHints QrHints();
 
+// The QR formats with plain options (no try-harder, rotation or downscaling), the first symbol:
+// most QR regions read so in a third of the time.
+ZXing::DecodeHints PlainQrHints();
+
 // The last try of a region classified QR or no code: every symbology on the whole crop (fine Aztec
 // modules do not survive scaling), but no rotated retry of linear codes, which costs the most.
 ZXing::DecodeHints AnotherKindHints();
@@ -27,5 +31,9 @@ int CodeTypeOfFormat(const std::string& format);
 // The hints a region of this class is read with under the request, and the step its own image
 // counts as; false for a class the request leaves unread.
 bool HintsFor(int codeType, const ScanRequest& request, ZXing::DecodeHints& hints, int32_t& step);
+
+// The cheaper hints a region of this class is read with first under the request, before those
+// of HintsFor; false when there are none.
+bool FirstHintsFor(int codeType, const ScanRequest& request, ZXing::DecodeHints& hints);
 
 } // namespace kx

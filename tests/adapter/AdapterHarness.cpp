@@ -24,6 +24,16 @@ ScopedBackend::~ScopedBackend()
 	unsetenv("KX_ADAPTER_THREADS");
 }
 
+ScopedEightBit::ScopedEightBit(const char* choice)
+{
+	setenv("KX_ADAPTER_INT8", choice, 1);
+}
+
+ScopedEightBit::~ScopedEightBit()
+{
+	unsetenv("KX_ADAPTER_INT8");
+}
+
 bool BackendAvailable(const char* backend)
 {
 	ScopedBackend use(backend);

@@ -26,6 +26,16 @@ public:
 	ScopedBackend& operator=(const ScopedBackend&) = delete;
 };
 
+// KX_ADAPTER_INT8 (which networks of 8-bit files run in 8 bits) for the managers made in its scope.
+class ScopedEightBit
+{
+public:
+	explicit ScopedEightBit(const char* choice);
+	~ScopedEightBit();
+	ScopedEightBit(const ScopedEightBit&) = delete;
+	ScopedEightBit& operator=(const ScopedEightBit&) = delete;
+};
+
 // Whether this adapter offers the backend (XNNPACK always; oneDNN where it was built).
 bool BackendAvailable(const char* backend);
 

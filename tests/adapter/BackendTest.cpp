@@ -92,8 +92,10 @@ TEST(CpuAdapterBackends, AgreeWithOpenCvOnTheStagedModels)
 			EXPECT_STRNE(backend, "xnnpack") << "the xnnpack backend is missing";
 			continue;
 		}
+		// The float graphs of the staged 8-bit files: the 8-bit path is QuantizedModels' and
+		// RecordedOutputs' to check.
 		for (const kx::net::Geometry* net : kx::net::kNetworks) {
-			const std::string bytes = kxtest::StagedBytes(*net);
+			const std::string bytes = kxtest::FloatBytes(*net);
 			ASSERT_FALSE(bytes.empty()) << net->file;
 			for (int variant = 0; variant < 2; ++variant) {
 				const cv::Mat input = InputFor(*net, scene, variant);

@@ -342,10 +342,11 @@ Spread SpreadOf(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 
 } // namespace
 
-// The four networks in 8 bits within the steps of their float outputs measured here, with some
-// room (one thread, the two fixed inputs of each; measured: detection at most 10 steps, 0.43 on
-// average, 6 % of the bytes beyond one step; super-resolution 35, 1.9 and 43 %; the classifiers'
-// scores at most 1). oneDNN's and XNNPACK's integer arithmetic gave the same bytes here, so one
+// The four networks in 8 bits within the steps of their float graph's outputs measured here, with
+// some room (one thread, the two fixed inputs of each; measured: the quantization-aware detector at
+// most 22 steps, 0.27 on average, 2.7 % of the bytes beyond one step, its float graph holding the
+// rounded weights it was trained with; super-resolution 35, 1.8 and 41 %; the classifiers' scores
+// at most 1). oneDNN's and XNNPACK's integer arithmetic gave the same bytes here, so one
 // bound holds for both. A wrong scale, zero point or weight layout moves most bytes far more.
 TEST(QuantizedModels, FourNetworksStayNearTheirFloatSelves)
 {
@@ -355,11 +356,12 @@ TEST(QuantizedModels, FourNetworksStayNearTheirFloatSelves)
 		int largest;
 		double mean, beyondOne;
 	} bounds[] = {
-		{kx::net::kCodeDetect, 14, 0.6, 0.08},
+		{kx::net::kCodeDetect, 30, 0.6, 0.08},
 		{kx::net::kSuperResolution, 45, 2.5, 0.5},
 		{kx::net::kCodeClassity, 2, 1.0, 0.0},
 		{kx::net::kGraphClassity, 2, 1.0, 0.0},
 	};
+	kxtest::ScopedEightBit every("all");
 	for (const auto& b : bounds) {
 		const std::string fp32 = kxtest::FloatBytes(b.net), int8 = kxtest::EightBitBytes(b.net);
 		ASSERT_FALSE(int8.empty()) << b.net.modelName;
@@ -379,4 +381,40 @@ TEST(QuantizedModels, OpenCvRunsTheFourNetworksInFloat)
 	for (const kx::net::Geometry* net : kx::net::kNetworks)
 		EXPECT_EQ(RunNetwork("opencv", *net, kxtest::EightBitBytes(*net), 0), RunNetwork("opencv", *net, kxtest::FloatBytes(*net), 0))
 			<< net->modelName;
+}
+
+// An 8-bit file runs in 8 bits where the backend runs that network faster so (XNNPACK's
+// super-resolution stays float: its transposed convolution converts in and out), in 8 bits
+// everywhere with KX_ADAPTER_INT8=all, and as its float graph everywhere with none.
+TEST(QuantizedModels, EightBitsWhereTheyAreFaster)
+{
+	const struct
+	{
+		const char* choice;
+		const char* backend;
+		const kx::net::Geometry& net;
+		bool eightBit;
+	} cases[] = {
+		{"faster", "xnnpack", kx::net::kSuperResolution, false},
+		{"faster", "xnnpack", kx::net::kCodeDetect, true},
+		{"faster", "onednn", kx::net::kSuperResolution, true},
+		{"all", "xnnpack", kx::net::kSuperResolution, true},
+		{"none", "xnnpack", kx::net::kCodeDetect, false},
+		{"none", "onednn", kx::net::kSuperResolution, false},
+		{"none", "onednn", kx::net::kCodeClassity, false},
+	};
+	for (const auto& c : cases) {
+		if (!kxtest::BackendAvailable(c.backend))
+			continue;
+		kxtest::ScopedEightBit choice(c.choice);
+		const std::vector<uint8_t> got = RunNetwork(c.backend, c.net, kxtest::EightBitBytes(c.net), 0);
+		const std::vector<uint8_t> fp32 = RunNetwork(c.backend, c.net, kxtest::FloatBytes(c.net), 0);
+		ASSERT_FALSE(got.empty()) << c.choice << " " << c.backend << " " << c.net.modelName;
+		EXPECT_EQ(got != fp32, c.eightBit) << c.choice << " " << c.backend << " " << c.net.modelName;
+	}
+	kxtest::ScopedEightBit wrong("fast");
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(NNModelManagerCreateWithConfig(nullptr), nullptr);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("KX_ADAPTER_INT8=fast is not one of faster, all, none"),
+	          std::string::npos);
 }

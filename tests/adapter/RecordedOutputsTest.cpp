@@ -126,6 +126,7 @@ std::vector<uint8_t> EightBitOutputs(const char* backend)
 {
 	std::vector<uint8_t> all;
 	kxtest::ScopedBackend use(backend);
+	kxtest::ScopedEightBit every("all"); // also where a backend runs the float graph by default
 	for (const kx::net::Geometry* net : kx::net::kNetworks) {
 		LoadedSession s(*net, kxtest::EightBitBytes(*net));
 		EXPECT_TRUE(s.ok()) << backend << " " << net->modelName;
@@ -162,16 +163,19 @@ Agreement Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 } // namespace
 
 // The 8-bit networks' bytes as recorded on x86-64 (fixtures/recorded/int8-x86_64.bin: the four
-// networks' outputs on their two fixed inputs, XNNPACK and oneDNN alike there): each backend
+// networks' outputs on their two fixed inputs, every network in 8 bits, as XNNPACK gives them;
+// oneDNN's differ by one step on 5 of the 73,728 super-resolution bytes there): each backend
 // within one step of them wherever it runs, which also bounds the other processor's default
 // (XNNPACK on Arm) against x86-64's (oneDNN). Integer sums and float requantization round alike
-// everywhere: under qemu-aarch64 both backends gave every one of the 149,344 bytes unchanged.
+// everywhere: under qemu-aarch64 both backends gave every byte of the files recorded before these
+// unchanged.
 TEST(RecordedOutputs, EightBitNetworksAgreeWithTheBytesRecordedOnX86)
 {
 	if (const char* path = getenv("KX_RECORD_INT8")) {
 		const std::vector<uint8_t> xnnpack = EightBitOutputs("xnnpack");
 		if (kxtest::BackendAvailable("onednn")) {
-			ASSERT_EQ(EightBitOutputs("onednn"), xnnpack) << "one record for both backends";
+			const Agreement a = Compare(EightBitOutputs("onednn"), xnnpack);
+			ASSERT_LE(a.largest, 1) << "one record for both backends";
 		}
 		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(xnnpack.data()), std::streamsize(xnnpack.size()));
 		GTEST_SKIP() << "recorded in " << path;

@@ -3,6 +3,7 @@
 // into the caller's room; region 0's records stay those of the scan without the option.
 #include "support/EngineFixture.h"
 
+#include "engine/extended/LargeCodes.h"
 #include "support/Symbols.h"
 
 #include <gtest/gtest.h>
@@ -366,25 +367,34 @@ TEST_F(EveryCode, CornersMapBackToTheFrame)
 	}
 }
 
-// A code that fills the frame may give the detector nothing: with the large-code option the whole
-// frame is read as region 0; without it, or while frames are cancelled, the frame has no code.
+// A code that fills the frame may give the detector nothing to box: with the large-code option the
+// whole frame is read as region 0 where the detector shows a code may be there (a cell near its
+// threshold, or a candidate whose box ran off the frame); without such a sign, without the option,
+// or while frames are cancelled, the frame has no code.
 TEST_F(EveryCode, WholeFrameWhenNothingIsDetected)
 {
 	const cv::Mat frame = FrameOf({{"fills the frame", {280, 20, 680, 680}}});
-	ScriptDetection(NoDetection());
+	const auto near = NearDetection(kx::kWholeFrameScore + 0.2f);
+	const auto offFrame = DetectorBytes(cv::Rect(-300, -300, 1880, 1320), k720p);
+	const uint32_t large = KX_SCAN_ALL | KX_SCAN_LARGE_CODES;
 	const struct
 	{
 		const char* name;
+		std::vector<std::vector<uint8_t>> detection;
 		uint32_t flags;
 		bool cancelled;
 		int32_t ret;
 	} cases[] = {
-		{"large codes", KX_SCAN_ALL | KX_SCAN_LARGE_CODES, false, 0},
-		{"every code too", KX_SCAN_ALL | KX_SCAN_LARGE_CODES | KX_SCAN_EVERY_CODE, false, 0},
-		{"without the option", KX_SCAN_ALL | KX_SCAN_EVERY_CODE, false, -1},
-		{"cancelled", KX_SCAN_ALL | KX_SCAN_LARGE_CODES, true, -1},
+		{"large codes", near, large, false, 0},
+		{"every code too", near, large | KX_SCAN_EVERY_CODE, false, 0},
+		{"a box off the frame", offFrame, large, false, 0},
+		{"no cell near the threshold", NearDetection(kx::kWholeFrameScore - 0.3f), large, false, -1},
+		{"nothing at all", NoDetection(), large | KX_SCAN_EVERY_CODE, false, -1},
+		{"without the option", near, KX_SCAN_ALL | KX_SCAN_EVERY_CODE, false, -1},
+		{"cancelled", near, large, true, -1},
 	};
 	for (const auto& c : cases) {
+		ScriptDetection(c.detection);
 		KXFrameCode codes[2];
 		std::string text(100, '#');
 		const KXScanOptions options = Options(c.flags, codes, 2, &text[0], 100);

@@ -3,7 +3,9 @@
 // reads; long texts into the caller's buffer; the argument checks.
 #include "support/EngineFixture.h"
 
+#include "decode/RegionDecode.h"
 #include "engine/extended/ExtendedDecode.h"
+#include "engine/extended/ScanHints.h"
 #include "support/Pdf417Drawing.h"
 #include "support/QrCodes.h"
 #include "support/Symbols.h"
@@ -381,6 +383,15 @@ cv::Mat WithoutTopRightFinder(const cv::Mat& code, int module)
 	return out;
 }
 
+// A small QR code in a large plain crop, which only the reads of the harder options find.
+cv::Mat SmallInLarge(const std::string& text)
+{
+	cv::Mat crop(1200, 1200, CV_8UC1, cv::Scalar(200));
+	const cv::Mat code = RenderSymbol(ZXing::BarcodeFormat::QRCode, text, 2, 1);
+	code.copyTo(crop(cv::Rect(400, 400, code.cols, code.rows)));
+	return crop;
+}
+
 } // namespace
 
 // Each retry reads a crop that the region image and every earlier retry cannot: the step named
@@ -392,6 +403,9 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 	const cv::Mat clean = RenderSymbol(ZXing::BarcodeFormat::QRCode, text, 4, 4);
 	const cv::Mat matrix = RenderSymbol(ZXing::BarcodeFormat::DataMatrix, text, 4, 4);
 	const cv::Mat twoFinders = WithoutTopRightFinder(clean, 4);
+	const cv::Mat small = SmallInLarge(text);
+	kx::DecodedText plain;
+	ASSERT_FALSE(kx::DecodeRegionImage(small, kx::PlainQrHints(), plain)) << "the plain read misses the small code";
 	const struct
 	{
 		const char* name;
@@ -404,6 +418,8 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 		const char* format;
 	} cases[] = {
 		{"region image", kx::kCodeTypeQr, false, clean, blank, KX_SCAN_ALL, KX_STEP_PIPELINE, 0, "QRCode"},
+		{"region image, plain read first, then harder", kx::kCodeTypeQr, false, small, blank, KX_SCAN_FAST_QR,
+		 KX_STEP_PIPELINE, 0, "QRCode"},
 		{"unrectified", kx::kCodeTypeQr, true, blank, clean, KX_SCAN_RECOVER, KX_STEP_UNRECTIFIED, 0, "QRCode"},
 		{"unrectified crop unreadable as it is", kx::kCodeTypeQr, true, blank, Degraded(text, 1.2, 20),
 		 KX_SCAN_RECOVER, KX_STEP_ENLARGED_2X, 0, "QRCode"},

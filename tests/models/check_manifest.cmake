@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Checks the shipped model files against models/manifest.json: every .bin is listed, every listed
-# file is there and has the recorded SHA-256. A script rather than a program, so that it runs on
+# file is there and has the recorded SHA-256, and an 8-bit file (container version 2) names the
+# float file it was made from (float_reference: its SHA-256 and the commit that shipped it, which
+# float_root in models/vendor_root.sh reads). A script rather than a program, so that it runs on
 # the build host in cross builds too.
 # cmake -DMODELS_DIR=<folder with manifest.json and the .bin files> -P check_manifest.cmake
 cmake_minimum_required(VERSION 3.21)  # script mode: IN_LIST, file(COPY_FILE)
@@ -34,6 +36,15 @@ if(count GREATER 0)
       file(SHA256 ${MODELS_DIR}/${name} got)
       if(NOT got STREQUAL want)
         list(APPEND problems "${name}: SHA-256 ${got}, the manifest records ${want}")
+      endif()
+      file(READ ${MODELS_DIR}/${name} version OFFSET 4 LIMIT 4 HEX)
+      if(version STREQUAL "02000000")
+        foreach(field sha256 commit)
+          string(JSON value ERROR_VARIABLE err GET "${files}" ${name} float_reference ${field})
+          if(err OR NOT value MATCHES "^[0-9a-f]+$")
+            list(APPEND problems "${name}: an 8-bit file without float_reference.${field}")
+          endif()
+        endforeach()
       endif()
     endif()
   endforeach()

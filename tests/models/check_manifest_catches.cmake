@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
-# The manifest check must fail, naming the file, on a changed file, a missing one and an unlisted
-# one: a check that always passed would look the same as a good one.
+# The manifest check must fail, naming the file, on a changed file, a missing one, an unlisted one
+# and an 8-bit one without its float reference: a check that always passed would look the same as
+# a good one.
 # cmake -DMODELS_DIR=... -DSCRATCH=<folder it may empty> -P check_manifest_catches.cmake
 cmake_minimum_required(VERSION 3.21)  # script mode: IN_LIST, file(COPY_FILE)
 set(check ${CMAKE_CURRENT_LIST_DIR}/check_manifest.cmake)
@@ -48,5 +49,11 @@ fresh_copy()
 file(COPY_FILE ${SCRATCH}/codeDetect_quantized.bin ${SCRATCH}/codeDetect_v2_quantized.bin)
 expect_failure("an unlisted .bin" codeDetect_v2_quantized.bin)
 
+fresh_copy()
+file(READ ${SCRATCH}/manifest.json json)
+string(JSON json REMOVE "${json}" files codeDetect_quantized.bin float_reference commit)
+file(WRITE ${SCRATCH}/manifest.json "${json}")
+expect_failure("an 8-bit file without the commit of its float file" codeDetect_quantized.bin)
+
 file(REMOVE_RECURSE ${SCRATCH})
-message(STATUS "check_manifest_catches: a changed, a missing and an unlisted file each fail the check")
+message(STATUS "check_manifest_catches: a changed, a missing, an unlisted file and a lost float reference each fail the check")

@@ -75,6 +75,14 @@ std::vector<std::vector<uint8_t>> DetectorBytes(const std::vector<cv::Rect>& fra
 	return heads;
 }
 
+std::vector<std::vector<uint8_t>> NearDetection(float logit)
+{
+	auto heads = NoDetection();
+	const Head& h = kHeads[2];
+	heads[2][size_t((h.rows / 2 * h.cols + h.cols / 2) * 6 + 4)] = Quantize(logit, h);
+	return heads;
+}
+
 std::vector<std::vector<uint8_t>> DetectorBytes(cv::Rect frameBox, cv::Size frame)
 {
 	return DetectorBytes(std::vector<cv::Rect>{frameBox}, frame);

@@ -24,6 +24,9 @@ std::vector<std::vector<uint8_t>> DetectorBytes(cv::Rect frameBox, cv::Size fram
 // head overwrite each other).
 std::vector<std::vector<uint8_t>> DetectorBytes(const std::vector<cv::Rect>& frameBoxes, cv::Size frame);
 std::vector<std::vector<uint8_t>> NoDetection();
+// No cell over the detector's threshold, but one of the coarsest head scoring the logit (to within
+// a quantization step).
+std::vector<std::vector<uint8_t>> NearDetection(float logit);
 // The classifier's six score bytes that make cls the winner.
 std::vector<uint8_t> ClassBytes(int cls);
 

@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,7 +60,7 @@ std::map<std::string, std::map<std::string, std::string>> ReadCsv(const std::str
 		const std::vector<std::string>& f = rows[i];
 		for (size_t k = 0; i == 0 && k < f.size(); ++k)
 			header += (k ? "," : "") + f[k];
-		if (i > 0 && f.size() == 10)
+		if (i > 0 && f.size() >= 10)
 			out[f[2]][f[1]] = f[4];
 	}
 	return out;
@@ -73,7 +74,7 @@ TEST(KxBench, JudgesEveryReaderOnTheSamePictures)
 	ASSERT_EQ(run.status, 0) << run.out << run.err;
 	std::string header;
 	const auto results = ReadCsv(csv, header);
-	EXPECT_EQ(header, "set,file,reader,has_code,outcome,ms,codes,codes_read,false_texts,aborted");
+	EXPECT_EQ(header, "set,file,reader,has_code,outcome,ms,codes,codes_read,false_texts,aborted,regions");
 	for (const char* reader : {"engine", "engine-ext", "zxing", "opencv"})
 		ASSERT_EQ(results.count(reader), 1u) << reader;
 	for (const char* reader : {"engine", "engine-ext", "zxing"}) {
@@ -84,6 +85,15 @@ TEST(KxBench, JudgesEveryReaderOnTheSamePictures)
 	}
 	EXPECT_NE(run.out.find("framed at 1280x720"), std::string::npos);
 	EXPECT_NE(run.out.find("engine / peer"), std::string::npos) << run.out;
+	// The regions column: what the engine boxed, nothing for a peer.
+	std::map<std::string, std::string> regions;
+	for (const std::vector<std::string>& f : ReadRows(csv))
+		if (f.size() >= 10)
+			regions[f[2] + " " + f[1]] = f.size() > 10 ? f[10] : "";
+	EXPECT_EQ(regions["engine good.png"], "1");
+	EXPECT_EQ(regions["engine empty.png"], "0");
+	EXPECT_GE(std::atoi(regions["engine-ext good.png"].c_str()), 1); // every region it keeps
+	EXPECT_EQ(regions["zxing good.png"], "");
 }
 
 // engine-ext with chosen options still reads: without every code it gives region 0's code, as
@@ -94,7 +104,7 @@ TEST(KxBench, ExtendedOptionsAreTheCallersChoice)
 	const struct {
 		std::vector<std::string> tuning;
 	} cases[] = {{{"--ext-flags", "all"}}, {{"--ext-flags", "recover,every-code", "--max-regions", "1"}},
-	             {{"--retry-budget", "-1"}}};
+	             {{"--retry-budget", "-1"}}, {{"--retry-budget", "unlimited"}}};
 	for (const auto& c : cases) {
 		const std::string csv = set.dir.file("tuned.csv");
 		std::vector<std::string> args = c.tuning;
@@ -117,6 +127,19 @@ TEST(KxBench, MarkdownTableCountsTheSet)
 		<< run.out;
 	EXPECT_NE(run.out.find("| tiny | zxing | 3 | 2 | 1 | 1 | 0 |"), std::string::npos) << run.out;
 	EXPECT_EQ(run.out.find("| engine |"), std::string::npos); // only the readers asked for
+}
+
+// Reads timed by CPU time: every read takes some.
+TEST(KxBench, CpuTimeTimesEveryRead)
+{
+	TinySet set;
+	const std::string csv = set.dir.file("cpu.csv");
+	const kxtest::ToolRun run = RunTool(KXBENCH, {"--cpu-time", "--readers", "zxing", "--csv", csv, set.dir.file("tiny")});
+	ASSERT_EQ(run.status, 0) << run.err;
+	const auto rows = ReadRows(csv);
+	ASSERT_EQ(rows.size(), 4u);
+	for (size_t i = 1; i < rows.size(); ++i)
+		EXPECT_GT(std::atof(rows[i][5].c_str()), 0.0) << rows[i][1];
 }
 
 // The sample's code lies inside the sheet it is printed on (samples/MakeSample.cpp).
@@ -202,7 +225,8 @@ TEST(KxBench, BadArgumentsExitTwo)
 	                                                                                 {"--max-regions", "0"},
 	                                                                                 {"--max-regions", "4x"},
 	                                                                                 {"--retry-budget", "0"},
-	                                                                                 {"--retry-budget", "99999999999"}}) {
+	                                                                                 {"--retry-budget", "99999999999"},
+	                                                                                 {"--retry-budget", "endless"}}) {
 		std::vector<std::string> args = bad;
 		args.push_back(set.dir.file("tiny"));
 		EXPECT_EQ(RunTool(KXBENCH, args).status, 2) << bad[0] << " " << bad[1];
