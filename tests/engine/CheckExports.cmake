@@ -38,8 +38,10 @@ foreach(symbol IN LISTS symbols)
      name MATCHES "^__odr_asan[._]")
     continue()
   endif()
-  # Weak copies of the standard library's templates: the compiler gives them default visibility.
-  if(kind MATCHES "^[WVu]$" AND name MATCHES "^((typeinfo|typeinfo name|vtable|VTT) for |void )?std::")
+  # The standard library's type tables, which the compiler gives default visibility. Its template
+  # code stays local (a copy exported would be the one zxing-cpp's calls are bound to), so a
+  # function of std:: is a stray like any other.
+  if(kind MATCHES "^[V]$" AND name MATCHES "^(typeinfo|typeinfo name|vtable|VTT) for std::")
     continue()
   endif()
   # A class's tables and thunks belong to it: they count as one of its members.
