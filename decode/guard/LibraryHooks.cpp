@@ -34,7 +34,8 @@ using __cxxabiv1::__guard;
 struct OpaqueDecoderResult
 {
 	OpaqueDecoderResult(const OpaqueDecoderResult&) = delete;
-	~OpaqueDecoderResult();
+	// Never run here: the object is the library's and its caller's to destroy.
+	~OpaqueDecoderResult() {}
 	unsigned char unused;
 };
 using DecodeCodewordsFn = OpaqueDecoderResult(std::vector<int>&, int, const std::vector<int>&);
