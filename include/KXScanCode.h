@@ -176,20 +176,25 @@ typedef struct KXScanOptions {
 	int32_t codeStride;        /* bytes from one entry at codes to the next, at least KX_FRAME_CODE_V1_SIZE;
 	                              0: KX_FRAME_CODE_V2_SIZE. The first codeStride bytes of each entry are
 	                              written, at most sizeof(KXFrameCode) of this library; the rest not */
+	int32_t smallCodesBudgetMs; /* with KX_SCAN_SMALL_CODES: milliseconds for the detector's passes after
+	                               the whole frame's; 0: KX_DEFAULT_SMALL_CODES_BUDGET_MS, negative: none */
+	uint8_t padding3[4];
 } KXScanOptions;
 
 #define KX_SCAN_OPTIONS_V1_SIZE 24
 #define KX_SCAN_OPTIONS_V2_SIZE 56
 #define KX_SCAN_OPTIONS_V3_SIZE 72
-#define KX_SCAN_OPTIONS_V4_SIZE 88
+#define KX_SCAN_OPTIONS_V4_SIZE 96
 #define KX_SCAN_REPORT_V1_SIZE 40
 #define KX_SCAN_REPORT_V2_SIZE 64
 #define KX_SCAN_REPORT_V3_SIZE 80
 #define KX_SCAN_REPORT_V4_SIZE 88
-#define KX_SCAN_REPORT_V5_SIZE 96
+#define KX_SCAN_REPORT_V5_SIZE 104
 #define KX_FRAME_CODE_V1_SIZE 88
 #define KX_FRAME_CODE_V2_SIZE 104
 #define KX_DEFAULT_MAX_REGIONS 8
+#define KX_DEFAULT_SMALL_CODES_MAX_REGIONS 64
+#define KX_DEFAULT_SMALL_CODES_BUDGET_MS 60
 #define KX_DEFAULT_RETRY_BUDGET_MS 30
 #define KX_RETRY_BUDGET_UNLIMITED 0x7fffffff
 #define KX_DEFAULT_REDETECT_FRAMES 30
@@ -216,8 +221,12 @@ enum {
 	                               the stream's codes were, without the detector */
 	KX_SCAN_STREAM_RESET = 128, /* with KX_SCAN_STREAM: forget the stream's state before this frame;
 	                               without it the call is refused */
-	KX_SCAN_SCENE_CHANGED = 256 /* with KX_SCAN_STREAM: the scene changed, so the detector runs; without
+	KX_SCAN_SCENE_CHANGED = 256, /* with KX_SCAN_STREAM: the scene changed, so the detector runs; without
 	                               it the call is refused */
+	KX_SCAN_SMALL_CODES = 512    /* small and packed codes: the detector also on overlapping tiles of a
+	                                large frame and inside a box that holds several codes (options
+	                                version 4 for its budget); maxRegions defaults to
+	                                KX_DEFAULT_SMALL_CODES_MAX_REGIONS */
 };
 
 /* KXFrameCode.flags */
@@ -297,6 +306,9 @@ typedef struct KXScanReport {
 	int32_t codeBytesLength; /* with options version 4: bytes all the codes' bytes need */
 	uint32_t appliedFlags;   /* the bits of options->flags this library knows and applied; 0 without
 	                            options */
+	int32_t detectorPasses;  /* the detector's passes over the frame: 1 for the whole frame, more with
+	                            KX_SCAN_SMALL_CODES; 0 when it did not run */
+	uint8_t padding2[4];
 } KXScanReport;
 KX_STATIC_ASSERT(offsetof(KXFrameCode, bytesOffset) == KX_FRAME_CODE_V1_SIZE, "KXFrameCode layout");
 KX_STATIC_ASSERT(sizeof(KXFrameCode) == KX_FRAME_CODE_V2_SIZE, "KXFrameCode layout");
@@ -306,6 +318,7 @@ KX_STATIC_ASSERT(offsetof(KXFrameCode, flags) == 80, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, streamId) == KX_SCAN_OPTIONS_V2_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codeBytes) == KX_SCAN_OPTIONS_V3_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codeStride) == 84, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, smallCodesBudgetMs) == 88, "KXScanOptions layout");
 KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V4_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, text) == 8, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, textCapacity) == 16, "KXScanOptions layout");
@@ -319,6 +332,7 @@ KX_STATIC_ASSERT(offsetof(KXScanReport, tracked) == KX_SCAN_REPORT_V2_SIZE, "KXS
 KX_STATIC_ASSERT(offsetof(KXScanReport, motionBlur) == KX_SCAN_REPORT_V3_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeBytesLength) == KX_SCAN_REPORT_V4_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, appliedFlags) == 92, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, detectorPasses) == 96, "KXScanReport layout");
 KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V5_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeCount) == KX_SCAN_REPORT_V1_SIZE, "KXScanReport layout");

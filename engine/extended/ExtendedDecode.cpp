@@ -3,10 +3,12 @@
 
 #include "decode/RegionDecode.h"
 #include "decode/qr/QrGridRead.h"
+#include "engine/ImageToFrame.h"
 #include "engine/extended/FrameCodes.h"
 #include "engine/extended/LargeCodes.h"
 #include "engine/extended/RetrySteps.h"
 #include "engine/extended/ScanHints.h"
+#include "engine/extended/SmallCodes.h"
 #include "engine/stream/FrameStack.h"
 #include "engine/stream/MotionBlur.h"
 #include "foundation/Log.h"
@@ -25,6 +27,7 @@ constexpr double kCombinedBlur = 1.0;
 // The unsharp mask of the fused view, in its pixels (about two thirds of a module of 1 to 2 frame
 // pixels, at twice the scale).
 constexpr double kFusedSharpenSigma = 1.5;
+constexpr float kFaintScore = kSmallCodes.wholeScore;
 
 // The image a text came from, when it is not the region image of the fixed steps.
 void ReadFromRetryImage(ImageResult& region, const cv::Mat& image)
@@ -52,6 +55,13 @@ bool ReadSteps(ImageResult& region, const RegionHistory& history, const ZXing::D
 		return true;
 	}
 	return false;
+}
+
+bool InsideCodeRead(const ImageResult& region, const std::vector<FrameCode>& codes)
+{
+	const cv::Point2f centre(float(region.boxX) + 0.5f * float(region.boxWidth),
+	                         float(region.boxY) + 0.5f * float(region.boxHeight));
+	return std::any_of(codes.begin(), codes.end(), [&](const FrameCode& c) { return Inside(c.read.corners, centre); });
 }
 
 RegionRead Found(ImageResult& region, const DecodedText& text, RegionRead read, const Homography& map)
@@ -111,9 +121,9 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	read.fromRegionImage = plain || DecodeRegionImage(region.image, hints, text);
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
+	Homography map;
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
-	Homography map;
 	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid),
 	                         text, read, map))
 		return Found(region, text, read, map);
@@ -163,22 +173,43 @@ DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 	return {true, frame.reads[0].found()};
 }
 
+bool ExtendedDecode::skips(const FrameScan& frame, size_t i) const
+{
+	if (!request_.has(KX_SCAN_SMALL_CODES))
+		return false;
+	// The many boxes of several passes: one inside a code read already is that code, or part of it.
+	if (InsideCodeRead(frame.regions[i], frame.codes))
+		return true;
+	// A box only the option's lower threshold keeps is mostly texture: read when it looks like a QR code.
+	return i < frame.scores.size() && frame.scores[i] < kFaintScore && frame.regions[i].codeType != kCodeTypeQr;
+}
+
+ScanRequest ExtendedDecode::requestFor(const FrameScan& frame, size_t i, const TimeStamp& start) const
+{
+	// The retries of the later regions only while their time lasts (an unlimited budget never
+	// reads the clock, so that timing decides no count).
+	ScanRequest request = request_;
+	const bool timed = request_.retryBudgetMs != KX_RETRY_BUDGET_UNLIMITED;
+	if (request_.retryBudgetMs < 0 || (timed && ElapsedMs(start, Now()) >= double(request_.retryBudgetMs)))
+		request.flags &= ~uint32_t(KX_SCAN_RECOVER | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
+	// A faint box gets the cheap retries alone.
+	if (i < frame.scores.size() && frame.scores[i] < kFaintScore)
+		request.flags &= ~uint32_t(KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
+	return request;
+}
+
 void ExtendedDecode::decodeOthers(FrameScan& frame) const
 {
 	const int limit = request_.maxRegions > 0 ? request_.maxRegions : KX_DEFAULT_MAX_REGIONS;
-	const int count = std::min(int(frame.regions.size()), limit);
+	const size_t count = std::min(frame.regions.size(), size_t(limit));
 	const TimeStamp start = Now();
-	for (int i = 1; i < count; ++i) {
-		// The retries of the later regions only while their time lasts (an unlimited budget never
-		// reads the clock, so that timing decides no count).
-		ScanRequest request = request_;
-		const bool timed = request_.retryBudgetMs != KX_RETRY_BUDGET_UNLIMITED;
-		if (request_.retryBudgetMs < 0 || (timed && ElapsedMs(start, Now()) >= double(request_.retryBudgetMs)))
-			request.flags &= ~uint32_t(KX_SCAN_RECOVER | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
-		frame.reads[i] = ReadRegion(frame.regions[i], frame.history[i], request);
+	for (size_t i = 1; i < count; ++i) {
+		if (skips(frame, i))
+			continue;
+		frame.reads[i] = ReadRegion(frame.regions[i], frame.history[i], requestFor(frame, i, start));
 		if (frame.reads[i].found())
-			AddCode(frame.codes, FrameCode{frame.reads[i], frame.regions[i].codeType, i});
-		frame.regionsDecoded = i + 1;
+			AddCode(frame.codes, FrameCode{frame.reads[i], frame.regions[i].codeType, int32_t(i)});
+		++frame.regionsDecoded;
 	}
 }
 
@@ -289,7 +320,10 @@ void ExtendedDecode::readWholeFrame(FrameScan& frame) const
 	const bool allRead = frame.regionsDecoded == int32_t(frame.regions.size()) &&
 	                     std::all_of(frame.reads.begin(), frame.reads.end(),
 	                                 [](const RegionRead& r) { return r.found() && r.fromRegionImage; });
-	if (allRead || (!every && frame.reads[0].found()))
+	// The small codes' many boxes leave some unread on nearly every frame; what the whole frame
+	// still gives then is the code that fills it, region 0's.
+	const bool onlyFirst = !every || request_.has(KX_SCAN_SMALL_CODES);
+	if (allRead || (onlyFirst && frame.reads[0].found()))
 		return;
 	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_)) {
 		if (every) {
