@@ -267,8 +267,10 @@ enum {
 	KX_STEP_SHARPENED_3X = 14, /* the enlarged crop, three times its size and sharpened */
 	KX_STEP_FUSED = 15,       /* with KX_SCAN_STREAM: the last frames' crops aligned to a fraction of a
 	                             pixel and fused at twice the frame's resolution */
-	KX_STEP_QR_GRID = 16      /* with KX_SCAN_HARD_CASES: a QR region's modules sampled by the engine's own
+	KX_STEP_QR_GRID = 16,     /* with KX_SCAN_HARD_CASES: a QR region's modules sampled by the engine's own
 	                             locator (finder, timing and alignment patterns) and read as a clean code */
+	KX_STEP_CODE_CORNERS = 17 /* with KX_SCAN_SMALL_CODES: the crop warped to the corners the QR code's own
+	                             finder patterns give, not to the detector's box */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size

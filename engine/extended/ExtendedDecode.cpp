@@ -4,6 +4,7 @@
 #include "decode/RegionDecode.h"
 #include "decode/qr/QrGridRead.h"
 #include "engine/ImageToFrame.h"
+#include "engine/extended/CodeCorners.h"
 #include "engine/extended/FrameCodes.h"
 #include "engine/extended/LargeCodes.h"
 #include "engine/extended/RetrySteps.h"
@@ -122,6 +123,13 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
 	Homography map;
+	cv::Mat image;
+	if (request.has(KX_SCAN_SMALL_CODES) && region.codeType != kCodeTypeOther &&
+	    ReadAtCodeCorners(history, hints, text, map, &image)) {
+		read.step = KX_STEP_CODE_CORNERS;
+		ReadFromRetryImage(region, image);
+		return Found(region, text, read, map);
+	}
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
 	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid),
