@@ -63,12 +63,15 @@ bool RunAreas(const cv::Mat& frame, const std::vector<cv::Rect>& areas, const Pa
 	return true;
 }
 
+// A frame the detector would see finely enough turned its best way round has no tiles (a portrait
+// 720 x 1280 frame is a 1280 x 720 one turned); a level runs where it sees finer than the whole pass.
 std::vector<cv::Rect> LevelTiles(cv::Size frame, float level)
 {
+	const cv::Rect all(0, 0, frame.width, frame.height);
 	const float whole = CodeDetectInferenceCalculator::ScaleOf(frame.width, frame.height);
-	if (whole > kSmallCodes.maxWholeScale || level < kSmallCodes.minGain * whole)
+	if (AreaScale(all) > kSmallCodes.maxWholeScale || level < kSmallCodes.minGain * whole)
 		return {};
-	return TileAreas(cv::Rect(0, 0, frame.width, frame.height), level, kSmallCodes.overlap);
+	return TileAreas(all, level, kSmallCodes.overlap);
 }
 
 // A finer level looks only where the coarser one kept boxes that were small at its scale: small

@@ -20,7 +20,7 @@ namespace kx {
 struct SmallCodesSettings
 {
 	float levels[2] = {0.5f, 0.75f}; // tile scales (input pixels per frame pixel), coarsest first
-	float maxWholeScale = 0.4f;      // tiles only for frames the whole pass sees at most this finely
+	float maxWholeScale = 0.4f;      // tiles only for frames the detector sees at most this finely, turned
 	float minGain = 1.4f;            // and only at levels this much finer than the whole pass
 	float overlap = 0.25f;           // of a tile, shared with its neighbour
 	float innerEdge = 4.0f;          // input pixels: a box this near a tile side inside the frame is cut

@@ -238,3 +238,17 @@ TEST_F(SmallCodes, ACancelledFrameIsAbandoned)
 	EXPECT_EQ(s.result.codeFound, 0);
 	EXPECT_EQ(runs, 3);
 }
+
+// A frame the detector sees finely enough, turned its best way round, gets no tiles: a camera's
+// 1280 x 720 frame and the same held upright.
+TEST_F(SmallCodes, NoTilesWhereTheWholeFrameIsSeenFinely)
+{
+	ASSERT_EQ(initResult, 0);
+	SeeCodesOfAtLeast(36, 3);
+	for (const cv::Size size : {cv::Size(1280, 720), cv::Size(720, 1280), cv::Size(1280, 960)}) {
+		SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+		Scanned s;
+		ScanWith(FrameOf(size, Grid(2, 2, {100, 100}, 60, 200)), Options(kEvery | KX_SCAN_SMALL_CODES), s);
+		EXPECT_EQ(s.report.detectorPasses, 1);
+	}
+}
