@@ -135,7 +135,12 @@ std::vector<cv::Rect> HolderAreas(const std::vector<Candidate>& kept, cv::Size f
 bool RunInnerPasses(const cv::Mat& frame, const std::vector<Candidate>& kept, const PassBudget& budget,
                     std::vector<Candidate>& cells, int& passes)
 {
+	// A look inside that sees hardly finer than the whole pass shows nothing new: a small frame's,
+	// or one over most of the frame (a close-up code, or a sheet the tiles have seen finer).
+	const float whole = CodeDetectInferenceCalculator::ScaleOf(frame.cols, frame.rows);
 	for (const cv::Rect& area : HolderAreas(kept, frame.size())) {
+		if (std::min(AreaScale(area), kSmallCodes.innerScale) < kSmallCodes.minGain * whole)
+			continue;
 		std::vector<cv::Rect> tiles = TileAreas(area, kSmallCodes.innerScale, kSmallCodes.overlap);
 		if (tiles.empty())
 			tiles.push_back(area);
