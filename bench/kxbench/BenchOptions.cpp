@@ -90,7 +90,7 @@ Options:
   --ext-flags LIST  engine-ext's options instead of every option, comma-separated: recover,
                     other-codes, fast-qr, all (the three), every-code, large-codes, hard-cases,
                     small-codes
-  --max-regions N   engine-ext's limit on the regions decoded in a frame (default 8, 64 with
+  --max-regions N   engine-ext's limit on the regions decoded in a frame (default 8, 96 with
                     small-codes)
   --retry-budget MS engine-ext's time for the retries of the regions after the first
                     (default 30; negative: none; unlimited: every retry, so that the counts
