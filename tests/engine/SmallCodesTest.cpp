@@ -33,6 +33,9 @@ void SeeCodesOfAtLeast(int minSide, int groupGap)
 	adapter::SetOutputFunction("codeDetect", [=](const std::vector<uint8_t>& in, int output, std::vector<uint8_t>& bytes) {
 		if (in.size() != size_t(kInputW * kInputH) || output < 0 || output > 2)
 			return;
+		// On the calling thread: OpenCV's pool is not instrumented for ThreadSanitizer.
+		const int threads = cv::getNumThreads();
+		cv::setNumThreads(1);
 		const cv::Mat input(kInputH, kInputW, CV_8UC1, const_cast<uint8_t*>(in.data()));
 		const cv::Mat dark = (input < 170) & (input > 0);
 		const auto blobs = [&](int gap) {
@@ -53,6 +56,7 @@ void SeeCodesOfAtLeast(int minSide, int groupGap)
 			if (inside >= 2)
 				boxes.push_back(g);
 		}
+		cv::setNumThreads(threads);
 		const auto heads = DetectorBytes(boxes, cv::Size(kInputW, kInputH));
 		std::copy_n(heads[size_t(output)].begin(), std::min(bytes.size(), heads[size_t(output)].size()), bytes.begin());
 	});
@@ -106,11 +110,14 @@ protected:
 		s.ret = ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &s.result, nullptr, &options, &s.report);
 	}
 
+	// Budgets no machine spends, so that what a test reads never depends on its speed.
 	static KXScanOptions Options(uint32_t flags)
 	{
 		KXScanOptions o{};
 		o.size = sizeof o;
 		o.flags = flags;
+		o.retryBudgetMs = 1 << 30;
+		o.smallCodesBudgetMs = 1 << 30;
 		return o;
 	}
 };
@@ -193,7 +200,8 @@ TEST_F(SmallCodes, APassInsideABoxThatHoldsSeveral)
 }
 
 // The budget bounds the extra passes: none when it is negative. A record of the third version has
-// the default budget, and its report does not receive the passes.
+// the default budget (the first tile, which holds every code here, starts at once), and its report
+// does not receive the passes.
 TEST_F(SmallCodes, TheBudgetBoundsThePasses)
 {
 	ASSERT_EQ(initResult, 0);
@@ -215,6 +223,11 @@ TEST_F(SmallCodes, TheBudgetBoundsThePasses)
 	old.report.detectorPasses = -7;
 	ScanWith(frame, third, old);
 	EXPECT_EQ(old.report.codeCount, 4);
+	Scanned passes;
+	third.size = sizeof third;
+	third.smallCodesBudgetMs = 0; // the default
+	ScanWith(frame, third, passes);
+	EXPECT_GE(passes.report.detectorPasses, 2);
 	EXPECT_EQ(old.report.detectorPasses, -7);
 }
 
