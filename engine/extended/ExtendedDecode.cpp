@@ -65,6 +65,19 @@ bool InsideCodeRead(const ImageResult& region, const std::vector<FrameCode>& cod
 	return std::any_of(codes.begin(), codes.end(), [&](const FrameCode& c) { return Inside(c.read.corners, centre); });
 }
 
+// The crop warped to the corners the code's finder patterns give.
+bool ReadAtCorners(ImageResult& region, const RegionHistory& history, const ZXing::DecodeHints& hints,
+                   DecodedText& text, RegionRead& read, Homography& map)
+{
+	cv::Mat image;
+	if (!ReadAtCodeCorners(history, hints, text, map, &image))
+		return false;
+	read.step = KX_STEP_CODE_CORNERS;
+	read.fromRegionImage = false;
+	ReadFromRetryImage(region, image);
+	return true;
+}
+
 RegionRead Found(ImageResult& region, const DecodedText& text, RegionRead read, const Homography& map)
 {
 	region.text = text.text;
@@ -123,13 +136,6 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
 	Homography map;
-	cv::Mat image;
-	if (request.has(KX_SCAN_SMALL_CODES) && region.codeType != kCodeTypeOther &&
-	    ReadAtCodeCorners(history, hints, text, map, &image)) {
-		read.step = KX_STEP_CODE_CORNERS;
-		ReadFromRetryImage(region, image);
-		return Found(region, text, read, map);
-	}
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
 	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid),
@@ -158,6 +164,10 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	}
 	if (request.has(KX_SCAN_HARD_CASES) && ReadSteps(region, history, hints, retried, HardCaseSteps(retried), text, read, map))
 		return Found(region, text, read, map);
+	// Last, so that every other step reads as without the option, and a retry like them.
+	if (request.has(KX_SCAN_SMALL_CODES) && (recover || request.has(KX_SCAN_HARD_CASES)) &&
+	    ReadAtCorners(region, history, hints, text, read, map))
+		return Found(region, text, read, map);
 	return RegionRead();
 }
 
@@ -183,7 +193,7 @@ DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 
 bool ExtendedDecode::skips(const FrameScan& frame, size_t i) const
 {
-	if (!request_.has(KX_SCAN_SMALL_CODES))
+	if (!request_.has(KX_SCAN_SMALL_CODES) || i < frame.wholePassRegions)
 		return false;
 	// The many boxes of several passes: one inside a code read already is that code, or part of it.
 	if (InsideCodeRead(frame.regions[i], frame.codes))
@@ -319,19 +329,26 @@ DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
 	return {true, true};
 }
 
+bool ExtendedDecode::wholePassRead(const FrameScan& frame) const
+{
+	const auto readAtOnce = [](const RegionRead& r) { return r.found() && r.fromRegionImage; };
+	if (!request_.has(KX_SCAN_SMALL_CODES))
+		return frame.regionsDecoded == int32_t(frame.regions.size()) &&
+		       std::all_of(frame.reads.begin(), frame.reads.end(), readAtOnce);
+	// The option's added boxes, many of them texture, leave the doubt to the whole pass's own regions;
+	// a frame where it found none is read whole, as without the option.
+	const size_t own = std::min(frame.wholePassRegions, frame.reads.size());
+	const size_t limit = size_t(request_.maxRegions > 0 ? request_.maxRegions : KX_DEFAULT_MAX_REGIONS);
+	return own > 0 && own <= limit && std::all_of(frame.reads.begin(), frame.reads.begin() + own, readAtOnce);
+}
+
 void ExtendedDecode::readWholeFrame(FrameScan& frame) const
 {
 	// Only where the regions leave doubt: a region that gave no text or needed a retry (a hard
 	// frame, where the detector may have missed others too), or regions beyond the limit. Most
 	// frames with codes never pay for it.
 	const bool every = request_.has(KX_SCAN_EVERY_CODE);
-	const bool allRead = frame.regionsDecoded == int32_t(frame.regions.size()) &&
-	                     std::all_of(frame.reads.begin(), frame.reads.end(),
-	                                 [](const RegionRead& r) { return r.found() && r.fromRegionImage; });
-	// The small codes' many boxes leave some unread on nearly every frame; what the whole frame
-	// still gives then is the code that fills it, region 0's.
-	const bool onlyFirst = !every || request_.has(KX_SCAN_SMALL_CODES);
-	if (allRead || (onlyFirst && frame.reads[0].found()))
+	if (wholePassRead(frame) || (!every && frame.reads[0].found()))
 		return;
 	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_)) {
 		if (every) {

@@ -48,6 +48,8 @@ private:
 	bool skips(const FrameScan& frame, size_t i) const;
 	ScanRequest requestFor(const FrameScan& frame, size_t i, const TimeStamp& start) const;
 	DecodeRun decodeWithoutRegions(FrameScan& frame) const;
+	// Whether every region that decides on the whole frame's read was read at once.
+	bool wholePassRead(const FrameScan& frame) const;
 	void readWholeFrame(FrameScan& frame) const;
 
 	ScanRequest request_;

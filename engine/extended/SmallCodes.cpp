@@ -164,16 +164,16 @@ float Overlap(const cv::Rect2f& a, const cv::Rect& b)
 	                                                         float(b.y), float(b.x + b.width), float(b.y + b.height));
 }
 
-// The boxes to decode after region 0 (first: its box), best first and those holding several codes
-// last; without a region 0 the most central box leads.
-std::vector<Candidate> Ordered(const std::vector<Candidate>& kept, const cv::Rect* first, cv::Size frame)
+// The boxes to decode after the whole pass's own regions (own: their boxes), best first and those
+// holding several codes last; without any the most central box leads.
+std::vector<Candidate> Ordered(const std::vector<Candidate>& kept, const std::vector<cv::Rect>& own, cv::Size frame)
 {
 	std::vector<Candidate> codes, holders;
 	for (size_t i = 0; i < kept.size(); ++i)
-		if (!first || Overlap(kept[i].box, *first) <= kSmallCodes.iou)
+		if (std::none_of(own.begin(), own.end(), [&](const cv::Rect& o) { return Overlap(kept[i].box, o) > kSmallCodes.iou; }))
 			(HoldsSeveral(kept, i) ? holders : codes).push_back(kept[i]);
 	codes.insert(codes.end(), holders.begin(), holders.end());
-	if (!first && !codes.empty()) {
+	if (own.empty() && !codes.empty()) {
 		const auto central = std::min_element(codes.begin(), codes.end(), [&](const Candidate& a, const Candidate& b) {
 			return CentreDistance(a.box, frame) < CentreDistance(b.box, frame);
 		});
@@ -182,20 +182,18 @@ std::vector<Candidate> Ordered(const std::vector<Candidate>& kept, const cv::Rec
 	return codes;
 }
 
+// The whole pass's regions stay first and as they were, read as without the option; what the other
+// passes add follows them.
 void PlaceRegions(FrameScan& frame, FrameJob& job, const std::vector<Candidate>& kept, int maxRegions)
 {
-	const size_t keep = frame.regions.empty() ? 0 : 1;
-	const cv::Rect first = keep ? job.boxes[0] : cv::Rect();
-	std::vector<Candidate> ordered = Ordered(kept, keep ? &first : nullptr, frame.frame.size());
-	ordered.resize(std::min(ordered.size(), size_t(std::max(0, maxRegions - int(keep)))));
+	const size_t own = frame.regions.size();
+	std::vector<Candidate> ordered = Ordered(kept, job.boxes, frame.frame.size());
+	ordered.resize(std::min(ordered.size(), size_t(std::max(0, maxRegions - int(own)))));
 	std::vector<cv::Rect2f> boxes;
 	for (const Candidate& c : ordered)
 		boxes.push_back(c.box);
-	job.boxes.resize(keep);
-	frame.crops.resize(keep);
-	frame.regions.resize(keep);
-	// Region 0 of the whole pass passed the whole pass's own threshold.
-	frame.scores.assign(keep, std::numeric_limits<float>::infinity());
+	frame.wholePassRegions = own;
+	frame.scores.assign(own, std::numeric_limits<float>::infinity());
 	for (size_t i : AppendRegions(frame.frame, boxes, kSmallCodes.border, job.boxes, frame.crops, frame.regions))
 		frame.scores.push_back(ordered[i].score);
 }

@@ -37,9 +37,10 @@ struct SmallCodesSettings
 inline constexpr SmallCodesSettings kSmallCodes{};
 
 // After the whole pass (its cells scoring at least kSmallCodes.minScore, in frame pixels): the extra
-// passes while request's budget lasts, one suppression over every pass, and the frame's regions after
-// region 0 replaced by what it kept, those holding several codes last (region 0 stays the whole
-// pass's; without one the most central box becomes it). frame.scores receives each region's score.
+// passes while request's budget lasts, one suppression over every pass, and what it kept beyond the
+// whole pass's own regions appended after them, those holding several codes last (without a region
+// of the whole pass the most central box becomes region 0). frame.scores receives each region's
+// score, frame.wholePassRegions how many regions were the whole pass's.
 // Returns the detector's passes, the whole frame's included; -1 when the frame was cancelled.
 int DetectSmallCodes(FrameScan& frame, FrameJob& job, const ScanRequest& request, std::vector<Candidate> cells);
 
