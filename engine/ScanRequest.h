@@ -25,6 +25,9 @@ struct ScanRequest
 	float trackMargin = KX_DEFAULT_TRACK_MARGIN;
 	// The small-codes option: time for the detector's passes after the whole frame's (negative: none).
 	int smallCodesBudgetMs = KX_DEFAULT_SMALL_CODES_BUDGET_MS;
+	// A box the small-codes option added: its crop at the code's corners is read right after its
+	// region image, its likeliest read; the whole pass's regions try it last.
+	bool codeCornersFirst = false;
 
 	bool has(uint32_t flag) const { return (flags & flag) != 0; }
 };

@@ -136,6 +136,9 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
 	Homography map;
+	const bool corners = request.has(KX_SCAN_SMALL_CODES) && region.codeType != kCodeTypeOther;
+	if (corners && request.codeCornersFirst && ReadAtCorners(region, history, hints, text, read, map))
+		return Found(region, text, read, map);
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
 	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid),
@@ -164,8 +167,8 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	}
 	if (request.has(KX_SCAN_HARD_CASES) && ReadSteps(region, history, hints, retried, HardCaseSteps(retried), text, read, map))
 		return Found(region, text, read, map);
-	// Last, so that every other step reads as without the option, and a retry like them.
-	if (request.has(KX_SCAN_SMALL_CODES) && (recover || request.has(KX_SCAN_HARD_CASES)) &&
+	// Last for the whole pass's regions, so that every other step reads as without the option.
+	if (corners && !request.codeCornersFirst && (recover || request.has(KX_SCAN_HARD_CASES)) &&
 	    ReadAtCorners(region, history, hints, text, read, map))
 		return Found(region, text, read, map);
 	return RegionRead();
@@ -213,6 +216,7 @@ ScanRequest ExtendedDecode::requestFor(const FrameScan& frame, size_t i, const T
 	// A faint box gets the cheap retries alone.
 	if (i < frame.scores.size() && frame.scores[i] < kFaintScore)
 		request.flags &= ~uint32_t(KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
+	request.codeCornersFirst = request_.has(KX_SCAN_SMALL_CODES) && i >= frame.wholePassRegions;
 	return request;
 }
 
@@ -220,8 +224,12 @@ void ExtendedDecode::decodeOthers(FrameScan& frame) const
 {
 	const int limit = request_.maxRegions > 0 ? request_.maxRegions : KX_DEFAULT_MAX_REGIONS;
 	const size_t count = std::min(frame.regions.size(), size_t(limit));
-	const TimeStamp start = Now();
+	TimeStamp start = Now();
 	for (size_t i = 1; i < count; ++i) {
+		// The boxes the small-codes option adds have a retry budget of their own: the whole pass's
+		// regions spend theirs as without the option.
+		if (i == frame.wholePassRegions && request_.has(KX_SCAN_SMALL_CODES))
+			start = Now();
 		if (skips(frame, i))
 			continue;
 		frame.reads[i] = ReadRegion(frame.regions[i], frame.history[i], requestFor(frame, i, start));
