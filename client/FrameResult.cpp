@@ -101,7 +101,7 @@ void ReadExtendedRecords(const KXScanOptions& options, const KXScanReport& repor
 	out.codeCount = report.codeCount;
 	out.regionCount = report.regionCount;
 	out.smallCodes = (options.flags & KX_SCAN_SMALL_CODES) != 0;
-	if (report.size >= KX_SCAN_REPORT_V5_SIZE)
+	if (report.size >= KX_SCAN_REPORT_V6_SIZE)
 		out.detectorPasses = report.detectorPasses;
 	out.stream = options.size >= KX_SCAN_OPTIONS_V3_SIZE && report.size >= KX_SCAN_REPORT_V3_SIZE &&
 	             (options.flags & KX_SCAN_STREAM) != 0;

@@ -68,7 +68,7 @@ struct FrameResult
 	std::vector<FrameCodeOut> codes;
 	int32_t codeCount = 0; // also those that did not fit
 	int32_t regionCount = 0;    // the regions the detector kept
-	// The small-codes option (report version 4): whether it was asked for, and the detector's passes.
+	// The small-codes option (report version 6): whether it was asked for, and the detector's passes.
 	bool smallCodes = false;
 	int32_t detectorPasses = 0;
 	// Stream scans only: what the report's third version says.

@@ -176,6 +176,7 @@ typedef struct KXScanOptions {
 	int32_t codeStride;        /* bytes from one entry at codes to the next, at least KX_FRAME_CODE_V1_SIZE;
 	                              0: KX_FRAME_CODE_V2_SIZE. The first codeStride bytes of each entry are
 	                              written, at most sizeof(KXFrameCode) of this library; the rest not */
+	/* version 5 */
 	int32_t smallCodesBudgetMs; /* with KX_SCAN_SMALL_CODES: milliseconds for the detector's passes after
 	                               the whole frame's; 0: KX_DEFAULT_SMALL_CODES_BUDGET_MS, negative: none */
 	uint8_t padding3[4];
@@ -184,12 +185,14 @@ typedef struct KXScanOptions {
 #define KX_SCAN_OPTIONS_V1_SIZE 24
 #define KX_SCAN_OPTIONS_V2_SIZE 56
 #define KX_SCAN_OPTIONS_V3_SIZE 72
-#define KX_SCAN_OPTIONS_V4_SIZE 96
+#define KX_SCAN_OPTIONS_V4_SIZE 88
+#define KX_SCAN_OPTIONS_V5_SIZE 96
 #define KX_SCAN_REPORT_V1_SIZE 40
 #define KX_SCAN_REPORT_V2_SIZE 64
 #define KX_SCAN_REPORT_V3_SIZE 80
 #define KX_SCAN_REPORT_V4_SIZE 88
-#define KX_SCAN_REPORT_V5_SIZE 104
+#define KX_SCAN_REPORT_V5_SIZE 96
+#define KX_SCAN_REPORT_V6_SIZE 104
 #define KX_FRAME_CODE_V1_SIZE 88
 #define KX_FRAME_CODE_V2_SIZE 104
 #define KX_DEFAULT_MAX_REGIONS 8
@@ -225,7 +228,7 @@ enum {
 	                               it the call is refused */
 	KX_SCAN_SMALL_CODES = 512    /* small and packed codes: the detector also on overlapping tiles of a
 	                                large frame and inside a box that holds several codes (options
-	                                version 4 for its budget); maxRegions defaults to
+	                                version 5 for its budget); maxRegions defaults to
 	                                KX_DEFAULT_SMALL_CODES_MAX_REGIONS */
 };
 
@@ -308,6 +311,7 @@ typedef struct KXScanReport {
 	int32_t codeBytesLength; /* with options version 4: bytes all the codes' bytes need */
 	uint32_t appliedFlags;   /* the bits of options->flags this library knows and applied; 0 without
 	                            options */
+	/* version 6 */
 	int32_t detectorPasses;  /* the detector's passes over the frame: 1 for the whole frame, more with
 	                            KX_SCAN_SMALL_CODES; 0 when it did not run */
 	uint8_t padding2[4];
@@ -320,8 +324,8 @@ KX_STATIC_ASSERT(offsetof(KXFrameCode, flags) == 80, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, streamId) == KX_SCAN_OPTIONS_V2_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codeBytes) == KX_SCAN_OPTIONS_V3_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codeStride) == 84, "KXScanOptions layout");
-KX_STATIC_ASSERT(offsetof(KXScanOptions, smallCodesBudgetMs) == 88, "KXScanOptions layout");
-KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V4_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, smallCodesBudgetMs) == KX_SCAN_OPTIONS_V4_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V5_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, text) == 8, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, textCapacity) == 16, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codes) == KX_SCAN_OPTIONS_V1_SIZE, "KXScanOptions layout");
@@ -334,8 +338,8 @@ KX_STATIC_ASSERT(offsetof(KXScanReport, tracked) == KX_SCAN_REPORT_V2_SIZE, "KXS
 KX_STATIC_ASSERT(offsetof(KXScanReport, motionBlur) == KX_SCAN_REPORT_V3_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeBytesLength) == KX_SCAN_REPORT_V4_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, appliedFlags) == 92, "KXScanReport layout");
-KX_STATIC_ASSERT(offsetof(KXScanReport, detectorPasses) == 96, "KXScanReport layout");
-KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V5_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, detectorPasses) == KX_SCAN_REPORT_V5_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V6_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeCount) == KX_SCAN_REPORT_V1_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport layout");

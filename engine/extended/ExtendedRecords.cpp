@@ -147,7 +147,8 @@ void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXSc
 	if (VersionOf(report) < 5)
 		return;
 	report->codeBytesLength = VersionOf(options) >= 4 ? Clamped(bytesNeeded) : 0;
-	report->detectorPasses = outcome.detectorPasses;
+	if (VersionOf(report) >= 6)
+		report->detectorPasses = outcome.detectorPasses;
 }
 
 } // namespace
@@ -189,7 +190,7 @@ ScanRequest RequestOf(const KXScanOptions* options)
 		if (options->trackMargin > 0.0f)
 			request.trackMargin = options->trackMargin;
 	}
-	if (VersionOf(options) >= 4 && options->smallCodesBudgetMs != 0)
+	if (VersionOf(options) >= 5 && options->smallCodesBudgetMs != 0)
 		request.smallCodesBudgetMs = options->smallCodesBudgetMs;
 	return request;
 }

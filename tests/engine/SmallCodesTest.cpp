@@ -216,10 +216,10 @@ TEST_F(SmallCodes, TheBudgetBoundsThePasses)
 	EXPECT_EQ(bounded.report.codeCount, 0);
 
 	KXScanOptions third = Options(kEvery | KX_SCAN_SMALL_CODES);
-	third.size = KX_SCAN_OPTIONS_V3_SIZE;
+	third.size = KX_SCAN_OPTIONS_V4_SIZE;
 	third.smallCodesBudgetMs = -1; // beyond the record's size: not read
 	Scanned old;
-	old.report.size = KX_SCAN_REPORT_V3_SIZE;
+	old.report.size = KX_SCAN_REPORT_V5_SIZE;
 	old.report.detectorPasses = -7;
 	ScanWith(frame, third, old);
 	EXPECT_EQ(old.report.codeCount, 4);
