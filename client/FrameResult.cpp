@@ -15,7 +15,8 @@ namespace {
 // More than any symbology zxing-cpp reads holds (an Aztec code: 3,832 digits).
 constexpr size_t kFullTextCapacity = 16384;
 
-constexpr int kCodeCapacity = 64;
+// More than the regions the small-codes option decodes, and the whole frame's codes after them.
+constexpr int kCodeCapacity = 256;
 
 // The entry at index, as far as the options' version made it (older entries are shorter).
 KXFrameCode EntryAt(const KXScanOptions& options, int index)
@@ -53,7 +54,8 @@ std::vector<FrameCodeOut> CodesOf(const KXScanOptions& options, int written)
 
 uint32_t FlagsOf(ScanMode mode, const StreamStep* stream)
 {
-	uint32_t flags = mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES
+	uint32_t flags = mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES |
+	                                                   KX_SCAN_HARD_CASES | KX_SCAN_SMALL_CODES
 	                                             : KX_SCAN_ALL;
 	if (stream)
 		flags |= KX_SCAN_STREAM | (stream->reset ? KX_SCAN_STREAM_RESET : 0) |
@@ -98,6 +100,9 @@ void ReadExtendedRecords(const KXScanOptions& options, const KXScanReport& repor
 		out.codes = CodesOf(options, std::min(report.codesWritten, options.codeCapacity));
 	out.codeCount = report.codeCount;
 	out.regionCount = report.regionCount;
+	out.smallCodes = (options.flags & KX_SCAN_SMALL_CODES) != 0;
+	if (report.size >= KX_SCAN_REPORT_V6_SIZE)
+		out.detectorPasses = report.detectorPasses;
 	out.stream = options.size >= KX_SCAN_OPTIONS_V3_SIZE && report.size >= KX_SCAN_REPORT_V3_SIZE &&
 	             (options.flags & KX_SCAN_STREAM) != 0;
 	if (!out.stream)
@@ -183,7 +188,7 @@ std::string StepName(int32_t step)
 	static const char* const names[] = {"pipeline",   "othercode", "noncode",    "unrectified", "enlarged-2x",
 	                                    "enlarged-3x", "half-scale", "smoothed", "grown-crop",  "whole-frame",
 	                                    "contrast",    "contrast-2x", "combined",    "deblurred",  "sharpened-3x", "fused",
-	                                    "qr-grid"};
+	                                    "qr-grid",     "code-corners"};
 	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
 		return names[step];
 	return "none";

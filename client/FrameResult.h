@@ -67,7 +67,10 @@ struct FrameResult
 	// Every-code scans only: each code of the frame, region 0's first when it was read.
 	std::vector<FrameCodeOut> codes;
 	int32_t codeCount = 0; // also those that did not fit
-	int32_t regionCount = 0; // the regions the detector kept
+	int32_t regionCount = 0;    // the regions the detector kept
+	// The small-codes option (report version 6): whether it was asked for, and the detector's passes.
+	bool smallCodes = false;
+	int32_t detectorPasses = 0;
 	// Stream scans only: what the report's third version says.
 	bool stream = false;
 	bool tracked = false, repeat = false;

@@ -20,13 +20,16 @@ int CodeDetectGraph::QRCodeDetect(cv::Mat& frame, std::vector<cv::Rect_<int>>& b
                                   ZoomInfoResult& zoom, WarpInfo&, std::vector<QRInformation>&,
                                   std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions,
                                   CodePointLocationInfo& location, bool centreMode, bool othersAfterCentre,
-                                  DetectionEvidence* evidence)
+                                  DetectionEvidence* evidence, std::vector<kx::Candidate>* cells,
+                                  float cellScore)
 {
 	kx::TimeStamp start = kx::Now();
 	CodeDetectInferenceCalculator input;
 	float* output = nullptr;
 	if (input.InferenceProcess(frame, output) != 0)
 		return -1;
+	if (cells)
+		kx::CellsOf(output, cellScore, CodeDetectInferenceCalculator::ScaleOf(frame.cols, frame.rows), *cells);
 
 	CodeDetectPostprocesCalculator post;
 	std::vector<cv::Rect_<int>> zoomBoxes;

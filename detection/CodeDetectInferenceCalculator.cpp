@@ -19,6 +19,12 @@ int CodeDetectInferenceCalculator::Fail()
 	return -1;
 }
 
+float CodeDetectInferenceCalculator::ScaleOf(int cols, int rows)
+{
+	return std::min(static_cast<float>(kInputWidth) / static_cast<float>(cols),
+	                static_cast<float>(kInputHeight) / static_cast<float>(rows));
+}
+
 int CodeDetectInferenceCalculator::InferenceProcess(cv::Mat& frame, float*& output)
 {
 	kx::TimeStamp start = kx::Now();
@@ -32,8 +38,7 @@ int CodeDetectInferenceCalculator::InferenceProcess(cv::Mat& frame, float*& outp
 	if (!outputBuffer)
 		return -1;
 
-	float scale = std::min(static_cast<float>(kInputWidth) / static_cast<float>(frame.cols),
-	                       static_cast<float>(kInputHeight) / static_cast<float>(frame.rows));
+	const float scale = ScaleOf(frame.cols, frame.rows);
 	int newWidth = static_cast<int>(scale * static_cast<float>(frame.cols));
 	int newHeight = static_cast<int>(scale * static_cast<float>(frame.rows));
 	KX_LOGD("frame size is %d x %d, scaled to %d x %d", frame.cols, frame.rows, newWidth, newHeight);

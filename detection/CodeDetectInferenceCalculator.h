@@ -15,6 +15,9 @@ public:
 	static constexpr int kInputHeight = kx::net::kCodeDetect.input.h;
 	static constexpr int kOutputCount = int(kx::net::kCodeDetect.OutputElements());
 
+	// Input pixels per frame pixel for a frame of cols x rows.
+	static float ScaleOf(int cols, int rows);
+
 	// 0 with output set to a new[]-allocated buffer the caller releases; -1 otherwise.
 	int InferenceProcess(cv::Mat& frame, float*& output);
 

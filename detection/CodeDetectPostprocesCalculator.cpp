@@ -36,6 +36,29 @@ constexpr Head HeadOf(int i)
 
 constexpr Head kHeads[3] = {HeadOf(0), HeadOf(1), HeadOf(2)};
 
+// Hands each cell of one head scoring at least threshold to emit, as x, y, width, height in
+// network-input pixels and its score; returns how many.
+template <typename Emit>
+int DecodeHead(const float* input, int gridRows, int gridCols, int stride, double threshold, Emit emit)
+{
+	int count = 0;
+	for (int r = 0; r < gridRows; ++r) {
+		for (int c = 0; c < gridCols; ++c) {
+			const float* cell = input + (size_t(r) * gridCols + c) * kCellValues;
+			if (!(double(cell[4]) >= threshold))
+				continue;
+			const float cx = float(stride / 2 + c * stride);
+			const float cy = float(stride / 2 + r * stride);
+			const float left = std::exp(cell[0]), top = std::exp(cell[1]);
+			const float right = std::exp(cell[2]), bottom = std::exp(cell[3]);
+			const float box[4] = {cx - left, cy - top, left + right, top + bottom};
+			emit(box, cell[4]);
+			++count;
+		}
+	}
+	return count;
+}
+
 // Intersection over union of two (x, y, w, h) boxes, edges counted inclusively.
 float Overlap(double x0, double y0, double w0, double h0, double x1, double y1, double w1, double h1)
 {
@@ -140,9 +163,9 @@ cv::Rect_<int> Truncated(const FrameBox& b)
 	return {static_cast<int>(b.x), static_cast<int>(b.y), static_cast<int>(b.w), static_cast<int>(b.h)};
 }
 
-bool InsideBorder(const FrameBox& b, int cols, int rows)
+bool InsideBorder(const FrameBox& b, int cols, int rows, float border = kBorder)
 {
-	return b.x >= kBorder && b.y >= kBorder && b.x + b.w <= cols - kBorder && b.y + b.h <= rows - kBorder;
+	return b.x >= border && b.y >= border && b.x + b.w <= cols - border && b.y + b.h <= rows - border;
 }
 
 // Squared distance of the box centre from the frame centre, in whole pixels.
@@ -326,26 +349,11 @@ int compare(const void* a, const void* b)
 int CodeDetectPostprocesCalculator::process(float* input, int gridRows, int gridCols, int stride,
 	std::vector<float>& boxes, std::vector<float>& scores, std::vector<int>& classIds)
 {
-	int count = 0;
-	for (int r = 0; r < gridRows; ++r) {
-		for (int c = 0; c < gridCols; ++c) {
-			const float* cell = input + (size_t(r) * gridCols + c) * kCellValues;
-			if (!(double(cell[4]) >= kScoreThreshold))
-				continue;
-			const float cx = float(stride / 2 + c * stride);
-			const float cy = float(stride / 2 + r * stride);
-			const float left = std::exp(cell[0]), top = std::exp(cell[1]);
-			const float right = std::exp(cell[2]), bottom = std::exp(cell[3]);
-			boxes.push_back(cx - left);
-			boxes.push_back(cy - top);
-			boxes.push_back(left + right);
-			boxes.push_back(top + bottom);
-			scores.push_back(cell[4]);
-			classIds.push_back(0);
-			++count;
-		}
-	}
-	return count;
+	return DecodeHead(input, gridRows, gridCols, stride, kScoreThreshold, [&](const float* box, float score) {
+		boxes.insert(boxes.end(), box, box + 4);
+		scores.push_back(score);
+		classIds.push_back(0);
+	});
 }
 
 int CodeDetectPostprocesCalculator::quickSortIndiceInverse(std::vector<float>& input, int left, int right,
@@ -432,3 +440,38 @@ int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int ro
 	kx::LogStepTime("PostProcess", start);
 	return boxes.empty() ? -1 : 0;
 }
+
+namespace kx {
+
+void CellsOf(const float* output, float minScore, float scale, std::vector<Candidate>& out)
+{
+	if (!output || !(scale > 0.0f))
+		return;
+	const float inv = 1.0f / scale;
+	for (const Head& h : kHeads)
+		DecodeHead(output + h.offset, h.gridRows, h.gridCols, h.stride, minScore, [&](const float* b, float score) {
+			out.push_back({cv::Rect2f(b[0] * inv, b[1] * inv, b[2] * inv, b[3] * inv), score});
+		});
+}
+
+std::vector<size_t> AppendRegions(const cv::Mat& frame, const std::vector<cv::Rect2f>& found, float border,
+	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions)
+{
+	std::vector<cv::Rect_<int>> noZoom;
+	std::vector<size_t> made;
+	for (size_t i = 0; i < found.size(); ++i) {
+		const cv::Rect2f& f = found[i];
+		const float c[4] = {f.x, f.y, f.width, f.height};
+		const FrameBox b = ToFrame(c[0], c[1], c[2], c[3], 1.0f, frame.cols, frame.rows);
+		if (!IsFinite(b) || !InsideBorder(b, frame.cols, frame.rows, border))
+			continue;
+		ImageResult region;
+		if (!CropRegion(frame, c, b, 1.0f, frame.cols, frame.rows, region))
+			continue;
+		Append(frame, Truncated(b), region, boxes, noZoom, crops, regions);
+		made.push_back(i);
+	}
+	return made;
+}
+
+} // namespace kx

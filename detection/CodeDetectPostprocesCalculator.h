@@ -47,5 +47,28 @@ public:
 		std::vector<QRInformation>& infos, std::vector<ImageResult>& regions);
 };
 
+namespace kx {
+
+// A cell of the detector's output: its box in the pixels of the picture it saw, and its score (the
+// network's logit).
+struct Candidate
+{
+	cv::Rect2f box;
+	float score = 0.0f;
+};
+
+// The cells of the three heads of output scoring at least minScore (a logit), in the pixels of the
+// picture the input was scaled from by scale (input pixels per picture pixel). output stays the
+// caller's.
+void CellsOf(const float* output, float minScore, float scale, std::vector<Candidate>& out);
+
+// The regions of boxes already in frame pixels, in their order, as post-processing makes them (the
+// tight crop, the enlarged one, their places); boxes nearer a frame edge than border are left out.
+// Returns the indices of the boxes that became regions.
+std::vector<size_t> AppendRegions(const cv::Mat& frame, const std::vector<cv::Rect2f>& found, float border,
+	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions);
+
+} // namespace kx
+
 // qsort comparator on floats; values less than 1 apart compare equal.
 int compare(const void* a, const void* b);

@@ -31,6 +31,8 @@ public:
 	virtual bool readsWithoutRegions() const { return false; }
 	// Decodes the regions: fills frame.reads, one per region, and the text of each region read.
 	virtual DecodeRun decode(FrameScan& frame) const = 0;
+	// The extended scan's request, which may ask detection for more (nullptr: the fixed steps).
+	virtual const ScanRequest* request() const { return nullptr; }
 	// Whether the records describe what was read (its class, and whether the super-resolved image
 	// gave it) rather than what the fixed steps saw.
 	virtual bool reportsRead() const = 0;

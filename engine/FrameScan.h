@@ -32,6 +32,10 @@ struct FrameScan
 	std::vector<RegionRead> reads;    // one per region once decoding ran
 	std::vector<FrameCode> codes;     // with the every-code option: every code, each once
 	DetectionEvidence detection;      // what the detector saw beyond the regions
+	// With the small-codes option: each region's detector score (logit), and how many of the regions
+	// (the first) are the whole pass's own, which are read as without the option.
+	std::vector<float> scores;
+	size_t wholePassRegions = 0;
 	int32_t regionsDecoded = 0;
 	int32_t reportedType = 0;         // the code type the caller's record holds after classification
 };

@@ -11,6 +11,7 @@
 #include "engine/FrameJob.h"
 #include "engine/FrameRecords.h"
 #include "engine/RegionHistory.h"
+#include "engine/extended/SmallCodes.h"
 #include "engine/RegionHook.h"
 #include "engine/stream/StreamState.h"
 #include "foundation/Timing.h"
@@ -156,15 +157,48 @@ int32_t QRCodeManager::RunScan(kx::FrameJob& job, const kx::DecodePolicy& policy
 {
 	kx::FrameScan frame;
 	frame.frame = job.image;
+	const kx::ScanRequest* request = policy.request();
+	const bool smallCodes = request && request->has(KX_SCAN_SMALL_CODES);
+	std::vector<kx::Candidate> cells;
 	CodeDetectGraph graph;
-	if (graph.QRCodeDetect(job.image, job.boxes, job.ratio, job.zoom, job.warp, job.infos, frame.crops, frame.regions,
-	                       job.location, true, policy.keepsEveryRegion(), &frame.detection) == -1) {
+	bool found = graph.QRCodeDetect(job.image, job.boxes, job.ratio, job.zoom, job.warp, job.infos, frame.crops,
+	                                frame.regions, job.location, true, policy.keepsEveryRegion(), &frame.detection,
+	                                smallCodes ? &cells : nullptr, kx::kSmallCodes.minScore) != -1;
+	outcome.detectorPasses = 1;
+	if (smallCodes && !g_cancelRun.load()) {
+		const int passes = DetectAtSeveralScales(frame, job, *request, std::move(cells), found);
+		if (passes < 0) {
+			job.codeResult->codeFound = 0;
+			return -1;
+		}
+		outcome.detectorPasses = passes;
+	}
+	if (!found) {
 		job.codeResult->codeFound = 0;
 		KX_LOGE("QRCodeDetect not detect code");
 		return ScanWithoutRegions(frame, job, policy, outcome);
 	}
 	kx::WriteFound(job.zoom, job.codeResult);
 	return RunStages(frame, job, policy, outcome);
+}
+
+int QRCodeManager::DetectAtSeveralScales(kx::FrameScan& frame, kx::FrameJob& job, const kx::ScanRequest& request,
+                                         std::vector<kx::Candidate> cells, bool& found)
+{
+	const kx::TimeStamp start = kx::Now();
+	const int passes = kx::DetectSmallCodes(frame, job, request, std::move(cells));
+	job.location.detectTime += static_cast<int64_t>(kx::ElapsedMs(start, kx::Now()));
+	if (passes < 0 || found || frame.regions.empty())
+		return passes;
+	// The whole frame showed nothing the extra passes did not: region 0 is theirs.
+	found = true;
+	std::vector<cv::Rect> zoomBoxes{job.boxes[0]};
+	bool flag = false;
+	CodeDetectPostprocesCalculator().zoomCalculate(job.image.cols, job.image.rows, zoomBoxes, job.ratio, job.zoom,
+	                                               flag);
+	if (job.location.cloudPictureFlag != 0 && job.location.cloudPicture && !frame.regions[0].image.empty())
+		CodeDetectGraph::ExportCloudPicture(frame.regions[0], job.location);
+	return passes;
 }
 
 int32_t QRCodeManager::RunStages(kx::FrameScan& frame, kx::FrameJob& job, const kx::DecodePolicy& policy,

@@ -23,6 +23,7 @@ struct StreamState;
 // What a look where a stream's codes were gave: nothing to keep, every text, or a blur too long
 // to read through (the frame ends there).
 enum class LookResult { Missed, Read, Skipped };
+struct Candidate;
 } // namespace kx
 
 // The engine: owns the four inference units, the adapter wrapper and the detector's working images,
@@ -69,6 +70,10 @@ private:
 	// A frame in which detection found nothing, for a policy that reads such frames: 0 when it read a code.
 	int32_t ScanWithoutRegions(kx::FrameScan& frame, kx::FrameJob& job, const kx::DecodePolicy& policy,
 	                           kx::ScanOutcome& outcome);
+	// The small-codes option's passes after the whole frame's (cells: its candidates); found becomes
+	// true when they give the frame its first region. The passes run, -1 for a cancelled frame.
+	int DetectAtSeveralScales(kx::FrameScan& frame, kx::FrameJob& job, const kx::ScanRequest& request,
+	                          std::vector<kx::Candidate> cells, bool& found);
 	void Classify(kx::FrameScan& frame, CodeInfoResult* codeResult);
 	// Super-resolution of the small regions; false when it left no region.
 	bool Enhance(kx::FrameScan& frame, CodeInfoResult* codeResult, CodePointLocationInfo& location);

@@ -23,6 +23,11 @@ struct ScanRequest
 	uint32_t streamId = 0;
 	int redetectFrames = KX_DEFAULT_REDETECT_FRAMES;
 	float trackMargin = KX_DEFAULT_TRACK_MARGIN;
+	// The small-codes option: time for the detector's passes after the whole frame's (negative: none).
+	int smallCodesBudgetMs = KX_DEFAULT_SMALL_CODES_BUDGET_MS;
+	// A box the small-codes option added: its crop at the code's corners is read right after its
+	// region image, its likeliest read; the whole pass's regions try it last.
+	bool codeCornersFirst = false;
 
 	bool has(uint32_t flag) const { return (flags & flag) != 0; }
 };
@@ -75,6 +80,7 @@ struct ScanOutcome
 	// Region 0 as the scan left it: its box in the frame and its class (none without a region).
 	cv::Rect primaryBox;
 	int32_t primaryType = -1;
+	int32_t detectorPasses = 0; // the whole frame's and the small-codes option's
 	StreamOutcome stream;
 };
 

@@ -176,20 +176,28 @@ typedef struct KXScanOptions {
 	int32_t codeStride;        /* bytes from one entry at codes to the next, at least KX_FRAME_CODE_V1_SIZE;
 	                              0: KX_FRAME_CODE_V2_SIZE. The first codeStride bytes of each entry are
 	                              written, at most sizeof(KXFrameCode) of this library; the rest not */
+	/* version 5 */
+	int32_t smallCodesBudgetMs; /* with KX_SCAN_SMALL_CODES: milliseconds for the detector's passes after
+	                               the whole frame's; 0: KX_DEFAULT_SMALL_CODES_BUDGET_MS, negative: none */
+	uint8_t padding3[4];
 } KXScanOptions;
 
 #define KX_SCAN_OPTIONS_V1_SIZE 24
 #define KX_SCAN_OPTIONS_V2_SIZE 56
 #define KX_SCAN_OPTIONS_V3_SIZE 72
 #define KX_SCAN_OPTIONS_V4_SIZE 88
+#define KX_SCAN_OPTIONS_V5_SIZE 96
 #define KX_SCAN_REPORT_V1_SIZE 40
 #define KX_SCAN_REPORT_V2_SIZE 64
 #define KX_SCAN_REPORT_V3_SIZE 80
 #define KX_SCAN_REPORT_V4_SIZE 88
 #define KX_SCAN_REPORT_V5_SIZE 96
+#define KX_SCAN_REPORT_V6_SIZE 104
 #define KX_FRAME_CODE_V1_SIZE 88
 #define KX_FRAME_CODE_V2_SIZE 104
 #define KX_DEFAULT_MAX_REGIONS 8
+#define KX_DEFAULT_SMALL_CODES_MAX_REGIONS 96
+#define KX_DEFAULT_SMALL_CODES_BUDGET_MS 60
 #define KX_DEFAULT_RETRY_BUDGET_MS 30
 #define KX_RETRY_BUDGET_UNLIMITED 0x7fffffff
 #define KX_DEFAULT_REDETECT_FRAMES 30
@@ -216,8 +224,12 @@ enum {
 	                               the stream's codes were, without the detector */
 	KX_SCAN_STREAM_RESET = 128, /* with KX_SCAN_STREAM: forget the stream's state before this frame;
 	                               without it the call is refused */
-	KX_SCAN_SCENE_CHANGED = 256 /* with KX_SCAN_STREAM: the scene changed, so the detector runs; without
+	KX_SCAN_SCENE_CHANGED = 256, /* with KX_SCAN_STREAM: the scene changed, so the detector runs; without
 	                               it the call is refused */
+	KX_SCAN_SMALL_CODES = 512    /* small and packed codes: the detector also on overlapping tiles of a
+	                                large frame and inside a box that holds several codes (options
+	                                version 5 for its budget); maxRegions defaults to
+	                                KX_DEFAULT_SMALL_CODES_MAX_REGIONS */
 };
 
 /* KXFrameCode.flags */
@@ -258,8 +270,10 @@ enum {
 	KX_STEP_SHARPENED_3X = 14, /* the enlarged crop, three times its size and sharpened */
 	KX_STEP_FUSED = 15,       /* with KX_SCAN_STREAM: the last frames' crops aligned to a fraction of a
 	                             pixel and fused at twice the frame's resolution */
-	KX_STEP_QR_GRID = 16      /* with KX_SCAN_HARD_CASES: a QR region's modules sampled by the engine's own
+	KX_STEP_QR_GRID = 16,     /* with KX_SCAN_HARD_CASES: a QR region's modules sampled by the engine's own
 	                             locator (finder, timing and alignment patterns) and read as a clean code */
+	KX_STEP_CODE_CORNERS = 17 /* with KX_SCAN_SMALL_CODES: the crop warped to the corners the QR code's own
+	                             finder patterns give, not to the detector's box */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size
@@ -297,6 +311,10 @@ typedef struct KXScanReport {
 	int32_t codeBytesLength; /* with options version 4: bytes all the codes' bytes need */
 	uint32_t appliedFlags;   /* the bits of options->flags this library knows and applied; 0 without
 	                            options */
+	/* version 6 */
+	int32_t detectorPasses;  /* the detector's passes over the frame: 1 for the whole frame, more with
+	                            KX_SCAN_SMALL_CODES; 0 when it did not run */
+	uint8_t padding2[4];
 } KXScanReport;
 KX_STATIC_ASSERT(offsetof(KXFrameCode, bytesOffset) == KX_FRAME_CODE_V1_SIZE, "KXFrameCode layout");
 KX_STATIC_ASSERT(sizeof(KXFrameCode) == KX_FRAME_CODE_V2_SIZE, "KXFrameCode layout");
@@ -306,7 +324,8 @@ KX_STATIC_ASSERT(offsetof(KXFrameCode, flags) == 80, "KXFrameCode layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, streamId) == KX_SCAN_OPTIONS_V2_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codeBytes) == KX_SCAN_OPTIONS_V3_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codeStride) == 84, "KXScanOptions layout");
-KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V4_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(offsetof(KXScanOptions, smallCodesBudgetMs) == KX_SCAN_OPTIONS_V4_SIZE, "KXScanOptions layout");
+KX_STATIC_ASSERT(sizeof(KXScanOptions) == KX_SCAN_OPTIONS_V5_SIZE, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, text) == 8, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, textCapacity) == 16, "KXScanOptions layout");
 KX_STATIC_ASSERT(offsetof(KXScanOptions, codes) == KX_SCAN_OPTIONS_V1_SIZE, "KXScanOptions layout");
@@ -319,7 +338,8 @@ KX_STATIC_ASSERT(offsetof(KXScanReport, tracked) == KX_SCAN_REPORT_V2_SIZE, "KXS
 KX_STATIC_ASSERT(offsetof(KXScanReport, motionBlur) == KX_SCAN_REPORT_V3_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeBytesLength) == KX_SCAN_REPORT_V4_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, appliedFlags) == 92, "KXScanReport layout");
-KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V5_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(offsetof(KXScanReport, detectorPasses) == KX_SCAN_REPORT_V5_SIZE, "KXScanReport layout");
+KX_STATIC_ASSERT(sizeof(KXScanReport) == KX_SCAN_REPORT_V6_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, format) == 16, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, codeCount) == KX_SCAN_REPORT_V1_SIZE, "KXScanReport layout");
 KX_STATIC_ASSERT(offsetof(KXScanReport, regionsDecoded) == 56, "KXScanReport layout");

@@ -21,7 +21,7 @@ bool ParseScanFlags(const char* text, uint32_t& flags)
 	static const std::pair<const char*, uint32_t> kNames[] = {
 	    {"recover", KX_SCAN_RECOVER},         {"other-codes", KX_SCAN_OTHER_CODES}, {"fast-qr", KX_SCAN_FAST_QR},
 	    {"all", KX_SCAN_ALL},                 {"every-code", KX_SCAN_EVERY_CODE},   {"large-codes", KX_SCAN_LARGE_CODES},
-	    {"hard-cases", KX_SCAN_HARD_CASES}};
+	    {"hard-cases", KX_SCAN_HARD_CASES},   {"small-codes", KX_SCAN_SMALL_CODES}};
 	flags = 0;
 	std::stringstream list(text);
 	for (std::string name; std::getline(list, name, ',');) {
@@ -88,11 +88,15 @@ Options:
                     readers run on one thread, so it is the same work)
   --readers LIST    only these readers, comma-separated (e.g. engine,zxing)
   --ext-flags LIST  engine-ext's options instead of every option, comma-separated: recover,
-                    other-codes, fast-qr, all (the three), every-code, large-codes, hard-cases
-  --max-regions N   engine-ext's limit on the regions decoded in a frame (default 8)
+                    other-codes, fast-qr, all (the three), every-code, large-codes, hard-cases,
+                    small-codes
+  --max-regions N   engine-ext's limit on the regions decoded in a frame (default 8, 96 with
+                    small-codes)
   --retry-budget MS engine-ext's time for the retries of the regions after the first
                     (default 30; negative: none; unlimited: every retry, so that the counts
                     do not depend on the machine's speed, as comparisons of two runs need)
+  --small-budget MS engine-ext's time for the detector's passes after the whole frame's, with
+                    small-codes (default 60; negative: none)
   --verbose         show the engine's log
   -h, --help        this text
 )";
@@ -143,6 +147,11 @@ BenchOptions ParseBenchOptions(int argc, char** argv)
 				o.ext.retryBudgetMs = KX_RETRY_BUDGET_UNLIMITED;
 			else if (!ParseInt(value, o.ext.retryBudgetMs) || o.ext.retryBudgetMs == 0) {
 				o.error = std::string("--retry-budget wants milliseconds or unlimited, not zero, not ") + value;
+				return o;
+			}
+		} else if (!std::strcmp(a, "--small-budget") && hasValue) {
+			if (!ParseInt(argv[++i], o.ext.smallCodesBudgetMs) || o.ext.smallCodesBudgetMs == 0) {
+				o.error = std::string("--small-budget wants milliseconds, not zero, not ") + argv[i];
 				return o;
 			}
 		} else {

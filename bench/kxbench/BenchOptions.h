@@ -17,7 +17,8 @@ struct ExtendedTuning
 	uint32_t flags = 0;
 	int32_t maxRegions = 0;
 	int32_t retryBudgetMs = 0;
-	bool any() const { return flags || maxRegions || retryBudgetMs; }
+	int32_t smallCodesBudgetMs = 0;
+	bool any() const { return flags || maxRegions || retryBudgetMs || smallCodesBudgetMs; }
 };
 
 struct BenchOptions

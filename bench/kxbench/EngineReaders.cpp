@@ -60,6 +60,7 @@ private:
 			room.options.flags = tuning_.flags;
 		room.options.maxRegions = tuning_.maxRegions;
 		room.options.retryBudgetMs = tuning_.retryBudgetMs;
+		room.options.smallCodesBudgetMs = tuning_.smallCodesBudgetMs;
 		return engine_.ScanWith(gray, room.options, room.report);
 	}
 

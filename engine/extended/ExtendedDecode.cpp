@@ -3,10 +3,13 @@
 
 #include "decode/RegionDecode.h"
 #include "decode/qr/QrGridRead.h"
+#include "engine/ImageToFrame.h"
+#include "engine/extended/CodeCorners.h"
 #include "engine/extended/FrameCodes.h"
 #include "engine/extended/LargeCodes.h"
 #include "engine/extended/RetrySteps.h"
 #include "engine/extended/ScanHints.h"
+#include "engine/extended/SmallCodes.h"
 #include "engine/stream/FrameStack.h"
 #include "engine/stream/MotionBlur.h"
 #include "foundation/Log.h"
@@ -25,6 +28,7 @@ constexpr double kCombinedBlur = 1.0;
 // The unsharp mask of the fused view, in its pixels (about two thirds of a module of 1 to 2 frame
 // pixels, at twice the scale).
 constexpr double kFusedSharpenSigma = 1.5;
+constexpr float kFaintScore = kSmallCodes.wholeScore;
 
 // The image a text came from, when it is not the region image of the fixed steps.
 void ReadFromRetryImage(ImageResult& region, const cv::Mat& image)
@@ -52,6 +56,26 @@ bool ReadSteps(ImageResult& region, const RegionHistory& history, const ZXing::D
 		return true;
 	}
 	return false;
+}
+
+bool InsideCodeRead(const ImageResult& region, const std::vector<FrameCode>& codes)
+{
+	const cv::Point2f centre(float(region.boxX) + 0.5f * float(region.boxWidth),
+	                         float(region.boxY) + 0.5f * float(region.boxHeight));
+	return std::any_of(codes.begin(), codes.end(), [&](const FrameCode& c) { return Inside(c.read.corners, centre); });
+}
+
+// The crop warped to the corners the code's finder patterns give.
+bool ReadAtCorners(ImageResult& region, const RegionHistory& history, const ZXing::DecodeHints& hints,
+                   DecodedText& text, RegionRead& read, Homography& map)
+{
+	cv::Mat image;
+	if (!ReadAtCodeCorners(history, hints, text, map, &image))
+		return false;
+	read.step = KX_STEP_CODE_CORNERS;
+	read.fromRegionImage = false;
+	ReadFromRetryImage(region, image);
+	return true;
 }
 
 RegionRead Found(ImageResult& region, const DecodedText& text, RegionRead read, const Homography& map)
@@ -111,9 +135,12 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	read.fromRegionImage = plain || DecodeRegionImage(region.image, hints, text);
 	if (read.fromRegionImage)
 		return Found(region, text, read, history.imageToFrame);
+	Homography map;
+	const bool corners = request.has(KX_SCAN_SMALL_CODES) && region.codeType != kCodeTypeOther;
+	if (corners && request.codeCornersFirst && ReadAtCorners(region, history, hints, text, read, map))
+		return Found(region, text, read, map);
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
-	Homography map;
 	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid),
 	                         text, read, map))
 		return Found(region, text, read, map);
@@ -140,6 +167,10 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	}
 	if (request.has(KX_SCAN_HARD_CASES) && ReadSteps(region, history, hints, retried, HardCaseSteps(retried), text, read, map))
 		return Found(region, text, read, map);
+	// Last for the whole pass's regions, so that every other step reads as without the option.
+	if (corners && !request.codeCornersFirst && (recover || request.has(KX_SCAN_HARD_CASES)) &&
+	    ReadAtCorners(region, history, hints, text, read, map))
+		return Found(region, text, read, map);
 	return RegionRead();
 }
 
@@ -163,22 +194,48 @@ DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 	return {true, frame.reads[0].found()};
 }
 
+bool ExtendedDecode::skips(const FrameScan& frame, size_t i) const
+{
+	if (!request_.has(KX_SCAN_SMALL_CODES) || i < frame.wholePassRegions)
+		return false;
+	// The many boxes of several passes: one inside a code read already is that code, or part of it.
+	if (InsideCodeRead(frame.regions[i], frame.codes))
+		return true;
+	// A box only the option's lower threshold keeps is mostly texture: read when it looks like a QR code.
+	return i < frame.scores.size() && frame.scores[i] < kFaintScore && frame.regions[i].codeType != kCodeTypeQr;
+}
+
+ScanRequest ExtendedDecode::requestFor(const FrameScan& frame, size_t i, const TimeStamp& start) const
+{
+	// The retries of the later regions only while their time lasts (an unlimited budget never
+	// reads the clock, so that timing decides no count).
+	ScanRequest request = request_;
+	const bool timed = request_.retryBudgetMs != KX_RETRY_BUDGET_UNLIMITED;
+	if (request_.retryBudgetMs < 0 || (timed && ElapsedMs(start, Now()) >= double(request_.retryBudgetMs)))
+		request.flags &= ~uint32_t(KX_SCAN_RECOVER | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
+	// A faint box gets the cheap retries alone.
+	if (i < frame.scores.size() && frame.scores[i] < kFaintScore)
+		request.flags &= ~uint32_t(KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
+	request.codeCornersFirst = request_.has(KX_SCAN_SMALL_CODES) && i >= frame.wholePassRegions;
+	return request;
+}
+
 void ExtendedDecode::decodeOthers(FrameScan& frame) const
 {
 	const int limit = request_.maxRegions > 0 ? request_.maxRegions : KX_DEFAULT_MAX_REGIONS;
-	const int count = std::min(int(frame.regions.size()), limit);
-	const TimeStamp start = Now();
-	for (int i = 1; i < count; ++i) {
-		// The retries of the later regions only while their time lasts (an unlimited budget never
-		// reads the clock, so that timing decides no count).
-		ScanRequest request = request_;
-		const bool timed = request_.retryBudgetMs != KX_RETRY_BUDGET_UNLIMITED;
-		if (request_.retryBudgetMs < 0 || (timed && ElapsedMs(start, Now()) >= double(request_.retryBudgetMs)))
-			request.flags &= ~uint32_t(KX_SCAN_RECOVER | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES);
-		frame.reads[i] = ReadRegion(frame.regions[i], frame.history[i], request);
+	const size_t count = std::min(frame.regions.size(), size_t(limit));
+	TimeStamp start = Now();
+	for (size_t i = 1; i < count; ++i) {
+		// The boxes the small-codes option adds have a retry budget of their own: the whole pass's
+		// regions spend theirs as without the option.
+		if (i == frame.wholePassRegions && request_.has(KX_SCAN_SMALL_CODES))
+			start = Now();
+		if (skips(frame, i))
+			continue;
+		frame.reads[i] = ReadRegion(frame.regions[i], frame.history[i], requestFor(frame, i, start));
 		if (frame.reads[i].found())
-			AddCode(frame.codes, FrameCode{frame.reads[i], frame.regions[i].codeType, i});
-		frame.regionsDecoded = i + 1;
+			AddCode(frame.codes, FrameCode{frame.reads[i], frame.regions[i].codeType, int32_t(i)});
+		++frame.regionsDecoded;
 	}
 }
 
@@ -280,16 +337,26 @@ DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
 	return {true, true};
 }
 
+bool ExtendedDecode::wholePassRead(const FrameScan& frame) const
+{
+	const auto readAtOnce = [](const RegionRead& r) { return r.found() && r.fromRegionImage; };
+	if (!request_.has(KX_SCAN_SMALL_CODES))
+		return frame.regionsDecoded == int32_t(frame.regions.size()) &&
+		       std::all_of(frame.reads.begin(), frame.reads.end(), readAtOnce);
+	// The option's added boxes, many of them texture, leave the doubt to the whole pass's own regions;
+	// a frame where it found none is read whole, as without the option.
+	const size_t own = std::min(frame.wholePassRegions, frame.reads.size());
+	const size_t limit = size_t(request_.maxRegions > 0 ? request_.maxRegions : KX_DEFAULT_MAX_REGIONS);
+	return own > 0 && own <= limit && std::all_of(frame.reads.begin(), frame.reads.begin() + own, readAtOnce);
+}
+
 void ExtendedDecode::readWholeFrame(FrameScan& frame) const
 {
 	// Only where the regions leave doubt: a region that gave no text or needed a retry (a hard
 	// frame, where the detector may have missed others too), or regions beyond the limit. Most
 	// frames with codes never pay for it.
 	const bool every = request_.has(KX_SCAN_EVERY_CODE);
-	const bool allRead = frame.regionsDecoded == int32_t(frame.regions.size()) &&
-	                     std::all_of(frame.reads.begin(), frame.reads.end(),
-	                                 [](const RegionRead& r) { return r.found() && r.fromRegionImage; });
-	if (allRead || (!every && frame.reads[0].found()))
+	if (wholePassRead(frame) || (!every && frame.reads[0].found()))
 		return;
 	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_)) {
 		if (every) {

@@ -7,6 +7,7 @@
 
 #include "engine/DecodePolicy.h"
 #include "engine/stream/StreamState.h"
+#include "foundation/Timing.h"
 #include "foundation/records.h"
 
 #include <ZXing/DecodeHints.h>
@@ -35,6 +36,7 @@ public:
 	bool readsWithoutRegions() const override { return request_.has(KX_SCAN_LARGE_CODES); }
 	DecodeRun decode(FrameScan& frame) const override;
 	bool reportsRead() const override { return true; }
+	const ScanRequest* request() const override { return &request_; }
 
 private:
 	void decodeOthers(FrameScan& frame) const;
@@ -42,7 +44,12 @@ private:
 	bool readDeblurred(FrameScan& frame, const ZXing::DecodeHints& hints) const;
 	bool readFused(FrameScan& frame, const ZXing::DecodeHints& hints) const;
 	bool readCombined(FrameScan& frame, const ZXing::DecodeHints& hints) const;
+	// Whether region i is left undecoded, and the request it is read with (start: the first one's).
+	bool skips(const FrameScan& frame, size_t i) const;
+	ScanRequest requestFor(const FrameScan& frame, size_t i, const TimeStamp& start) const;
 	DecodeRun decodeWithoutRegions(FrameScan& frame) const;
+	// Whether every region that decides on the whole frame's read was read at once.
+	bool wholePassRead(const FrameScan& frame) const;
 	void readWholeFrame(FrameScan& frame) const;
 
 	ScanRequest request_;

@@ -19,7 +19,8 @@ namespace {
 constexpr float kMaxTrackMargin = 4.0f;
 
 constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES |
-                                 KX_SCAN_STREAM | KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED;
+                                 KX_SCAN_STREAM | KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED |
+                                 KX_SCAN_SMALL_CODES;
 
 uint32_t AppliedFlags(const KXScanOptions* options)
 {
@@ -143,8 +144,11 @@ void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXSc
 		return;
 	report->motionBlur = outcome.stream.motionBlur;
 	report->blurSkipped = outcome.stream.blurSkipped ? 1 : 0;
-	if (VersionOf(report) >= 5)
-		report->codeBytesLength = VersionOf(options) >= 4 ? Clamped(bytesNeeded) : 0;
+	if (VersionOf(report) < 5)
+		return;
+	report->codeBytesLength = VersionOf(options) >= 4 ? Clamped(bytesNeeded) : 0;
+	if (VersionOf(report) >= 6)
+		report->detectorPasses = outcome.detectorPasses;
 }
 
 } // namespace
@@ -175,6 +179,8 @@ ScanRequest RequestOf(const KXScanOptions* options)
 	request.flags = AppliedFlags(options);
 	if (VersionOf(options) >= 2 && options->maxRegions > 0)
 		request.maxRegions = options->maxRegions;
+	else if (request.has(KX_SCAN_SMALL_CODES))
+		request.maxRegions = KX_DEFAULT_SMALL_CODES_MAX_REGIONS;
 	if (VersionOf(options) >= 2 && options->retryBudgetMs != 0)
 		request.retryBudgetMs = options->retryBudgetMs;
 	if (VersionOf(options) >= 3) {
@@ -184,6 +190,8 @@ ScanRequest RequestOf(const KXScanOptions* options)
 		if (options->trackMargin > 0.0f)
 			request.trackMargin = options->trackMargin;
 	}
+	if (VersionOf(options) >= 5 && options->smallCodesBudgetMs != 0)
+		request.smallCodesBudgetMs = options->smallCodesBudgetMs;
 	return request;
 }
 

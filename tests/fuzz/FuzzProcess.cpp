@@ -208,6 +208,7 @@ void ScanExtended(const ExtendedArgs& a, const uint8_t* frameData, int32_t width
 	options.codeTextCapacity = a.codeTextCapacity == 0xFFFF ? 0 : a.codeTextCapacity;
 	options.maxRegions = a.maxRegions;
 	options.retryBudgetMs = a.budget;
+	options.smallCodesBudgetMs = a.budget;
 	options.streamId = a.streamId;
 	options.redetectFrames = a.redetect;
 	options.trackMargin = a.margin == 0xFF ? std::nanf("") : a.margin / 16.0f;

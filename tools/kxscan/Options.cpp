@@ -18,7 +18,7 @@ Scans pictures and videos for 2-D codes with the KXScanCode engine, through its 
 every picture, or every frame of a video, is turned into 8-bit gray and given to
 ProcessExtended() with every option on, which reads every code of the frame, of every
 symbology (QR Code, Data Matrix, Aztec, PDF417, EAN-13, Code 128...), retries the hard ones,
-and gives texts of any length. With --fixed the frame goes to Process() instead, the fixed
+looks for small and packed codes at their own scale, and gives texts of any length. With --fixed the frame goes to Process() instead, the fixed
 pipeline a phone's camera app runs: QR codes, one a frame. PATH may be a picture (png, jpg,
 webp, bmp, tif, pgm...), a video (mp4, avi, mkv, mov, webm...), a folder, which is searched
 recursively for both in name order, or - for a picture read from standard input.
@@ -57,11 +57,13 @@ Options:
                     "codes", each with text, format, bytes (what the code holds, in
                     Base64), content (zxing-cpp's hint: text, binary, mixed, gs1,
                     iso15434, unknown-eci), eci, class, step, region, mirrored and corners
-                    ([x, y] four times); with --stream tracked, repeat, streamFrames,
-                    framesSinceDetection, motionBlur (pixels, measured on a tracked
-                    frame not read at once) and blurSkipped (1: too blurred to read
-                    through, the frame ended there); an input that could not be read,
-                    or a frame the engine refused, is {"input": NAME, "error": WHY}
+                    ([x, y] four times), regionCount, smallCodes and detectorPasses
+                    (the detector's passes over the frame); with --stream tracked,
+                    repeat, streamFrames, framesSinceDetection, motionBlur (pixels,
+                    measured on a tracked frame not read at once) and blurSkipped (1:
+                    too blurred to read through, the frame ended there); an input
+                    that could not be read, or a frame the engine refused, is
+                    {"input": NAME, "error": WHY}
   --raw             print only what each code holds, its bytes as they are (a binary
                     payload, Shift-JIS, ...; with --fixed the text), one code a line, as
                     zbarimg --raw -Sbinary; nothing for an input without a text

@@ -220,6 +220,7 @@ std::string ScanJson(const std::string& name, int frame, int width, int height, 
 	if (o.extended) {
 		j.add("text", o.text).add("format", o.format).add("step", kxtools::StepName(o.step));
 		j.add("codeCount", o.codeCount).addRaw("codes", CodesJson(o.codes, o.stream));
+		j.add("regionCount", o.regionCount).add("smallCodes", o.smallCodes).add("detectorPasses", o.detectorPasses);
 	}
 	if (o.stream) {
 		j.add("tracked", o.tracked).add("repeat", o.repeat);
