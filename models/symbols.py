@@ -218,7 +218,7 @@ def _retail_digits(rng, img, modules, k, left, top, band):
 	bars_row = img[top - 1, left:left + int(round(modules * k))].copy()
 	reach = int(band * rng.uniform(0.4, 0.7))
 	for a, b in guards:
-		x0, x1 = left + int(a * k), left + int(np.ceil(b * k))
+		x0, x1 = left + int(a * k), min(left + len(bars_row), left + int(np.ceil(b * k)))
 		img[top:top + reach, x0:x1] = bars_row[x0 - left:x1 - left]
 	digits = lambda n: "".join(str(d) for d in rng.integers(0, 10, n))  # noqa: E731
 	y0, y1 = top + int(0.1 * band), top + band
