@@ -2,6 +2,7 @@
 #include "engine/extended/LargeCodes.h"
 
 #include "engine/DecodePolicy.h"
+#include "engine/extended/BarCodes.h"
 #include "engine/extended/ScanHints.h"
 
 #include <ZXing/BarcodeFormat.h>
@@ -64,7 +65,12 @@ std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& 
 		cv::resize(frame, scaled, cv::Size(std::max(1, int(frame.cols * s)), std::max(1, int(frame.rows * s))), 0, 0,
 		           cv::INTER_AREA);
 	const Homography map = Resized(frame.size(), scaled.size());
-	for (const DecodedText& text : DecodeWholeImage(scaled, WholeFrameHints(request))) {
+	std::vector<DecodedText> texts = DecodeWholeImage(scaled, WholeFrameHints(request));
+	const int wanted = request.has(KX_SCAN_EVERY_CODE) ? 255 : 1;
+	if (request.has(KX_SCAN_OTHER_CODES) && int(texts.size()) < wanted)
+		for (DecodedText& text : BarCodesIn(scaled, wanted - int(texts.size())))
+			texts.push_back(std::move(text));
+	for (const DecodedText& text : texts) {
 		FrameCode code;
 		TakeSymbol(text, code.read);
 		code.read.step = KX_STEP_WHOLE_FRAME;

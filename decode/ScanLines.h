@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// Linear codes read along lines across their bars: where the bars' direction is known, a few
+// lines at even offsets instead of the library's search of every row and rotation.
+
+#include "decode/RegionDecode.h"
+
+#include <opencv2/core.hpp>
+
+namespace kx {
+
+// Lines across the bars of a linear code in an image.
+struct BarLines
+{
+	cv::RotatedRect box; // image pixels; its width runs across the bars, along its angle
+	int count = 12;      // lines, at even offsets over the box's height
+};
+
+// The lines through box, lengthened at both ends by a quiet zone, each averaged over a few pixels
+// along the bars and read as the rows of one image by the library's readers with hints (linear
+// formats, try harder: every row); a text counts when hints.minLineCount() lines agree. Its
+// corners are its stretch of the box over the box's whole height, in the image's pixels.
+bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::DecodeHints& hints, DecodedText& out);
+
+// The box with its quiet zones turned upright (bars vertical), at most maxSide pixels long;
+// toImage maps its pixels into the image's.
+cv::Mat UprightBars(const cv::Mat& gray, const cv::RotatedRect& box, int maxSide, cv::Matx33d& toImage);
+
+} // namespace kx

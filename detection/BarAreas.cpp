@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "detection/BarAreas.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+// A window (up to 2 x 2 cells) shows bars when its gradients share one direction, their sum along
+// it cancels (edges of both signs, not one edge or a shadow's border) and they are not noise.
+constexpr float kMinCoherence = 0.7f;
+constexpr float kMaxNetShare = 0.35f;
+constexpr float kMinEdge = 12.f;         // mean |gx| + |gy| per pixel (Sobel, 8-bit levels x 4)
+constexpr float kMaxTurn = 0.35f;        // radians between neighbouring windows of one area
+constexpr float kMinAcrossCells = 3.5f;  // a code is wider across its bars than a line or two
+constexpr int kCellSide = 8;
+// Stretches of one code: nearly one direction, half their height side by side, a gap of a few
+// cells or half the bars' height.
+constexpr float kMaxJoinTurn = 0.15f;
+constexpr float kMinJoinOverlap = 0.5f;
+constexpr float kMaxJoinGapCells = 3.f;
+constexpr float kMaxJoinGapShare = 0.5f; // of the bars' height
+
+constexpr float kPi = 3.14159265f;
+
+struct Sums
+{
+	float xx = 0, yy = 0, xy = 0; // the structure tensor
+	float sx = 0, sy = 0;         // signed gradients
+	float ax = 0, ay = 0;         // their magnitudes
+	int n = 0;
+
+	void add(const Sums& o)
+	{
+		xx += o.xx, yy += o.yy, xy += o.xy, sx += o.sx, sy += o.sy, ax += o.ax, ay += o.ay, n += o.n;
+	}
+};
+
+struct Grid
+{
+	int cols = 0, rows = 0;
+	int cw = kCellSide, ch = kCellSide; // a strip of an image gets cells as flat as it is
+	float cell() const { return float(std::max(cw, ch)); }
+	std::vector<Sums> cells;
+	Sums& at(int r, int c) { return cells[size_t(r) * size_t(cols) + size_t(c)]; }
+	const Sums& at(int r, int c) const { return cells[size_t(r) * size_t(cols) + size_t(c)]; }
+};
+
+Grid CellSums(const cv::Mat& gray)
+{
+	Grid g;
+	g.cw = std::max(2, std::min(kCellSide, gray.cols / 3)), g.ch = std::max(2, std::min(kCellSide, gray.rows / 3));
+	g.cols = gray.cols / g.cw, g.rows = gray.rows / g.ch;
+	g.cells.assign(size_t(g.cols) * size_t(g.rows), Sums());
+	if (g.cols == 0 || g.rows == 0)
+		return g;
+	cv::Mat gx, gy;
+	cv::Sobel(gray, gx, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
+	cv::Sobel(gray, gy, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
+	for (int y = 0; y < g.rows * g.ch; ++y) {
+		const int16_t* px = gx.ptr<int16_t>(y);
+		const int16_t* py = gy.ptr<int16_t>(y);
+		for (int c = 0; c < g.cols; ++c) {
+			Sums& s = g.at(y / g.ch, c);
+			for (int x = c * g.cw; x < (c + 1) * g.cw; ++x) {
+				const float dx = px[x], dy = py[x];
+				s.xx += dx * dx, s.yy += dy * dy, s.xy += dx * dy;
+				s.sx += dx, s.sy += dy, s.ax += std::fabs(dx), s.ay += std::fabs(dy);
+			}
+			s.n += g.cw;
+		}
+	}
+	return g;
+}
+
+// The direction across the bars of a window, or NaN when it shows none.
+float BarAngle(const Sums& s)
+{
+	const float energy = s.xx + s.yy;
+	if (s.n == 0 || (s.ax + s.ay) < kMinEdge * float(s.n) || energy <= 0.f)
+		return NAN;
+	const float d = s.xx - s.yy;
+	if (std::sqrt(d * d + 4.f * s.xy * s.xy) < kMinCoherence * energy)
+		return NAN;
+	const float angle = 0.5f * std::atan2(2.f * s.xy, d);
+	const float c = std::cos(angle), n = std::sin(angle);
+	const float net = std::fabs(s.sx * c + s.sy * n), along = s.ax * std::fabs(c) + s.ay * std::fabs(n);
+	return net <= kMaxNetShare * along ? angle : NAN;
+}
+
+// Per window of 2 x 2 cells (at the last row and column, what is left), its bar direction.
+std::vector<float> WindowAngles(const Grid& g)
+{
+	std::vector<float> angles(g.cells.size(), NAN);
+	for (int r = 0; r < g.rows; ++r)
+		for (int c = 0; c < g.cols; ++c) {
+			Sums s = g.at(r, c);
+			if (c + 1 < g.cols)
+				s.add(g.at(r, c + 1));
+			if (r + 1 < g.rows) {
+				s.add(g.at(r + 1, c));
+				if (c + 1 < g.cols)
+					s.add(g.at(r + 1, c + 1));
+			}
+			angles[size_t(r) * size_t(g.cols) + size_t(c)] = BarAngle(s);
+		}
+	return angles;
+}
+
+float Turn(float a, float b)
+{
+	const float d = std::fabs(a - b);
+	return std::min(d, kPi - d);
+}
+
+// Windows joined by neighbours of nearly the same direction: one stretch of bars.
+struct Blob
+{
+	std::vector<cv::Point2f> centres; // of its windows, in the analysed image
+	float c2 = 0, s2 = 0;             // the sum of its doubled directions
+
+	float angle() const { return 0.5f * std::atan2(s2, c2); }
+};
+
+struct Extent
+{
+	float u0 = 1e30f, u1 = -1e30f, v0 = 1e30f, v1 = -1e30f; // across and along the bars
+};
+
+Extent ExtentOf(const Blob& b, float angle, float margin)
+{
+	const cv::Point2f across(std::cos(angle), std::sin(angle)), along(-across.y, across.x);
+	Extent e;
+	for (const cv::Point2f& p : b.centres) {
+		const float u = p.dot(across), v = p.dot(along);
+		e.u0 = std::min(e.u0, u - margin), e.u1 = std::max(e.u1, u + margin);
+		e.v0 = std::min(e.v0, v - margin), e.v1 = std::max(e.v1, v + margin);
+	}
+	return e;
+}
+
+cv::Point2f CentreOf(const Grid& g, int i)
+{
+	return cv::Point2f((float(i % g.cols) + 1.f) * float(g.cw), (float(i / g.cols) + 1.f) * float(g.ch));
+}
+
+// The windows joined to `seed` by neighbours of nearly the same direction; each is taken once.
+Blob Component(const Grid& g, std::vector<float>& angles, int seed)
+{
+	std::vector<int> members{seed};
+	std::vector<float> kept{angles[size_t(seed)]};
+	angles[size_t(seed)] = NAN;
+	Blob blob;
+	for (size_t k = 0; k < members.size(); ++k) {
+		const int r = members[k] / g.cols, c = members[k] % g.cols;
+		blob.centres.push_back(CentreOf(g, members[k]));
+		blob.c2 += std::cos(2.f * kept[k]), blob.s2 += std::sin(2.f * kept[k]);
+		for (int dr = -1; dr <= 1; ++dr)
+			for (int dc = -1; dc <= 1; ++dc) {
+				const int rr = r + dr, cc = c + dc;
+				if (rr < 0 || cc < 0 || rr >= g.rows || cc >= g.cols)
+					continue;
+				const int i = rr * g.cols + cc;
+				const float a = angles[size_t(i)];
+				if (std::isnan(a) || Turn(a, kept[k]) > kMaxTurn)
+					continue;
+				members.push_back(i);
+				kept.push_back(a);
+				angles[size_t(i)] = NAN;
+			}
+	}
+	return blob;
+}
+
+// Wide bars and spaces, and a stacked code's rows, break one code into stretches side by side:
+// two of one direction that overlap along the bars and nearly touch across them are one.
+bool Joins(const Blob& a, const Blob& b, float cell)
+{
+	const float angle = a.angle();
+	if (Turn(angle, b.angle()) > kMaxJoinTurn)
+		return false;
+	const Extent ea = ExtentOf(a, angle, cell), eb = ExtentOf(b, angle, cell);
+	const float overlap = std::min(ea.v1, eb.v1) - std::max(ea.v0, eb.v0);
+	const float gap = std::max(eb.u0 - ea.u1, ea.u0 - eb.u1);
+	const float along = std::min(ea.v1 - ea.v0, eb.v1 - eb.v0);
+	return overlap >= kMinJoinOverlap * along && gap <= std::max(kMaxJoinGapCells * cell, kMaxJoinGapShare * along);
+}
+
+void JoinBlobs(std::vector<Blob>& blobs, float cell)
+{
+	for (bool joined = true; joined;) {
+		joined = false;
+		for (size_t i = 0; i < blobs.size() && !joined; ++i)
+			for (size_t j = i + 1; j < blobs.size() && !joined; ++j) {
+				if (!Joins(blobs[i], blobs[j], cell))
+					continue;
+				blobs[i].centres.insert(blobs[i].centres.end(), blobs[j].centres.begin(), blobs[j].centres.end());
+				blobs[i].c2 += blobs[j].c2, blobs[i].s2 += blobs[j].s2;
+				blobs.erase(blobs.begin() + std::ptrdiff_t(j));
+				joined = true;
+			}
+	}
+}
+
+// The box of a blob, turned to its mean direction, in the image's pixels; false when it is too
+// narrow across the bars to be a code.
+bool AreaOf(const Blob& b, float cell, float scale, BarArea& out)
+{
+	const float angle = b.angle();
+	const Extent e = ExtentOf(b, angle, cell);
+	if (e.u1 - e.u0 < kMinAcrossCells * cell)
+		return false;
+	const cv::Point2f across(std::cos(angle), std::sin(angle)), along(-across.y, across.x);
+	const cv::Point2f centre = across * (0.5f * (e.u0 + e.u1)) + along * (0.5f * (e.v0 + e.v1));
+	out.box = cv::RotatedRect(centre / scale, cv::Size2f((e.u1 - e.u0) / scale, (e.v1 - e.v0) / scale), angle * 180.f / kPi);
+	out.cells = int(b.centres.size());
+	return true;
+}
+
+} // namespace
+
+std::vector<BarArea> FindBarAreas(const cv::Mat& gray, int maxAreas)
+{
+	std::vector<BarArea> areas;
+	if (gray.empty() || gray.type() != CV_8UC1 || maxAreas <= 0)
+		return areas;
+	const float scale = std::min(1.f, float(kBarAnalysisSide) / float(std::max(gray.cols, gray.rows)));
+	cv::Mat small = gray;
+	if (scale < 1.f)
+		cv::resize(gray, small, cv::Size(std::max(1, int(float(gray.cols) * scale)), std::max(1, int(float(gray.rows) * scale))),
+		           0, 0, cv::INTER_AREA);
+	const Grid g = CellSums(small);
+	std::vector<float> angles = WindowAngles(g);
+	std::vector<Blob> blobs;
+	for (size_t i = 0; i < angles.size(); ++i)
+		if (!std::isnan(angles[i]))
+			blobs.push_back(Component(g, angles, int(i)));
+	JoinBlobs(blobs, g.cell());
+	const float k = float(small.cols) / float(gray.cols);
+	for (const Blob& b : blobs) {
+		BarArea area;
+		if (AreaOf(b, g.cell(), k, area))
+			areas.push_back(area);
+	}
+	std::stable_sort(areas.begin(), areas.end(), [](const BarArea& a, const BarArea& b) { return a.cells > b.cells; });
+	if (int(areas.size()) > maxAreas)
+		areas.resize(size_t(maxAreas));
+	return areas;
+}
+
+} // namespace kx

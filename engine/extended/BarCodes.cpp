@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "engine/extended/BarCodes.h"
+
+#include "decode/ScanLines.h"
+#include "detection/BarAreas.h"
+#include "engine/ImageToFrame.h"
+#include "engine/extended/ScanHints.h"
+
+namespace kx {
+
+namespace {
+
+bool ReadUpright(const cv::Mat& image, const cv::RotatedRect& box, DecodedText& text)
+{
+	cv::Matx33d toImage;
+	const cv::Mat upright = UprightBars(image, box, kUprightBarSide, toImage);
+	const std::vector<DecodedText> texts = DecodeWholeImage(upright, BarAreaHints());
+	if (texts.empty())
+		return false;
+	text = texts.front();
+	cv::Point2f corners[4];
+	MapCorners(toImage, text.corners, corners);
+	std::copy(corners, corners + 4, text.corners);
+	return true;
+}
+
+} // namespace
+
+bool ReadRegionBars(const cv::Mat& crop, DecodedText& text)
+{
+	if (crop.empty() || crop.type() != CV_8UC1)
+		return false;
+	const ZXing::DecodeHints hints = LinearHints();
+	for (const BarArea& area : FindBarAreas(crop, kRegionBarAreas))
+		if (ReadAcrossBars(crop, BarLines{area.box}, hints, text))
+			return true;
+	return false;
+}
+
+std::vector<DecodedText> BarCodesIn(const cv::Mat& image, int maxSymbols)
+{
+	std::vector<DecodedText> texts;
+	if (image.empty() || image.type() != CV_8UC1)
+		return texts;
+	const ZXing::DecodeHints hints = LinearHints();
+	for (const BarArea& area : FindBarAreas(image, kFrameBarAreas)) {
+		if (int(texts.size()) >= maxSymbols)
+			break;
+		DecodedText text;
+		if (ReadAcrossBars(image, BarLines{area.box}, hints, text) || ReadUpright(image, area.box, text))
+			texts.push_back(text);
+	}
+	if (texts.empty() && image.total() <= size_t(kSmallBarImage)) {
+		ZXing::DecodeHints whole = BarAreaHints();
+		whole.setTryRotate(true);
+		texts = DecodeWholeImage(image, whole);
+	}
+	return texts;
+}
+
+} // namespace kx
