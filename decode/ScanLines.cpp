@@ -27,6 +27,11 @@ constexpr float kEdgeRunShare = 0.05f;
 constexpr float kWindowShare = 0.05f;
 constexpr int kMinWindow = 9;
 constexpr int kFlatRange = 10;
+// A code's lines: this many runs at least (a three-letter Codabar has 23), the 80th percentile
+// of their widths between these multiples of the 20th.
+constexpr int kMinCodeRuns = 24;
+constexpr float kMinRunSpread = 1.8f;
+constexpr float kMaxRunSpread = 6.f;
 // Degrees from a right angle within which an upright area is copied.
 constexpr float kCopiedTurn = 3.f;
 
@@ -139,6 +144,42 @@ cv::Mat LocalThreshold(const cv::Mat& rows)
 	return out;
 }
 
+// The runs of one cut line between its quiet zones, without the first, which the box may cut.
+std::vector<int> Runs(const uint8_t* line, int from, int to)
+{
+	std::vector<int> runs;
+	int n = 0;
+	for (int x = from; x < to; ++x, ++n)
+		if (x > from && line[x] != line[x - 1]) {
+			runs.push_back(n);
+			n = 0;
+		}
+	if (!runs.empty())
+		runs.erase(runs.begin());
+	return runs;
+}
+
+// Whether the cut lines, on the median line, hold a code's pattern: many bars and spaces of a
+// few widths (narrow and wide, or one to six modules). Stripes and grids have runs of one width,
+// texture runs of every width.
+bool CodeLike(const cv::Mat& cut, int quiet)
+{
+	std::vector<int> counts;
+	std::vector<float> spreads;
+	for (int y = 0; y < cut.rows; ++y) {
+		std::vector<int> runs = Runs(cut.ptr<uint8_t>(y), quiet, cut.cols - quiet);
+		counts.push_back(int(runs.size()));
+		std::sort(runs.begin(), runs.end());
+		spreads.push_back(runs.size() < 5 ? 0.f : float(runs[runs.size() * 8 / 10]) / float(std::max(1, runs[runs.size() * 2 / 10])));
+	}
+	if (counts.empty())
+		return false;
+	std::nth_element(counts.begin(), counts.begin() + std::ptrdiff_t(counts.size() / 2), counts.end());
+	std::nth_element(spreads.begin(), spreads.begin() + std::ptrdiff_t(spreads.size() / 2), spreads.end());
+	const float spread = spreads[spreads.size() / 2];
+	return counts[counts.size() / 2] >= kMinCodeRuns && spread >= kMinRunSpread && spread <= kMaxRunSpread;
+}
+
 // The symbol's stretch of the box, its top-left first as the reader saw it (a symbol read right
 // to left lies upside down in the box).
 void Corners(const Frame2D& f, float perPixel, const DecodedText& read, cv::Point2f out[4])
@@ -169,16 +210,22 @@ int LightLevel(const cv::Mat& gray)
 
 } // namespace
 
-bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::DecodeHints& hints, DecodedText& out)
+bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::DecodeHints& hints, DecodedText& out,
+                    bool* codeLike)
 {
+	if (codeLike)
+		*codeLike = false;
 	if (gray.empty() || gray.type() != CV_8UC1 || lines.count <= 0 || !(lines.box.size.width > 0.f))
 		return false;
 	const Frame2D f = FrameOf(lines.box);
 	const float perPixel = std::min(1.f, kMaxSamples / f.length);
 	const cv::Mat rows = SampleLines(gray, f, std::min(lines.count, kMaxLines), perPixel);
 	std::vector<DecodedText> texts = DecodeWholeImage(rows, hints);
+	const cv::Mat cut = LocalThreshold(rows);
 	if (texts.empty())
-		texts = DecodeWholeImage(LocalThreshold(rows), hints);
+		texts = DecodeWholeImage(cut, hints);
+	if (codeLike)
+		*codeLike = !texts.empty() || CodeLike(cut, int(0.5f * (f.length - f.box) * perPixel));
 	if (texts.empty())
 		return false;
 	out = texts.front();

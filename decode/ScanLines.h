@@ -21,7 +21,10 @@ struct BarLines
 // along the bars and read as the rows of one image by the library's readers with hints (linear
 // formats, try harder: every row); a text counts when hints.minLineCount() lines agree. Its
 // corners are its stretch of the box over the box's whole height, in the image's pixels.
-bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::DecodeHints& hints, DecodedText& out);
+// codeLike, when given, tells whether the lines hold a code's pattern of bars (many, of a few
+// widths) even when they read nothing: the evidence for a slower read of the box.
+bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::DecodeHints& hints, DecodedText& out,
+                    bool* codeLike = nullptr);
 
 // The box with its quiet zones turned upright (bars vertical), at most maxSide pixels long;
 // toImage maps its pixels into the image's.

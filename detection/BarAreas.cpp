@@ -24,6 +24,7 @@ constexpr float kMaxJoinTurn = 0.15f;
 constexpr float kMinJoinOverlap = 0.5f;
 constexpr float kMaxJoinGapCells = 3.f;
 constexpr float kMaxJoinGapShare = 0.5f; // of the bars' height
+constexpr size_t kMinBlobWindows = 2;
 
 constexpr float kPi = 3.14159265f;
 
@@ -122,8 +123,15 @@ struct Blob
 {
 	std::vector<cv::Point2f> centres; // of its windows, in the analysed image
 	float c2 = 0, s2 = 0;             // the sum of its doubled directions
+	float angle = 0;                  // their mean, and the upright bounds of the centres
+	cv::Point2f low{1e30f, 1e30f}, high{-1e30f, -1e30f};
 
-	float angle() const { return 0.5f * std::atan2(s2, c2); }
+	void settle()
+	{
+		angle = 0.5f * std::atan2(s2, c2);
+		for (const cv::Point2f& p : centres)
+			low = cv::Point2f(std::min(low.x, p.x), std::min(low.y, p.y)), high = cv::Point2f(std::max(high.x, p.x), std::max(high.y, p.y));
+	}
 };
 
 struct Extent
@@ -173,6 +181,7 @@ Blob Component(const Grid& g, std::vector<float>& angles, int seed)
 				angles[size_t(i)] = NAN;
 			}
 	}
+	blob.settle();
 	return blob;
 }
 
@@ -180,40 +189,58 @@ Blob Component(const Grid& g, std::vector<float>& angles, int seed)
 // two of one direction that overlap along the bars and nearly touch across them are one.
 bool Joins(const Blob& a, const Blob& b, float cell)
 {
-	const float angle = a.angle();
-	if (Turn(angle, b.angle()) > kMaxJoinTurn)
+	if (Turn(a.angle, b.angle) > kMaxJoinTurn)
 		return false;
-	const Extent ea = ExtentOf(a, angle, cell), eb = ExtentOf(b, angle, cell);
+	// Upright bounds farther apart than any join allows need no turned extents.
+	const float span = float(std::max(cv::norm(a.high - a.low), cv::norm(b.high - b.low)));
+	const float reach = std::max(kMaxJoinGapCells * cell, kMaxJoinGapShare * span) +
+	                    2.f * cell;
+	if (b.low.x - a.high.x > reach || a.low.x - b.high.x > reach || b.low.y - a.high.y > reach || a.low.y - b.high.y > reach)
+		return false;
+	const Extent ea = ExtentOf(a, a.angle, cell), eb = ExtentOf(b, a.angle, cell);
 	const float overlap = std::min(ea.v1, eb.v1) - std::max(ea.v0, eb.v0);
 	const float gap = std::max(eb.u0 - ea.u1, ea.u0 - eb.u1);
 	const float along = std::min(ea.v1 - ea.v0, eb.v1 - eb.v0);
 	return overlap >= kMinJoinOverlap * along && gap <= std::max(kMaxJoinGapCells * cell, kMaxJoinGapShare * along);
 }
 
-void JoinBlobs(std::vector<Blob>& blobs, float cell)
+// Joins into each blob, the largest first, every later one it joins; lone windows are noise.
+std::vector<Blob> JoinBlobs(std::vector<Blob> blobs, float cell)
 {
-	for (bool joined = true; joined;) {
-		joined = false;
-		for (size_t i = 0; i < blobs.size() && !joined; ++i)
-			for (size_t j = i + 1; j < blobs.size() && !joined; ++j) {
-				if (!Joins(blobs[i], blobs[j], cell))
+	blobs.erase(std::remove_if(blobs.begin(), blobs.end(), [](const Blob& b) { return b.centres.size() < kMinBlobWindows; }),
+	            blobs.end());
+	std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.centres.size() > b.centres.size(); });
+	std::vector<bool> taken(blobs.size(), false);
+	std::vector<Blob> joined;
+	for (size_t i = 0; i < blobs.size(); ++i) {
+		if (taken[i])
+			continue;
+		Blob b = blobs[i];
+		for (bool grew = true; grew;) {
+			grew = false;
+			for (size_t j = i + 1; j < blobs.size(); ++j) {
+				if (taken[j] || !Joins(b, blobs[j], cell))
 					continue;
-				blobs[i].centres.insert(blobs[i].centres.end(), blobs[j].centres.begin(), blobs[j].centres.end());
-				blobs[i].c2 += blobs[j].c2, blobs[i].s2 += blobs[j].s2;
-				blobs.erase(blobs.begin() + std::ptrdiff_t(j));
-				joined = true;
+				b.centres.insert(b.centres.end(), blobs[j].centres.begin(), blobs[j].centres.end());
+				b.c2 += blobs[j].c2, b.s2 += blobs[j].s2;
+				b.settle();
+				taken[j] = grew = true;
 			}
+		}
+		joined.push_back(std::move(b));
 	}
+	return joined;
 }
 
 // The box of a blob, turned to its mean direction, in the image's pixels; false when it is too
 // narrow across the bars to be a code.
-bool AreaOf(const Blob& b, float cell, float scale, BarArea& out)
+bool AreaOf(const Blob& b, const Grid& g, float scale, BarArea& out)
 {
-	const float angle = b.angle();
+	const float angle = b.angle, cell = g.cell();
 	const Extent e = ExtentOf(b, angle, cell);
 	if (e.u1 - e.u0 < kMinAcrossCells * cell)
 		return false;
+	out.fill = float(b.centres.size()) * float(g.cw) * float(g.ch) / ((e.u1 - e.u0) * (e.v1 - e.v0));
 	const cv::Point2f across(std::cos(angle), std::sin(angle)), along(-across.y, across.x);
 	const cv::Point2f centre = across * (0.5f * (e.u0 + e.u1)) + along * (0.5f * (e.v0 + e.v1));
 	out.box = cv::RotatedRect(centre / scale, cv::Size2f((e.u1 - e.u0) / scale, (e.v1 - e.v0) / scale), angle * 180.f / kPi);
@@ -239,11 +266,10 @@ std::vector<BarArea> FindBarAreas(const cv::Mat& gray, int maxAreas)
 	for (size_t i = 0; i < angles.size(); ++i)
 		if (!std::isnan(angles[i]))
 			blobs.push_back(Component(g, angles, int(i)));
-	JoinBlobs(blobs, g.cell());
 	const float k = float(small.cols) / float(gray.cols);
-	for (const Blob& b : blobs) {
+	for (const Blob& b : JoinBlobs(std::move(blobs), g.cell())) {
 		BarArea area;
-		if (AreaOf(b, g.cell(), k, area))
+		if (AreaOf(b, g, k, area))
 			areas.push_back(area);
 	}
 	std::stable_sort(areas.begin(), areas.end(), [](const BarArea& a, const BarArea& b) { return a.cells > b.cells; });

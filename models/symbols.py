@@ -48,7 +48,7 @@ def _random_text(rng, fmt):
 	return "".join(rng.choice(list(ALPHABET), n)).strip() or "X"
 
 
-def _bar_text(rng, fmt):
+def bar_text(rng, fmt):
 	"""Contents each linear writer takes: the retail codes' digits without their check digit, ITF
 	an even count, Codabar between start and stop letters."""
 	digits = lambda n: "".join(str(d) for d in rng.integers(0, 10, n))  # noqa: E731
@@ -72,17 +72,24 @@ def _dense_text(rng, fmt):
 	return "".join(rng.choice(list(ALPHABET), int(rng.integers(150, 900)))).strip() or "X"
 
 
-def render(jobs):
-	"""Module matrices (uint8, 1 = light) of (format, text) jobs from zxing-cpp's writer, one run
-	of kx_code_renderer for all; None for a job the writer refused."""
+def render_read(jobs):
+	"""(module matrix (uint8, 1 = light), text a reader gives back) of (format, text) jobs from
+	zxing-cpp's writer, one run of kx_code_renderer for all; (None, None) for a job the writer refused."""
 	exe = renderer_path()
 	with tempfile.TemporaryDirectory() as tmp:
 		paths = [os.path.join(tmp, "%d.pgm" % i) for i in range(len(jobs))]
 		lines = "".join("%s\t%s\t%s\n" % (fmt, text, path) for (fmt, text), path in zip(jobs, paths))
 		out = subprocess.run([exe], input=lines, capture_output=True, text=True, check=True).stdout
 		ok = {line.split(" ", 2)[1] for line in out.splitlines() if line.startswith("ok ")}
+		read = dict(line[5:].split("\t", 1) for line in out.splitlines() if line.startswith("read "))
 		matrices = [cv2.imread(path, cv2.IMREAD_GRAYSCALE) if path in ok else None for path in paths]
-	return [None if m is None else (m > 127).astype(np.uint8) for m in matrices]
+		texts = [read.get(path) for path in paths]
+	return [(None, None) if m is None else ((m > 127).astype(np.uint8), t) for m, t in zip(matrices, texts)]
+
+
+def render(jobs):
+	"""Module matrices (uint8, 1 = light) of (format, text) jobs; None for a job the writer refused."""
+	return [m for m, _ in render_read(jobs)]
 
 
 def render_pool(rng, per_format, formats=RENDERED, text=_random_text):
@@ -326,7 +333,7 @@ class SymbolSource:
 		# (0: none, no draw spent); family: every code of one family (FAMILIES), for evaluation.
 		self.bars, self.family = bars, family
 		if bars > 0 or family in ("bars", "stacked"):
-			self.bar_pool = render_pool(np.random.default_rng([seed, 3]), 120, BARS + STACKED, _bar_text)
+			self.bar_pool = render_pool(np.random.default_rng([seed, 3]), 120, BARS + STACKED, bar_text)
 
 	def _bar_format(self, rng):
 		names = [f for f in BAR_WEIGHTS if self.family != "bars" or f not in STACKED]

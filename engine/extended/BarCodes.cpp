@@ -47,7 +47,9 @@ std::vector<DecodedText> BarCodesIn(const cv::Mat& image, int maxSymbols)
 		if (int(texts.size()) >= maxSymbols)
 			break;
 		DecodedText text;
-		if (ReadAcrossBars(image, BarLines{area.box}, hints, text) || ReadUpright(image, area.box, text))
+		bool codeLike = false;
+		if (ReadAcrossBars(image, BarLines{area.box}, hints, text, &codeLike) ||
+		    (codeLike && ReadUpright(image, area.box, text)))
 			texts.push_back(text);
 	}
 	if (texts.empty() && image.total() <= size_t(kSmallBarImage)) {

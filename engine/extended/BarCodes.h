@@ -26,8 +26,8 @@ constexpr int kSmallBarImage = 256 * 256;
 bool ReadRegionBars(const cv::Mat& crop, DecodedText& text);
 
 // Up to maxSymbols linear and stacked codes of an image (corners in its pixels), largest bar area
-// first; an area whose lines read nothing is read upright with the linear and stacked formats, and
-// a small image where no area gave a text is read whole.
+// first; an area whose lines read nothing but show a code's pattern is read upright with the
+// linear and stacked formats, and a small image where no area gave a text is read whole.
 std::vector<DecodedText> BarCodesIn(const cv::Mat& image, int maxSymbols);
 
 } // namespace kx
