@@ -110,12 +110,17 @@ cv::Mat SampleLines(const cv::Mat& gray, const Frame2D& f, int count, float perP
 	std::vector<uint8_t> inside(size_t(width), 0);
 	for (int i = 0; i < count; ++i) {
 		const float v = (-0.5f + (float(i) + 0.5f) / float(count)) * kLineSpread * f.height;
+		// Lines start on a pixel: along a row or a column they then sample pixels, not the blur
+		// between two of them that makes a module of two pixels three.
+		const cv::Point2f start = f.at(-0.5f * f.length, v);
+		const cv::Point2f shift = cv::Point2f(std::round(start.x), std::round(start.y)) - start;
 		uint8_t* out = rows.ptr<uint8_t>(i);
 		for (int x = 0; x < width; ++x) {
 			const float u = float(x) / perPixel - 0.5f * f.length;
-			const float sum = Bilinear(gray, f.at(u, v - 1.f)) + Bilinear(gray, f.at(u, v)) + Bilinear(gray, f.at(u, v + 1.f));
+			const cv::Point2f p = f.at(u, v) + shift;
+			const float sum = Bilinear(gray, p - f.along) + Bilinear(gray, p) + Bilinear(gray, p + f.along);
 			out[x] = cv::saturate_cast<uint8_t>(sum / 3.f);
-			inside[size_t(x)] = Inside(gray, f.at(u, v));
+			inside[size_t(x)] = Inside(gray, p);
 		}
 		const float quiet = 0.5f * (f.length - f.box) * perPixel;
 		QuietBeyondImage(out, inside, int(quiet), width - int(quiet));
@@ -220,12 +225,15 @@ bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::Dec
 	const Frame2D f = FrameOf(lines.box);
 	const float perPixel = std::min(1.f, kMaxSamples / f.length);
 	const cv::Mat rows = SampleLines(gray, f, std::min(lines.count, kMaxLines), perPixel);
-	std::vector<DecodedText> texts = DecodeWholeImage(rows, hints);
 	const cv::Mat cut = LocalThreshold(rows);
+	// Lines without a code's pattern are not read: most bars of a frame are its texture.
+	if (!CodeLike(cut, int(0.5f * (f.length - f.box) * perPixel)))
+		return false;
+	if (codeLike)
+		*codeLike = true;
+	std::vector<DecodedText> texts = DecodeWholeImage(rows, hints);
 	if (texts.empty())
 		texts = DecodeWholeImage(cut, hints);
-	if (codeLike)
-		*codeLike = !texts.empty() || CodeLike(cut, int(0.5f * (f.length - f.box) * perPixel));
 	if (texts.empty())
 		return false;
 	out = texts.front();

@@ -18,11 +18,11 @@ struct BarLines
 };
 
 // The lines through box, lengthened at both ends by a quiet zone, each averaged over a few pixels
-// along the bars and read as the rows of one image by the library's readers with hints (linear
-// formats, try harder: every row); a text counts when hints.minLineCount() lines agree. Its
-// corners are its stretch of the box over the box's whole height, in the image's pixels.
-// codeLike, when given, tells whether the lines hold a code's pattern of bars (many, of a few
-// widths) even when they read nothing: the evidence for a slower read of the box.
+// along the bars; when they hold a code's pattern of bars (many, of a few widths: codeLike, the
+// evidence for a slower read of the box), they are read as the rows of one image by the library's
+// readers with hints (linear formats, try harder: every row), as they are and cut at their local
+// levels. A text counts when hints.minLineCount() lines agree; its corners are its stretch of the
+// box over the box's whole height, in the image's pixels.
 bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::DecodeHints& hints, DecodedText& out,
                     bool* codeLike = nullptr);
 

@@ -25,6 +25,10 @@ constexpr float kMinJoinOverlap = 0.5f;
 constexpr float kMaxJoinGapCells = 3.f;
 constexpr float kMaxJoinGapShare = 0.5f; // of the bars' height
 constexpr size_t kMinBlobWindows = 2;
+// A stacked code's start and stop columns: apart by up to this many times their height, busy
+// windows (of any direction) on most of the way between them.
+constexpr float kMaxStackedGapShare = 3.f;
+constexpr float kMinBusyShare = 0.8f;
 
 constexpr float kPi = 3.14159265f;
 
@@ -47,6 +51,7 @@ struct Grid
 	int cw = kCellSide, ch = kCellSide; // a strip of an image gets cells as flat as it is
 	float cell() const { return float(std::max(cw, ch)); }
 	std::vector<Sums> cells;
+	std::vector<uint8_t> busy; // per window: edges enough for bars, whatever their directions
 	Sums& at(int r, int c) { return cells[size_t(r) * size_t(cols) + size_t(c)]; }
 	const Sums& at(int r, int c) const { return cells[size_t(r) * size_t(cols) + size_t(c)]; }
 };
@@ -94,9 +99,10 @@ float BarAngle(const Sums& s)
 }
 
 // Per window of 2 x 2 cells (at the last row and column, what is left), its bar direction.
-std::vector<float> WindowAngles(const Grid& g)
+std::vector<float> WindowAngles(Grid& g)
 {
 	std::vector<float> angles(g.cells.size(), NAN);
+	g.busy.assign(g.cells.size(), 0);
 	for (int r = 0; r < g.rows; ++r)
 		for (int c = 0; c < g.cols; ++c) {
 			Sums s = g.at(r, c);
@@ -108,6 +114,7 @@ std::vector<float> WindowAngles(const Grid& g)
 					s.add(g.at(r + 1, c + 1));
 			}
 			angles[size_t(r) * size_t(g.cols) + size_t(c)] = BarAngle(s);
+			g.busy[size_t(r) * size_t(g.cols) + size_t(c)] = s.n > 0 && s.ax + s.ay >= kMinEdge * float(s.n);
 		}
 	return angles;
 }
@@ -187,13 +194,35 @@ Blob Component(const Grid& g, std::vector<float>& angles, int seed)
 
 // Wide bars and spaces, and a stacked code's rows, break one code into stretches side by side:
 // two of one direction that overlap along the bars and nearly touch across them are one.
-bool Joins(const Blob& a, const Blob& b, float cell)
+// Whether the windows on the way between two blobs' centres are busy: a stacked code's rows
+// between its start and stop columns, not the paper between two codes.
+bool BusyBetween(const Grid& g, const Blob& a, const Blob& b)
 {
+	cv::Point2f ca(0, 0), cb(0, 0);
+	for (const cv::Point2f& p : a.centres)
+		ca += p;
+	for (const cv::Point2f& p : b.centres)
+		cb += p;
+	ca *= 1.f / float(a.centres.size()), cb *= 1.f / float(b.centres.size());
+	const int steps = std::max(1, int(cv::norm(cb - ca) / double(g.cell())));
+	int busy = 0;
+	for (int k = 0; k <= steps; ++k) {
+		const cv::Point2f p = ca + (cb - ca) * (float(k) / float(steps));
+		const int c = std::min(g.cols - 1, std::max(0, int(p.x / float(g.cw)) - 1));
+		const int r = std::min(g.rows - 1, std::max(0, int(p.y / float(g.ch)) - 1));
+		busy += g.busy[size_t(r) * size_t(g.cols) + size_t(c)];
+	}
+	return float(busy) >= kMinBusyShare * float(steps + 1);
+}
+
+bool Joins(const Grid& g, const Blob& a, const Blob& b)
+{
+	const float cell = g.cell();
 	if (Turn(a.angle, b.angle) > kMaxJoinTurn)
 		return false;
 	// Upright bounds farther apart than any join allows need no turned extents.
 	const float span = float(std::max(cv::norm(a.high - a.low), cv::norm(b.high - b.low)));
-	const float reach = std::max(kMaxJoinGapCells * cell, kMaxJoinGapShare * span) +
+	const float reach = std::max(kMaxJoinGapCells * cell, kMaxStackedGapShare * span) +
 	                    2.f * cell;
 	if (b.low.x - a.high.x > reach || a.low.x - b.high.x > reach || b.low.y - a.high.y > reach || a.low.y - b.high.y > reach)
 		return false;
@@ -201,11 +230,14 @@ bool Joins(const Blob& a, const Blob& b, float cell)
 	const float overlap = std::min(ea.v1, eb.v1) - std::max(ea.v0, eb.v0);
 	const float gap = std::max(eb.u0 - ea.u1, ea.u0 - eb.u1);
 	const float along = std::min(ea.v1 - ea.v0, eb.v1 - eb.v0);
-	return overlap >= kMinJoinOverlap * along && gap <= std::max(kMaxJoinGapCells * cell, kMaxJoinGapShare * along);
+	if (overlap < kMinJoinOverlap * along)
+		return false;
+	return gap <= std::max(kMaxJoinGapCells * cell, kMaxJoinGapShare * along) ||
+	       (gap <= kMaxStackedGapShare * along && BusyBetween(g, a, b));
 }
 
 // Joins into each blob, the largest first, every later one it joins; lone windows are noise.
-std::vector<Blob> JoinBlobs(std::vector<Blob> blobs, float cell)
+std::vector<Blob> JoinBlobs(std::vector<Blob> blobs, const Grid& g)
 {
 	blobs.erase(std::remove_if(blobs.begin(), blobs.end(), [](const Blob& b) { return b.centres.size() < kMinBlobWindows; }),
 	            blobs.end());
@@ -219,7 +251,7 @@ std::vector<Blob> JoinBlobs(std::vector<Blob> blobs, float cell)
 		for (bool grew = true; grew;) {
 			grew = false;
 			for (size_t j = i + 1; j < blobs.size(); ++j) {
-				if (taken[j] || !Joins(b, blobs[j], cell))
+				if (taken[j] || !Joins(g, b, blobs[j]))
 					continue;
 				b.centres.insert(b.centres.end(), blobs[j].centres.begin(), blobs[j].centres.end());
 				b.c2 += blobs[j].c2, b.s2 += blobs[j].s2;
@@ -260,14 +292,14 @@ std::vector<BarArea> FindBarAreas(const cv::Mat& gray, int maxAreas)
 	if (scale < 1.f)
 		cv::resize(gray, small, cv::Size(std::max(1, int(float(gray.cols) * scale)), std::max(1, int(float(gray.rows) * scale))),
 		           0, 0, cv::INTER_AREA);
-	const Grid g = CellSums(small);
+	Grid g = CellSums(small);
 	std::vector<float> angles = WindowAngles(g);
 	std::vector<Blob> blobs;
 	for (size_t i = 0; i < angles.size(); ++i)
 		if (!std::isnan(angles[i]))
 			blobs.push_back(Component(g, angles, int(i)));
 	const float k = float(small.cols) / float(gray.cols);
-	for (const Blob& b : JoinBlobs(std::move(blobs), g.cell())) {
+	for (const Blob& b : JoinBlobs(std::move(blobs), g)) {
 		BarArea area;
 		if (AreaOf(b, g, k, area))
 			areas.push_back(area);

@@ -274,7 +274,7 @@ enum {
 	                             locator (finder, timing and alignment patterns) and read as a clean code */
 	KX_STEP_CODE_CORNERS = 17,/* with KX_SCAN_SMALL_CODES: the crop warped to the corners the QR code's own
 	                             finder patterns give, not to the detector's box */
-	KX_STEP_SCAN_LINES = 18   /* lines across the bars of a linear code in the enlarged crop */
+	KX_STEP_SCAN_LINES = 18   /* the bars of a linear or stacked code in the enlarged crop: lines across them, or their area upright */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size

@@ -24,15 +24,22 @@ bool ReadUpright(const cv::Mat& image, const cv::RotatedRect& box, DecodedText& 
 	return true;
 }
 
+// Lines across the area's bars, then, where they show a code's pattern, the area upright.
+bool ReadArea(const cv::Mat& image, const BarArea& area, DecodedText& text)
+{
+	bool codeLike = false;
+	return ReadAcrossBars(image, BarLines{area.box}, LinearHints(), text, &codeLike) ||
+	       (codeLike && ReadUpright(image, area.box, text));
+}
+
 } // namespace
 
 bool ReadRegionBars(const cv::Mat& crop, DecodedText& text)
 {
 	if (crop.empty() || crop.type() != CV_8UC1)
 		return false;
-	const ZXing::DecodeHints hints = LinearHints();
 	for (const BarArea& area : FindBarAreas(crop, kRegionBarAreas))
-		if (ReadAcrossBars(crop, BarLines{area.box}, hints, text))
+		if (ReadArea(crop, area, text))
 			return true;
 	return false;
 }
@@ -42,14 +49,11 @@ std::vector<DecodedText> BarCodesIn(const cv::Mat& image, int maxSymbols)
 	std::vector<DecodedText> texts;
 	if (image.empty() || image.type() != CV_8UC1)
 		return texts;
-	const ZXing::DecodeHints hints = LinearHints();
 	for (const BarArea& area : FindBarAreas(image, kFrameBarAreas)) {
 		if (int(texts.size()) >= maxSymbols)
 			break;
 		DecodedText text;
-		bool codeLike = false;
-		if (ReadAcrossBars(image, BarLines{area.box}, hints, text, &codeLike) ||
-		    (codeLike && ReadUpright(image, area.box, text)))
+		if (ReadArea(image, area, text))
 			texts.push_back(text);
 	}
 	if (texts.empty() && image.total() <= size_t(kSmallBarImage)) {

@@ -22,7 +22,7 @@ constexpr int kUprightBarSide = 2048;
 // photo of a code alone, whose bars the analysis may split or miss, costs little to read.
 constexpr int kSmallBarImage = 256 * 256;
 
-// The first linear code along lines across the bars of a region's crop.
+// The first linear or stacked code of a region's crop, read as BarCodesIn reads an area.
 bool ReadRegionBars(const cv::Mat& crop, DecodedText& text);
 
 // Up to maxSymbols linear and stacked codes of an image (corners in its pixels), largest bar area

@@ -3,8 +3,9 @@
 // on standard input and writes each symbol to PATH as a binary PGM, one pixel per module and no
 // quiet zone (linear symbols one pixel high). Prints "ok PATH" or "fail PATH reason" per line,
 // and after "ok" a line "read PATH<TAB>TEXT": the text the library reads back from the symbol
-// drawn large, what a reader reports (with the check digit a retail writer adds, without
-// Codabar's start and stop; empty when it reads none).
+// drawn large, what a reader of every format reports (with the check digit a retail writer adds,
+// without Codabar's start and stop, an EAN-13 of a leading 0 as the UPC-A it is; empty when it
+// reads none).
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -30,7 +31,7 @@ bool WritePgm(const ZXing::BitMatrix& m, const std::string& path)
 	return fclose(f) == 0;
 }
 
-std::string ReadBack(const ZXing::BitMatrix& m, ZXing::BarcodeFormat format)
+std::string ReadBack(const ZXing::BitMatrix& m)
 {
 	constexpr int kScale = 4, kMargin = 12, kLinearRows = 30;
 	const bool linear = m.height() == 1;
@@ -44,7 +45,7 @@ std::string ReadBack(const ZXing::BitMatrix& m, ZXing::BarcodeFormat format)
 				pixels[size_t(y) * size_t(w) + size_t(x)] = 0;
 		}
 	ZXing::DecodeHints hints;
-	hints.setFormats(format).setMaxNumberOfSymbols(1);
+	hints.setMaxNumberOfSymbols(1);
 	const ZXing::Result r = ZXing::ReadBarcode({pixels.data(), w, h, ZXing::ImageFormat::Lum}, hints);
 	return r.isValid() ? r.text() : std::string();
 }
@@ -67,7 +68,7 @@ void RenderLine(const std::string& line)
 			return;
 		}
 		std::cout << "ok " << path << std::endl;
-		std::cout << "read " << path << "\t" << ReadBack(m, f) << std::endl;
+		std::cout << "read " << path << "\t" << ReadBack(m) << std::endl;
 	} catch (const std::exception& e) {
 		std::cout << "fail " << path << " " << e.what() << std::endl;
 	}
