@@ -16,6 +16,8 @@ constexpr float kMinCoherence = 0.7f;
 constexpr float kMaxNetShare = 0.35f;
 constexpr float kMinEdge = 12.f;         // mean |gx| + |gy| per pixel (Sobel, 8-bit levels x 4)
 constexpr float kMaxTurn = 0.35f;        // radians between neighbouring windows of one area
+const float kMeanCos = std::cos(2.f * 0.14f); // and from the area's mean direction: 8 degrees
+constexpr float kMaxEdgeRatio = 2.f;     // between the edge strengths of neighbouring windows
 constexpr float kMinAcrossCells = 3.5f;  // a code is wider across its bars than a line or two
 constexpr int kCellSide = 8;
 // Stretches of one code: nearly one direction, half their height side by side, a gap of a few
@@ -25,6 +27,7 @@ constexpr float kMinJoinOverlap = 0.5f;
 constexpr float kMaxJoinGapCells = 3.f;
 constexpr float kMaxJoinGapShare = 0.5f; // of the bars' height
 constexpr size_t kMinBlobWindows = 2;
+constexpr float kMaxJoinOverlapCells = 2.f; // across the bars
 // A stacked code's start and stop columns: apart by up to this many times their height, busy
 // windows (of any direction) on most of the way between them.
 constexpr float kMaxStackedGapShare = 3.f;
@@ -51,7 +54,7 @@ struct Grid
 	int cw = kCellSide, ch = kCellSide; // a strip of an image gets cells as flat as it is
 	float cell() const { return float(std::max(cw, ch)); }
 	std::vector<Sums> cells;
-	std::vector<uint8_t> busy; // per window: edges enough for bars, whatever their directions
+	std::vector<float> edge; // per window: mean |gx| + |gy| a pixel, whatever their directions
 	Sums& at(int r, int c) { return cells[size_t(r) * size_t(cols) + size_t(c)]; }
 	const Sums& at(int r, int c) const { return cells[size_t(r) * size_t(cols) + size_t(c)]; }
 };
@@ -102,7 +105,7 @@ float BarAngle(const Sums& s)
 std::vector<float> WindowAngles(Grid& g)
 {
 	std::vector<float> angles(g.cells.size(), NAN);
-	g.busy.assign(g.cells.size(), 0);
+	g.edge.assign(g.cells.size(), 0.f);
 	for (int r = 0; r < g.rows; ++r)
 		for (int c = 0; c < g.cols; ++c) {
 			Sums s = g.at(r, c);
@@ -114,7 +117,7 @@ std::vector<float> WindowAngles(Grid& g)
 					s.add(g.at(r + 1, c + 1));
 			}
 			angles[size_t(r) * size_t(g.cols) + size_t(c)] = BarAngle(s);
-			g.busy[size_t(r) * size_t(g.cols) + size_t(c)] = s.n > 0 && s.ax + s.ay >= kMinEdge * float(s.n);
+			g.edge[size_t(r) * size_t(g.cols) + size_t(c)] = s.n > 0 ? (s.ax + s.ay) / float(s.n) : 0.f;
 		}
 	return angles;
 }
@@ -163,6 +166,21 @@ cv::Point2f CentreOf(const Grid& g, int i)
 	return cv::Point2f((float(i % g.cols) + 1.f) * float(g.cw), (float(i / g.cols) + 1.f) * float(g.ch));
 }
 
+// Whether a window's direction stays near the blob's mean so far: neighbours that turn a little
+// each would lead a code's area into stripes beside it a few degrees off.
+bool AlongMean(const Blob& blob, float angle)
+{
+	const float norm = std::hypot(blob.c2, blob.s2);
+	return norm <= 0.f || std::cos(2.f * angle) * blob.c2 + std::sin(2.f * angle) * blob.s2 >= kMeanCos * norm;
+}
+
+// Whether two neighbouring windows' edges are of a strength: a code's sharp bars, not the
+// softer texture beside it.
+bool Alike(float a, float b)
+{
+	return std::max(a, b) <= kMaxEdgeRatio * std::min(a, b);
+}
+
 // The windows joined to `seed` by neighbours of nearly the same direction; each is taken once.
 Blob Component(const Grid& g, std::vector<float>& angles, int seed)
 {
@@ -181,7 +199,8 @@ Blob Component(const Grid& g, std::vector<float>& angles, int seed)
 					continue;
 				const int i = rr * g.cols + cc;
 				const float a = angles[size_t(i)];
-				if (std::isnan(a) || Turn(a, kept[k]) > kMaxTurn)
+				if (std::isnan(a) || Turn(a, kept[k]) > kMaxTurn || !AlongMean(blob, a) ||
+				    !Alike(g.edge[size_t(i)], g.edge[size_t(members[k])]))
 					continue;
 				members.push_back(i);
 				kept.push_back(a);
@@ -192,8 +211,6 @@ Blob Component(const Grid& g, std::vector<float>& angles, int seed)
 	return blob;
 }
 
-// Wide bars and spaces, and a stacked code's rows, break one code into stretches side by side:
-// two of one direction that overlap along the bars and nearly touch across them are one.
 // Whether the windows on the way between two blobs' centres are busy: a stacked code's rows
 // between its start and stop columns, not the paper between two codes.
 bool BusyBetween(const Grid& g, const Blob& a, const Blob& b)
@@ -210,11 +227,13 @@ bool BusyBetween(const Grid& g, const Blob& a, const Blob& b)
 		const cv::Point2f p = ca + (cb - ca) * (float(k) / float(steps));
 		const int c = std::min(g.cols - 1, std::max(0, int(p.x / float(g.cw)) - 1));
 		const int r = std::min(g.rows - 1, std::max(0, int(p.y / float(g.ch)) - 1));
-		busy += g.busy[size_t(r) * size_t(g.cols) + size_t(c)];
+		busy += g.edge[size_t(r) * size_t(g.cols) + size_t(c)] >= kMinEdge;
 	}
 	return float(busy) >= kMinBusyShare * float(steps + 1);
 }
 
+// Wide bars and spaces, and a stacked code's rows, break one code into stretches side by side:
+// two of one direction that overlap along the bars and nearly touch across them are one.
 bool Joins(const Grid& g, const Blob& a, const Blob& b)
 {
 	const float cell = g.cell();
@@ -230,7 +249,8 @@ bool Joins(const Grid& g, const Blob& a, const Blob& b)
 	const float overlap = std::min(ea.v1, eb.v1) - std::max(ea.v0, eb.v0);
 	const float gap = std::max(eb.u0 - ea.u1, ea.u0 - eb.u1);
 	const float along = std::min(ea.v1 - ea.v0, eb.v1 - eb.v0);
-	if (overlap < kMinJoinOverlap * along)
+	// Side by side, not one over the other: a code inside bar-like texture stays apart from it.
+	if (overlap < kMinJoinOverlap * along || gap < -kMaxJoinOverlapCells * cell)
 		return false;
 	return gap <= std::max(kMaxJoinGapCells * cell, kMaxJoinGapShare * along) ||
 	       (gap <= kMaxStackedGapShare * along && BusyBetween(g, a, b));
@@ -266,13 +286,12 @@ std::vector<Blob> JoinBlobs(std::vector<Blob> blobs, const Grid& g)
 
 // The box of a blob, turned to its mean direction, in the image's pixels; false when it is too
 // narrow across the bars to be a code.
-bool AreaOf(const Blob& b, const Grid& g, float scale, BarArea& out)
+bool AreaOf(const Blob& b, float cell, float scale, BarArea& out)
 {
-	const float angle = b.angle, cell = g.cell();
+	const float angle = b.angle;
 	const Extent e = ExtentOf(b, angle, cell);
 	if (e.u1 - e.u0 < kMinAcrossCells * cell)
 		return false;
-	out.fill = float(b.centres.size()) * float(g.cw) * float(g.ch) / ((e.u1 - e.u0) * (e.v1 - e.v0));
 	const cv::Point2f across(std::cos(angle), std::sin(angle)), along(-across.y, across.x);
 	const cv::Point2f centre = across * (0.5f * (e.u0 + e.u1)) + along * (0.5f * (e.v0 + e.v1));
 	out.box = cv::RotatedRect(centre / scale, cv::Size2f((e.u1 - e.u0) / scale, (e.v1 - e.v0) / scale), angle * 180.f / kPi);
@@ -301,7 +320,7 @@ std::vector<BarArea> FindBarAreas(const cv::Mat& gray, int maxAreas)
 	const float k = float(small.cols) / float(gray.cols);
 	for (const Blob& b : JoinBlobs(std::move(blobs), g)) {
 		BarArea area;
-		if (AreaOf(b, g, k, area))
+		if (AreaOf(b, g.cell(), k, area))
 			areas.push_back(area);
 	}
 	std::stable_sort(areas.begin(), areas.end(), [](const BarArea& a, const BarArea& b) { return a.cells > b.cells; });

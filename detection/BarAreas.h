@@ -15,7 +15,6 @@ struct BarArea
 {
 	cv::RotatedRect box; // in the image's pixels; its width runs across the bars, along its angle
 	int cells = 0;       // how much bar structure it joins: the evidence
-	float fill = 0;      // the share of its box that shows bars
 };
 
 // The image is analysed with its longer side scaled down to at most this.

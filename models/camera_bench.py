@@ -70,13 +70,13 @@ def bar_candidates(rng, n, family):
 
 
 def place_bars(rng, img, cfg, w, h, candidate):
-	"""One linear or stacked symbol at about the frame's centre, any way round; returns its record
-	and module pitch."""
+	"""One linear or stacked symbol at about the frame's centre, any way round: (its record, the
+	text a reader reports, its module pitch)."""
 	fmt, text, modules = candidate
 	pitch = float(rng.uniform(*cfg["pitch"])) * max(w, h) / 1280
 	side = pitch * modules.shape[1]
 	k = int(np.ceil(pitch)) + 1  # drawn at most twice as large as seen
-	sym, outline = symbols.printed_bars(rng, fmt, modules, modules.shape[1] * k)
+	sym, outline = symbols.printed_bars(rng, fmt, modules, modules.shape[1] * k, readable=True)
 	centre = (w / 2 + rng.uniform(-0.12, 0.12) * w, h / 2 + rng.uniform(-0.12, 0.12) * h)
 	tilt = float(rng.uniform(*cfg["tilt"])) * DEG
 	pts, _ = synth.place_symbol(rng, img, sym, outline, centre, side, angle=rng.uniform(0, 2 * np.pi), persp=0.0,
@@ -87,52 +87,48 @@ def place_bars(rng, img, cfg, w, h, candidate):
 	return rec, text, pitch
 
 
+def qr_placer(rng, name, cfg, n):
+	"""Places frame i's QR code (none in no_code): (its record, its text, its module pitch)."""
+	pool = candidates(rng, 6 * n) if name != "no_code" else []
+	used = set()
+	u = lambda key: float(rng.uniform(*cfg[key])) if key in cfg else None  # noqa: E731
+
+	def place(img, w, h):
+		if name == "no_code":
+			return {}, None, None
+		side = u("side") * (1.0 if "pitch" in cfg else max(w, h) / 1280)  # small: pixels in any frame
+		if "pitch" in cfg:
+			pitch = u("pitch")
+			want = side / pitch
+		else:
+			want = float(rng.uniform(21, 57))
+		free = [j for j in range(len(pool)) if j not in used]
+		j = min(free, key=lambda j: abs(pool[j][1].shape[1] - want) + rng.random())
+		used.add(j)
+		text, modules = pool[j]
+		mods = modules.shape[1]
+		pitch = side / mods
+		quiet = int(rng.integers(2, 5))
+		k = int(np.ceil(pitch)) + 1  # drawn at most twice as large as seen
+		sym, outline = symbols.blown_up(modules, k, quiet)
+		centre = (w / 2 + rng.uniform(-0.12, 0.12) * w, h / 2 + rng.uniform(-0.12, 0.12) * h)
+		tilt = u("tilt") * DEG
+		pts, _ = synth.place_symbol(rng, img, sym, outline, centre, side, persp=0.0, tilt=tilt,
+		                            distance=rng.uniform(2.0, 5.0) * side)
+		box = synth.box_of(pts)
+		return dict(box=[round(float(v), 1) for v in box], side=round(side, 1), modules=mods, pitch=round(pitch, 2),
+		            tilt=round(tilt / DEG, 1)), text, pitch
+	return place
+
+
 def make_subset(out, name, cfg, n):
 	rng = np.random.default_rng(cfg["seed"])
 	if "symbols" in cfg:
-		return make_bar_subset(out, name, cfg, n, rng)
-	pool = candidates(rng, 6 * n) if name != "no_code" else []
-	used = set()
-	truth = {}
-	folder = os.path.join(out, name)
-	os.makedirs(folder, exist_ok=True)
-	for i in range(n):
-		h, w = synth.camera_frame_shape(rng)
-		img = synth.background(rng, h, w)
-		u = lambda key: float(rng.uniform(*cfg[key])) if key in cfg else None  # noqa: E731
-		gain = float(np.exp(rng.uniform(*np.log(cfg["gain"]))))
-		rec = dict(frame=[w, h], gain=round(gain, 3))
-		pitch = None
-		if name != "no_code":
-			side = u("side") * (1.0 if "pitch" in cfg else max(w, h) / 1280)  # small: pixels in any frame
-			if "pitch" in cfg:
-				pitch = u("pitch")
-				want = side / pitch
-			else:
-				want = float(rng.uniform(21, 57))
-			free = [j for j in range(len(pool)) if j not in used]
-			j = min(free, key=lambda j: abs(pool[j][1].shape[1] - want) + rng.random())
-			used.add(j)
-			text, modules = pool[j]
-			mods = modules.shape[1]
-			pitch = side / mods
-			quiet = int(rng.integers(2, 5))
-			k = int(np.ceil(pitch)) + 1  # drawn at most twice as large as seen
-			sym, outline = symbols.blown_up(modules, k, quiet)
-			centre = (w / 2 + rng.uniform(-0.12, 0.12) * w, h / 2 + rng.uniform(-0.12, 0.12) * h)
-			tilt = u("tilt") * DEG
-			pts, _ = synth.place_symbol(rng, img, sym, outline, centre, side, persp=0.0, tilt=tilt,
-			                            distance=rng.uniform(2.0, 5.0) * side)
-			box = synth.box_of(pts)
-			rec.update(box=[round(float(v), 1) for v in box], side=round(side, 1), modules=mods,
-			           pitch=round(pitch, 2), tilt=round(tilt / DEG, 1))
-		truth["%s%03d" % (name, i)] = photograph(rng, cfg, folder, "%s%03d" % (name, i), img, pitch, gain, rec,
-		                                          text if name != "no_code" else None)
-	return truth
-
-
-def make_bar_subset(out, name, cfg, n, rng):
-	pool = bar_candidates(rng, 2 * n, cfg["symbols"])
+		pool = bar_candidates(rng, 2 * n, cfg["symbols"])
+		count = iter(range(n))
+		place = lambda img, w, h: place_bars(rng, img, cfg, w, h, pool[next(count) % len(pool)])  # noqa: E731
+	else:
+		place = qr_placer(rng, name, cfg, n)
 	truth = {}
 	folder = os.path.join(out, name)
 	os.makedirs(folder, exist_ok=True)
@@ -141,7 +137,7 @@ def make_bar_subset(out, name, cfg, n, rng):
 		img = synth.background(rng, h, w)
 		gain = float(np.exp(rng.uniform(*np.log(cfg["gain"]))))
 		rec = dict(frame=[w, h], gain=round(gain, 3))
-		placed, text, pitch = place_bars(rng, img, cfg, w, h, pool[i % len(pool)])
+		placed, text, pitch = place(img, w, h)
 		rec.update(placed)
 		fname = "%s%03d" % (name, i)
 		truth[fname] = photograph(rng, cfg, folder, fname, img, pitch, gain, rec, text)

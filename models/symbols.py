@@ -237,10 +237,12 @@ def _retail_digits(rng, img, modules, k, left, top, band):
 			_text_in(img, left + modules * k + k, left + modules * k + 7 * k, y0, y1, digits(1))
 
 
-def bar_symbol(rng, fmt, modules, side):
+def bar_symbol(rng, fmt, modules, side, quiet=None):
 	"""A linear symbol `side` px across its bars as printed: bars of the height of its kind, the
 	digits under retail codes (their guard bars reaching into them), a line of text under or over
-	the others, now and then ITF's bearer bars; (image with its quiet zone, outline of the bars)."""
+	the others, now and then ITF's bearer bars; (image with its quiet zone, outline of the bars).
+	quiet: (fewest, most) modules of quiet zone, as the symbologies demand them for a code that
+	must read (then the bearer bars run along the bars only); by default fewer now and then."""
 	w = modules.shape[1]
 	side = int(max(8, side))
 	k = side / w
@@ -248,7 +250,8 @@ def bar_symbol(rng, fmt, modules, side):
 	height = max(4, int(side * (rng.uniform(0.3, 0.75) if retail else rng.uniform(0.12, 0.6))))
 	bars = cv2.resize(np.repeat(modules[:1].astype(np.float32), 2, axis=0), (side, height),
 	                  interpolation=cv2.INTER_AREA if side < w else cv2.INTER_NEAREST)
-	qx, qy = max(2, int(round(k * rng.uniform(7 if retail else 5, 12)))), max(2, int(round(k * rng.uniform(1, 4))))
+	lo, hi = quiet or (7 if retail else 5, 12)
+	qx, qy = max(2, int(round(k * rng.uniform(lo, hi)))), max(2, int(round(k * rng.uniform(1, 4))))
 	band = int(k * rng.uniform(7, 11)) if rng.random() < 0.8 else 0
 	over = not retail and band and rng.random() < 0.4
 	img = np.ones((2 * qy + height + band, 2 * qx + side), np.float32)
@@ -262,7 +265,11 @@ def bar_symbol(rng, fmt, modules, side):
 		_text_in(img, qx + 0.1 * side * rng.random(), qx + side * rng.uniform(0.6, 1.0), y0 + 0.15 * band, y0 + band, text)
 	if fmt == "ITF" and rng.random() < 0.4:  # bearer bars round an ITF-14 on a carton
 		t = max(1, int(k * rng.uniform(2, 5)))
-		cv2.rectangle(img, (qx // 3, top - t), (img.shape[1] - 1 - qx // 3, top + height + t - 1), 0.0, t)
+		if quiet:
+			img[max(0, top - t):top, :] = 0.0
+			img[top + height:top + height + t, :] = 0.0
+		else:
+			cv2.rectangle(img, (qx // 3, top - t), (img.shape[1] - 1 - qx // 3, top + height + t - 1), 0.0, t)
 	return img, np.float32([[qx, top], [qx + side, top], [qx + side, top + height], [qx, top + height]])
 
 
@@ -305,9 +312,16 @@ def on_screen(rng, img, outline):
 	return np.pad(lit, b, constant_values=float(rng.uniform(0.0, 0.15))), outline + np.float32([b, b])
 
 
-def printed_bars(rng, fmt, modules, side):
-	"""A linear or stacked symbol as it is met: plain, on a label or on a screen."""
-	img, outline = stacked_symbol(rng, modules, side) if fmt in STACKED else bar_symbol(rng, fmt, modules, side)
+# The quiet zones, in modules, a code needs to read: EAN-13's left one, and every other linear
+# symbology's (EAN-8 and UPC ask for 7 to 9).
+READABLE_QUIET = {"retail": (11, 14), "other": (10, 14)}
+
+
+def printed_bars(rng, fmt, modules, side, readable=False):
+	"""A linear or stacked symbol as it is met: plain, on a label or on a screen; readable: with the
+	quiet zones its symbology demands (a benchmark's codes), not now and then fewer (training's)."""
+	quiet = READABLE_QUIET["retail" if fmt in RETAIL else "other"] if readable else None
+	img, outline = stacked_symbol(rng, modules, side) if fmt in STACKED else bar_symbol(rng, fmt, modules, side, quiet)
 	u = rng.random()
 	if u < 0.35:
 		return on_label(rng, img, outline)

@@ -58,7 +58,6 @@ TEST(BarAreas, FindsACodeTurnedItsWay)
 			// On screen a turn of d degrees counter-clockwise is -d in image coordinates.
 			EXPECT_LT(Turn(a.box.angle, -degrees), 4.0) << c.text << " at " << degrees << ": " << a.box.angle;
 			EXPECT_GT(a.box.size.width, 0.6 * (symbol.cols - 2 * 12 * c.module)) << c.text << " at " << degrees;
-			EXPECT_GT(a.fill, 0.3f) << c.text << " at " << degrees;
 		}
 }
 

@@ -40,18 +40,6 @@ cv::Mat FrameOf(const std::vector<Placed>& codes)
 	return frame;
 }
 
-KXScanOptions Options(uint32_t flags, KXFrameCode* codes, int32_t capacity, char* text, int32_t textCapacity)
-{
-	KXScanOptions o{};
-	o.size = sizeof o;
-	o.flags = flags;
-	o.codes = codes;
-	o.codeCapacity = capacity;
-	o.codeText = text;
-	o.codeTextCapacity = textCapacity;
-	return o;
-}
-
 
 // The largest distance of an entry's corners from the true ones, with the decoder's starting
 // corner wherever it is (a symbol read turned shows its top-left elsewhere).
@@ -85,12 +73,6 @@ std::string TextOf(const KXFrameCode& code, const std::string& buffer)
 class EveryCode : public Engine
 {
 protected:
-	int32_t ScanExtended(const cv::Mat& frame, CodeInfoResult& result, PointLocationInfo* location,
-	                     const KXScanOptions* options, KXScanReport* report)
-	{
-		return ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, location, options, report);
-	}
-
 	// Three codes: the central one and two others, each with its box.
 	const std::vector<Placed> three = {{"centre code", {560, 280, 168, 168}},
 	                                   {"left code", {120, 80, 168, 168}},
@@ -125,7 +107,7 @@ TEST_F(EveryCode, EachCodeOnceWithItsCorners)
 	KXFrameCode codes[8];
 	memset(codes, 0xEE, sizeof codes);
 	std::string text(200, '#');
-	const KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 8, &text[0], 200);
+	const KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 8, &text[0], 200);
 	CodeInfoResult result{};
 	PointLocationInfo at{};
 	KXScanReport report = Report();
@@ -180,7 +162,7 @@ TEST_F(EveryCode, WhatDoesNotFitIsCounted)
 		KXFrameCode codes[3];
 		memset(codes, 0xEE, sizeof codes);
 		std::string text(100, '#');
-		const KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, c.capacity ? codes : nullptr,
+		const KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, c.capacity ? codes : nullptr,
 		                                      c.capacity, c.textBuffer ? &text[0] : nullptr, c.textCapacity);
 		CodeInfoResult result{};
 		KXScanReport report = Report();
@@ -269,7 +251,7 @@ TEST_F(EveryCode, OneCodeOnceAndTheRegionLimit)
 	KXFrameCode codes[4];
 	std::string text(100, '#');
 	KXScanOptions options =
-		Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES, codes, 4, &text[0], 100);
+		CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES, codes, 4, &text[0], 100);
 	CodeInfoResult result{};
 	KXScanReport report = Report();
 	ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), 0);
@@ -348,7 +330,7 @@ TEST_F(EveryCode, CornersMapBackToTheFrame)
 		ScriptDetection(DetectorBytes(c.box, k720p));
 		KXFrameCode codes[2];
 		std::string text(100, '#');
-		const KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 2, &text[0], 100);
+		const KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 2, &text[0], 100);
 		CodeInfoResult result{};
 		PointLocationInfo at{};
 		KXScanReport report = Report();
@@ -397,7 +379,7 @@ TEST_F(EveryCode, WholeFrameWhenNothingIsDetected)
 		ScriptDetection(c.detection);
 		KXFrameCode codes[2];
 		std::string text(100, '#');
-		const KXScanOptions options = Options(c.flags, codes, 2, &text[0], 100);
+		const KXScanOptions options = CodeOptions(c.flags, codes, 2, &text[0], 100);
 		CodeInfoResult result{};
 		PointLocationInfo at{};
 		KXScanReport report = Report();

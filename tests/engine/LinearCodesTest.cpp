@@ -37,18 +37,6 @@ Turned TurnedCode(ZXing::BarcodeFormat format, const std::string& text, int modu
 	return t;
 }
 
-KXScanOptions Options(uint32_t flags, KXFrameCode* codes, int32_t capacity, char* text, int32_t textCapacity)
-{
-	KXScanOptions o{};
-	o.size = sizeof o;
-	o.flags = flags;
-	o.codes = codes;
-	o.codeCapacity = capacity;
-	o.codeText = text;
-	o.codeTextCapacity = textCapacity;
-	return o;
-}
-
 class LinearCodes : public Engine
 {
 protected:
@@ -64,10 +52,10 @@ protected:
 	Scan Extended(const cv::Mat& frame, uint32_t flags)
 	{
 		Scan s;
-		const KXScanOptions options = Options(flags, s.codes, 2, &s.texts[0], int32_t(s.texts.size()));
+		const KXScanOptions options = CodeOptions(flags, s.codes, 2, &s.texts[0], int32_t(s.texts.size()));
 		CodeInfoResult result{};
 		PointLocationInfo at{};
-		s.ret = ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, &at, &options, &s.report);
+		s.ret = ScanExtended(frame, result, &at, &options, &s.report);
 		return s;
 	}
 };
