@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "decode/ScanLines.h"
 
+#include "decode/RetailLine.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -149,6 +151,11 @@ cv::Mat LocalThreshold(const cv::Mat& rows)
 	return out;
 }
 
+bool SameText(const DecodedText& a, const DecodedText& b)
+{
+	return a.text == b.text && a.format == b.format;
+}
+
 // The runs of one cut line between its quiet zones, without the first, which the box may cut.
 std::vector<int> Runs(const uint8_t* line, int from, int to)
 {
@@ -183,6 +190,48 @@ bool CodeLike(const cv::Mat& cut, int quiet)
 	std::nth_element(spreads.begin(), spreads.begin() + std::ptrdiff_t(spreads.size() / 2), spreads.end());
 	const float spread = spreads[spreads.size() / 2];
 	return counts[counts.size() / 2] >= kMinCodeRuns && spread >= kMinRunSpread && spread <= kMaxRunSpread;
+}
+
+// The texts one line gives: the library's as it is and cut, the retail reader's as it is.
+std::vector<DecodedText> LineTexts(const cv::Mat& rows, const cv::Mat& cut, int y, const ZXing::DecodeHints& one)
+{
+	std::vector<DecodedText> texts = DecodeWholeImage(rows.row(y), one);
+	auto add = [&](const DecodedText& t) {
+		if (std::none_of(texts.begin(), texts.end(), [&](const DecodedText& l) { return SameText(l, t); }))
+			texts.push_back(t);
+	};
+	for (const DecodedText& t : DecodeWholeImage(cut.row(y), one))
+		add(t);
+	DecodedText retail;
+	if (one.hasFormat(ZXing::BarcodeFormat::EAN13) && ReadRetailLine(rows.ptr<uint8_t>(y), rows.cols, retail))
+		add(retail);
+	return texts;
+}
+
+// Each line read alone (one vote a line for each text it gives): the text the most lines give,
+// when hints.minLineCount() lines give it and no other text half as many. A blurred line now and
+// then decodes into another text that passes the check digit, and the library's own count of
+// agreeing lines took such a text when a few lines repeated it.
+RowVote Vote(const cv::Mat& rows, const cv::Mat& cut, const ZXing::DecodeHints& hints, DecodedText& out)
+{
+	ZXing::DecodeHints one = hints;
+	one.setMinLineCount(1);
+	std::vector<std::pair<DecodedText, int>> tally;
+	for (int y = 0; y < rows.rows; ++y)
+		for (const DecodedText& t : LineTexts(rows, cut, y, one)) {
+			auto it = std::find_if(tally.begin(), tally.end(), [&](const auto& v) { return SameText(v.first, t); });
+			if (it == tally.end())
+				tally.emplace_back(t, 1);
+			else
+				++it->second;
+		}
+	std::stable_sort(tally.begin(), tally.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+	if (tally.size() > 1 && 2 * tally[1].second >= tally[0].second)
+		return RowVote::Split;
+	if (tally.empty() || tally[0].second < std::max(1, int(hints.minLineCount())))
+		return RowVote::None;
+	out = tally[0].first;
+	return RowVote::Winner;
 }
 
 // The symbol's stretch of the box, its top-left first as the reader saw it (a symbol read right
@@ -231,14 +280,24 @@ bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::Dec
 		return false;
 	if (codeLike)
 		*codeLike = true;
-	std::vector<DecodedText> texts = DecodeWholeImage(rows, hints);
-	if (texts.empty())
-		texts = DecodeWholeImage(cut, hints);
-	if (texts.empty())
+	DecodedText voted;
+	if (Vote(rows, cut, hints, voted) != RowVote::Winner)
 		return false;
-	out = texts.front();
-	Corners(f, perPixel, texts.front(), out.corners);
+	out = voted;
+	Corners(f, perPixel, voted, out.corners);
 	return true;
+}
+
+RowVote VoteRows(const cv::Mat& upright, const ZXing::DecodeHints& hints, int count, DecodedText& winner)
+{
+	if (upright.empty() || upright.type() != CV_8UC1 || count <= 0)
+		return RowVote::None;
+	cv::Mat rows(std::min(count, upright.rows), upright.cols, CV_8UC1);
+	for (int i = 0; i < rows.rows; ++i) {
+		const float v = (0.5f + (-0.5f + (float(i) + 0.5f) / float(rows.rows)) * kLineSpread) * float(upright.rows);
+		upright.row(std::min(upright.rows - 1, int(v))).copyTo(rows.row(i));
+	}
+	return Vote(rows, LocalThreshold(rows), hints, winner);
 }
 
 cv::Mat UprightBars(const cv::Mat& gray, const cv::RotatedRect& box, int maxSide, cv::Matx33d& toImage)

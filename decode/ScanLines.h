@@ -21,10 +21,20 @@ struct BarLines
 // along the bars; when they hold a code's pattern of bars (many, of a few widths: codeLike, the
 // evidence for a slower read of the box), they are read as the rows of one image by the library's
 // readers with hints (linear formats, try harder: every row), as they are and cut at their local
-// levels. A text counts when hints.minLineCount() lines agree; its corners are its stretch of the
-// box over the box's whole height, in the image's pixels.
+// levels, each line alone (the library's, and for retail codes also by the distances between
+// similar edges, decode/RetailLine.h): the text most lines give counts when hints.minLineCount()
+// lines give it and no other text half as many; its corners are its stretch of the box over the
+// box's whole height, in the image's pixels.
 bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::DecodeHints& hints, DecodedText& out,
                     bool* codeLike = nullptr);
+
+// How the rows of an image voted: none gave a text, most gave one text, or two texts each had
+// many rows (a misread the check digit let through).
+enum class RowVote { None, Winner, Split };
+
+// count rows of an upright image (bars vertical), evenly over its height, each read alone as
+// ReadAcrossBars reads its lines, with the retail reader too: what they vote for.
+RowVote VoteRows(const cv::Mat& upright, const ZXing::DecodeHints& hints, int count, DecodedText& winner);
 
 // The box with its quiet zones turned upright (bars vertical), at most maxSide pixels long;
 // toImage maps its pixels into the image's.

@@ -10,6 +10,28 @@ namespace kx {
 
 namespace {
 
+// A linear text the library read in an area upright, held against its rows read each alone:
+// kept when they agree or give nothing, the rows' text when most give another, none when two
+// texts split them.
+bool Checked(const cv::Mat& upright, DecodedText& text)
+{
+	DecodedText voted;
+	switch (VoteRows(upright, LinearHints(), kCheckedRows, voted)) {
+	case RowVote::Split:
+		return false;
+	case RowVote::Winner:
+		if (voted.text != text.text || voted.format != text.format) {
+			const float x0 = voted.corners[0].x, x1 = voted.corners[1].x, h = float(upright.rows - 1);
+			text = voted;
+			text.corners[0] = {x0, 0.f}, text.corners[1] = {x1, 0.f}, text.corners[2] = {x1, h}, text.corners[3] = {x0, h};
+		}
+		return true;
+	case RowVote::None:
+		return true;
+	}
+	return false;
+}
+
 bool ReadUpright(const cv::Mat& image, const cv::RotatedRect& box, DecodedText& text)
 {
 	cv::Matx33d toImage;
@@ -18,6 +40,8 @@ bool ReadUpright(const cv::Mat& image, const cv::RotatedRect& box, DecodedText& 
 	if (texts.empty())
 		return false;
 	text = texts.front();
+	if (text.format != "PDF417" && !Checked(upright, text))
+		return false;
 	cv::Point2f corners[4];
 	MapCorners(toImage, text.corners, corners);
 	std::copy(corners, corners + 4, text.corners);

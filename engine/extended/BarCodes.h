@@ -18,6 +18,8 @@ constexpr int kRegionBarAreas = 2;
 constexpr int kFrameBarAreas = 4;
 // Areas turned upright are read at most this long.
 constexpr int kUprightBarSide = 2048;
+// Rows of an area upright a linear text read there is held against.
+constexpr int kCheckedRows = 48;
 // An image of at most this many pixels whose bar areas read nothing is read whole, turned too: a
 // photo of a code alone, whose bars the analysis may split or miss, costs little to read.
 constexpr int kSmallBarImage = 256 * 256;
