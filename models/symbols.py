@@ -284,8 +284,9 @@ def stacked_symbol(rng, modules, side):
 	return out, np.float32([[q, q], [q + side, q], [q + side, q + height], [q, q + height]])
 
 
-def on_label(rng, img, outline):
-	"""The symbol on a label: paper around it, lines of text, sometimes a printed frame."""
+def on_label(rng, img, outline, readable=False):
+	"""The symbol on a label: paper around it, lines of text, sometimes a printed frame; readable:
+	no line of text reaching into the symbol's own picture."""
 	h, w = img.shape
 	mx, my = int(w * rng.uniform(0.03, 0.25)), int(h * rng.uniform(0.1, 0.6))
 	out = np.pad(img, ((my, my), (mx, mx)), constant_values=1.0)
@@ -294,7 +295,10 @@ def on_label(rng, img, outline):
 		if my <= y0 < my + h - 4:
 			continue
 		text = "".join(rng.choice(list(ALPHABET), int(rng.integers(4, 24)))).strip()
-		_text_in(out, rng.uniform(0, 0.3) * out.shape[1], rng.uniform(0.5, 1.0) * out.shape[1], y0, y0 + max(5, my * 0.6), text)
+		y1 = y0 + max(5, my * 0.6)
+		if readable and y0 < my + h and y1 > my:
+			continue
+		_text_in(out, rng.uniform(0, 0.3) * out.shape[1], rng.uniform(0.5, 1.0) * out.shape[1], y0, y1, text)
 	if rng.random() < 0.3:
 		cv2.rectangle(out, (1, 1), (out.shape[1] - 2, out.shape[0] - 2), 0.0, max(1, int(0.01 * out.shape[1])))
 	return out, outline + np.float32([mx, my])
@@ -324,7 +328,7 @@ def printed_bars(rng, fmt, modules, side, readable=False):
 	img, outline = stacked_symbol(rng, modules, side) if fmt in STACKED else bar_symbol(rng, fmt, modules, side, quiet)
 	u = rng.random()
 	if u < 0.35:
-		return on_label(rng, img, outline)
+		return on_label(rng, img, outline, readable)
 	if u < 0.5:
 		return on_screen(rng, img, outline)
 	return img, outline
