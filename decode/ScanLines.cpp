@@ -22,6 +22,8 @@ constexpr float kMaxSamples = 2400.f;
 // Lines cover this share of the box's height (its ends may be digits or the box's slack).
 constexpr float kLineSpread = 0.84f;
 constexpr int kMaxLines = 64;
+// Boxes beyond any picture's size are refused rather than sampled.
+constexpr float kMaxBoxSide = 65536.f;
 // A dark run at the image's edge longer than this share of the line is not taken for its border.
 constexpr float kEdgeRunShare = 0.05f;
 // The local threshold's window, a share of the line (some 6 modules of a retail code), and the
@@ -44,6 +46,14 @@ struct Frame2D
 
 	cv::Point2f at(float u, float v) const { return centre + across * u + along * v; }
 };
+
+// A box whose every number is finite and whose sides are positive and at most a line's samples.
+bool Usable(const cv::RotatedRect& box)
+{
+	const float v[] = {box.center.x, box.center.y, box.size.width, box.size.height, box.angle};
+	return std::all_of(std::begin(v), std::end(v), [](float x) { return std::isfinite(x); }) && box.size.width > 0.f &&
+	       box.size.height > 0.f && box.size.width <= kMaxBoxSide && box.size.height <= kMaxBoxSide;
+}
 
 Frame2D FrameOf(const cv::RotatedRect& box)
 {
@@ -269,7 +279,7 @@ bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::Dec
 {
 	if (codeLike)
 		*codeLike = false;
-	if (gray.empty() || gray.type() != CV_8UC1 || lines.count <= 0 || !(lines.box.size.width > 0.f))
+	if (gray.empty() || gray.type() != CV_8UC1 || lines.count <= 0 || !Usable(lines.box))
 		return false;
 	const Frame2D f = FrameOf(lines.box);
 	const float perPixel = std::min(1.f, kMaxSamples / f.length);
@@ -302,7 +312,7 @@ RowVote VoteRows(const cv::Mat& upright, const ZXing::DecodeHints& hints, int co
 
 cv::Mat UprightBars(const cv::Mat& gray, const cv::RotatedRect& box, int maxSide, cv::Matx33d& toImage)
 {
-	if (gray.empty() || !(box.size.width > 0.f) || !(box.size.height > 0.f) || maxSide <= 0)
+	if (gray.empty() || gray.type() != CV_8UC1 || !Usable(box) || maxSide <= 0)
 		return cv::Mat();
 	// Bars within a few degrees of a right angle are copied, not resampled: resampling blurs
 	// modules of a pixel or two, and lines within the library's tolerance read them as they are.

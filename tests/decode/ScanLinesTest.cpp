@@ -96,6 +96,13 @@ TEST(ScanLines, NothingAlongTheBarsNorFromOneLine)
 	EXPECT_TRUE(kx::ReadAcrossBars(t.frame, kx::BarLines{t.bars, 2}, Linear(), out));
 	EXPECT_FALSE(kx::ReadAcrossBars(t.frame, kx::BarLines{t.bars, 0}, Linear(), out));
 	EXPECT_FALSE(kx::ReadAcrossBars(cv::Mat(), kx::BarLines{t.bars}, Linear(), out));
+	// Boxes no analysis gives: nothing read, nothing sampled.
+	for (const cv::RotatedRect& bad : {cv::RotatedRect({NAN, 10.f}, {100.f, 20.f}, 0.f), cv::RotatedRect({10.f, 10.f}, {100.f, 20.f}, INFINITY),
+	                                   cv::RotatedRect({10.f, 10.f}, {1e9f, 20.f}, 0.f), cv::RotatedRect({10.f, 10.f}, {100.f, -1.f}, 0.f)}) {
+		EXPECT_FALSE(kx::ReadAcrossBars(t.frame, kx::BarLines{bad}, Linear(), out));
+		cv::Matx33d toImage;
+		EXPECT_TRUE(kx::UprightBars(t.frame, bad, 2048, toImage).empty());
+	}
 }
 
 // A retail code photographed to two modules past its last bar, the picture's dark edge after that:
