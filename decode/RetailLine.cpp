@@ -162,6 +162,8 @@ bool DecodeAt(const std::vector<Edge>& e, size_t s, int width, const Layout& l, 
 	for (size_t i = l.half == 6 && digits[0] == 0 ? 1 : 0; i < digits.size(); ++i)
 		out.text += char('0' + digits[i]);
 	out.format = l.half == 4 ? "EAN-8" : digits[0] == 0 ? "UPC-A" : "EAN-13";
+	out.bytes = out.text;
+	out.content = ZXing::ContentType::Text;
 	out.corners[0].x = e[s].x;
 	out.corners[1].x = e[last].x;
 	return true;

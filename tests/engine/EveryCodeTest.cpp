@@ -428,7 +428,7 @@ TEST_F(EveryCode, BytesBesideTheTextByRecordVersion)
 		unsigned char entries[2 * KX_FRAME_CODE_V2_SIZE];
 		memset(entries, 0xEE, sizeof entries);
 		std::string text(64, '#'), room(64, '#');
-		KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(entries), 1,
+		KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(entries), 1,
 		                                &text[0], 64);
 		options.size = c.size;
 		options.codeBytes = c.bytesCapacity < 0 ? nullptr : reinterpret_cast<uint8_t*>(&room[0]);
@@ -467,7 +467,7 @@ TEST_F(EveryCode, NegativeBytesCapacityIsRefused)
 	ASSERT_EQ(initResult, 0);
 	KXFrameCode codes[1];
 	char text[8];
-	KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 1, text, 8);
+	KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 1, text, 8);
 	options.codeBytesCapacity = -1;
 	CodeInfoResult result{};
 	const cv::Mat frame = FrameOf(three);
