@@ -59,6 +59,25 @@ struct Grid
 	const Sums& at(int r, int c) const { return cells[size_t(r) * size_t(cols) + size_t(c)]; }
 };
 
+// One row of a cell: the full cells' width written out, so that the compiler unrolls it.
+void AddRow(const int16_t* px, const int16_t* py, int width, Sums& s)
+{
+	int32_t xx = 0, yy = 0, xy = 0, sx = 0, sy = 0, ax = 0, ay = 0;
+	auto add = [&](int x) {
+		const int32_t dx = px[x], dy = py[x];
+		xx += dx * dx, yy += dy * dy, xy += dx * dy;
+		sx += dx, sy += dy, ax += std::abs(dx), ay += std::abs(dy);
+	};
+	if (width == kCellSide)
+		for (int x = 0; x < kCellSide; ++x)
+			add(x);
+	else
+		for (int x = 0; x < width; ++x)
+			add(x);
+	s.xx += float(xx), s.yy += float(yy), s.xy += float(xy), s.sx += float(sx), s.sy += float(sy);
+	s.ax += float(ax), s.ay += float(ay), s.n += width;
+}
+
 Grid CellSums(const cv::Mat& gray)
 {
 	Grid g;
@@ -70,18 +89,13 @@ Grid CellSums(const cv::Mat& gray)
 	cv::Mat gx, gy;
 	cv::Sobel(gray, gx, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
 	cv::Sobel(gray, gy, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
+	// A cell's row of pixels in integers (Sobel values of 8-bit pixels and their products stay far
+	// inside 32 bits for a row of a cell), then into the cell.
 	for (int y = 0; y < g.rows * g.ch; ++y) {
 		const int16_t* px = gx.ptr<int16_t>(y);
 		const int16_t* py = gy.ptr<int16_t>(y);
-		for (int c = 0; c < g.cols; ++c) {
-			Sums& s = g.at(y / g.ch, c);
-			for (int x = c * g.cw; x < (c + 1) * g.cw; ++x) {
-				const float dx = px[x], dy = py[x];
-				s.xx += dx * dx, s.yy += dy * dy, s.xy += dx * dy;
-				s.sx += dx, s.sy += dy, s.ax += std::fabs(dx), s.ay += std::fabs(dy);
-			}
-			s.n += g.cw;
-		}
+		for (int c = 0; c < g.cols; ++c)
+			AddRow(px + c * g.cw, py + c * g.cw, g.cw, g.at(y / g.ch, c));
 	}
 	return g;
 }
