@@ -6,6 +6,8 @@
 #include "engine/ImageToFrame.h"
 #include "engine/extended/ScanHints.h"
 
+#include <algorithm>
+
 namespace kx {
 
 namespace {
