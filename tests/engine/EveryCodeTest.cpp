@@ -199,7 +199,7 @@ TEST_F(EveryCode, EntriesLieAtTheCallersStride)
 	ScriptDetection(DetectorBytes(Boxes(three), k720p));
 	KXFrameCode plain[3];
 	std::string plainText(100, '#');
-	const KXScanOptions plainOptions = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, plain, 3, &plainText[0], 100);
+	const KXScanOptions plainOptions = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, plain, 3, &plainText[0], 100);
 	CodeInfoResult result{};
 	ASSERT_EQ(ScanExtended(frame, result, nullptr, &plainOptions, nullptr), 0);
 	const struct
@@ -219,7 +219,7 @@ TEST_F(EveryCode, EntriesLieAtTheCallersStride)
 	for (const auto& c : cases) {
 		std::vector<unsigned char> room(3 * c.apart + 64, 0xEE);
 		std::string text(100, '#');
-		KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(room.data()),
+		KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(room.data()),
 		                                3, &text[0], 100);
 		options.size = c.size;
 		options.codeStride = c.stride;
