@@ -188,8 +188,7 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 {
 	if (frame.regions.empty())
-		return request_.has(KX_SCAN_LARGE_CODES) && WholeFrameWorthReading(frame.detection) ? decodeWithoutRegions(frame)
-		                                                                                     : DecodeRun{};
+		return request_.has(KX_SCAN_LARGE_CODES) ? decodeWithoutRegions(frame) : DecodeRun{};
 	frame.reads.assign(frame.regions.size(), RegionRead());
 	frame.reads[0] = ReadRegion(frame.regions[0], frame.history[0], request_);
 	frame.regionsDecoded = 1;
@@ -328,7 +327,8 @@ bool ExtendedDecode::readCombined(FrameScan& frame, const ZXing::DecodeHints& hi
 DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
 {
 	// A code that fills the frame may give the detector nothing to box: the whole frame, as region 0.
-	const std::vector<FrameCode> codes = WholeFrameCodes(frame.frame, request_);
+	const std::vector<FrameCode> codes =
+	    WholeFrameCodes(frame.frame, request_, WholeFrameWorthReading(frame.detection, request_));
 	if (codes.empty())
 		return {};
 	ImageResult whole;
@@ -369,7 +369,7 @@ void ExtendedDecode::readWholeFrame(FrameScan& frame) const
 	const bool every = request_.has(KX_SCAN_EVERY_CODE);
 	if (wholePassRead(frame) || (!every && frame.reads[0].found()))
 		return;
-	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_)) {
+	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_, WholeFrameReadsAll(request_))) {
 		if (every) {
 			AddCode(frame.codes, code);
 			continue;
