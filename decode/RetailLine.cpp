@@ -12,10 +12,7 @@ namespace kx {
 
 namespace {
 
-// Local light and dark over a twentieth of the line (some 6 modules of a code filling it); a
-// stretch whose range is below kFlat has no edges.
-constexpr int kWindowDiv = 20;
-constexpr int kMinWindow = 9;
+// A stretch whose local levels differ by less than this has no edges.
 constexpr float kFlat = 10.f;
 // Quiet zones of at least this many modules (the symbologies ask for 7 to 11; a photo cuts some),
 // guard runs and digits this far from their width.
@@ -41,13 +38,8 @@ std::vector<Edge> Edges(const uint8_t* line, int width)
 {
 	std::vector<Edge> edges;
 	const cv::Mat row(1, width, CV_8UC1, const_cast<uint8_t*>(line));
-	const int w = std::max(kMinWindow, width / kWindowDiv) | 1;
-	const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, 1));
 	cv::Mat light, dark;
-	cv::dilate(row, light, kernel);
-	cv::erode(row, dark, kernel);
-	cv::blur(light, light, cv::Size(w, 1));
-	cv::blur(dark, dark, cv::Size(w, 1));
+	LocalLevels(row, light, dark);
 	auto offset = [&](int x) {
 		return float(line[x]) - 0.5f * (float(light.at<uint8_t>(0, x)) + float(dark.at<uint8_t>(0, x)));
 	};
@@ -193,6 +185,16 @@ bool ReadRetailLine(const uint8_t* line, int width, DecodedText& out)
 	out.corners[0].x = float(width - 1) - out.corners[0].x;
 	out.corners[1].x = float(width - 1) - out.corners[1].x;
 	return true;
+}
+
+void LocalLevels(const cv::Mat& rows, cv::Mat& light, cv::Mat& dark)
+{
+	const int w = std::max(9, rows.cols / 20) | 1;
+	const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, 1));
+	cv::dilate(rows, light, kernel);
+	cv::erode(rows, dark, kernel);
+	cv::blur(light, light, cv::Size(w, 1));
+	cv::blur(dark, dark, cv::Size(w, 1));
 }
 
 } // namespace kx

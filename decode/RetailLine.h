@@ -8,6 +8,8 @@
 
 #include "decode/RegionDecode.h"
 
+#include <opencv2/core.hpp>
+
 #include <cstdint>
 
 namespace kx {
@@ -17,5 +19,9 @@ namespace kx {
 // corners[1].x are where it starts and ends on the line (the end before the start when it was
 // read right to left), the other corners unset.
 bool ReadRetailLine(const uint8_t* line, int width, DecodedText& out);
+
+// Each row's local light and dark levels (8-bit rows), smoothed over a twentieth of its width
+// (some 6 modules of a retail code filling it), at least 9 pixels.
+void LocalLevels(const cv::Mat& rows, cv::Mat& light, cv::Mat& dark);
 
 } // namespace kx

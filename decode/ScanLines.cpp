@@ -27,10 +27,7 @@ constexpr int kMaxLines = 64;
 constexpr float kMaxBoxSide = 65536.f;
 // A dark run at the image's edge longer than this share of the line is not taken for its border.
 constexpr float kEdgeRunShare = 0.05f;
-// The local threshold's window, a share of the line (some 6 modules of a retail code), and the
-// level range below which a stretch is flat paper.
-constexpr float kWindowShare = 0.05f;
-constexpr int kMinWindow = 9;
+// The level range below which a stretch is flat paper.
 constexpr int kFlatRange = 10;
 // A code's lines: this many runs at least (a three-letter Codabar has 23), the 80th percentile
 // of their widths between these multiples of the 20th.
@@ -146,13 +143,8 @@ cv::Mat SampleLines(const cv::Mat& gray, const Frame2D& f, int count, float perP
 // pulls away from the code's own levels.
 cv::Mat LocalThreshold(const cv::Mat& rows)
 {
-	const int w = std::max(kMinWindow, int(float(rows.cols) * kWindowShare)) | 1;
-	const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, 1));
 	cv::Mat light, dark;
-	cv::dilate(rows, light, kernel);
-	cv::erode(rows, dark, kernel);
-	cv::blur(light, light, cv::Size(w, 1));
-	cv::blur(dark, dark, cv::Size(w, 1));
+	LocalLevels(rows, light, dark);
 	cv::Mat out(rows.size(), CV_8UC1);
 	for (int y = 0; y < rows.rows; ++y)
 		for (int x = 0; x < rows.cols; ++x) {
