@@ -188,7 +188,7 @@ std::string StepName(int32_t step)
 	static const char* const names[] = {"pipeline",   "othercode", "noncode",    "unrectified", "enlarged-2x",
 	                                    "enlarged-3x", "half-scale", "smoothed", "grown-crop",  "whole-frame",
 	                                    "contrast",    "contrast-2x", "combined",    "deblurred",  "sharpened-3x", "fused",
-	                                    "qr-grid",     "code-corners"};
+	                                    "qr-grid",     "code-corners", "scan-lines"};
 	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
 		return names[step];
 	return "none";

@@ -47,6 +47,8 @@ struct RegionRead
 	cv::Point2f corners[4] = {};  // frame pixels: top-left, top-right, bottom-right, bottom-left
 
 	bool found() const { return step != KX_STEP_NONE; }
+	// Read by the region's first read, not by a retry: its image, or lines across its bars.
+	bool atOnce() const { return found() && (fromRegionImage || step == KX_STEP_SCAN_LINES); }
 };
 
 // One code of the frame, as the every-code option reports it.

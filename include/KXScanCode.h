@@ -272,8 +272,9 @@ enum {
 	                             pixel and fused at twice the frame's resolution */
 	KX_STEP_QR_GRID = 16,     /* with KX_SCAN_HARD_CASES: a QR region's modules sampled by the engine's own
 	                             locator (finder, timing and alignment patterns) and read as a clean code */
-	KX_STEP_CODE_CORNERS = 17 /* with KX_SCAN_SMALL_CODES: the crop warped to the corners the QR code's own
+	KX_STEP_CODE_CORNERS = 17,/* with KX_SCAN_SMALL_CODES: the crop warped to the corners the QR code's own
 	                             finder patterns give, not to the detector's box */
+	KX_STEP_SCAN_LINES = 18   /* the bars of a linear or stacked code in the enlarged crop: lines across them, or their area upright */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size

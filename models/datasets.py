@@ -150,7 +150,8 @@ class Maker:
 	def __init__(self, items, seed):
 		self.items, self.seed = items, seed
 		self.make = MAKERS[items.kind]
-		self.source = symbols.SymbolSource(seed, dense_qr=items.dense_qr, logo_qr=items.logo_qr)
+		self.source = symbols.SymbolSource(seed, dense_qr=items.dense_qr, logo_qr=items.logo_qr, bars=items.bars,
+		                                   family=items.family)
 
 	def __call__(self, i):
 		while True:
@@ -206,9 +207,10 @@ def stream(items, seed, n, epochs, workers, first=0):
 
 def cache_name(items, seed, n):
 	suffix = "".join("_%s%d" % (name, round(100 * share))
-	                 for name, share in (("dense", items.dense_qr), ("logo", items.logo_qr), ("camera", items.camera))
+	                 for name, share in (("dense", items.dense_qr), ("logo", items.logo_qr), ("camera", items.camera),
+	                                     ("bars", items.bars))
 	                 if share)
-	return "%s_%d_%d%s.npz" % (items.kind, seed, n, suffix)
+	return "%s_%d_%d%s%s.npz" % (items.kind, seed, n, suffix, "_" + items.family if items.family else "")
 
 
 def generate(items, seed, n, workers, cache=DEFAULT_CACHE):

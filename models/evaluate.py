@@ -14,6 +14,7 @@ import glob
 import json
 import os
 import time
+from dataclasses import replace
 
 import cv2
 import numpy as np
@@ -24,6 +25,7 @@ import detect_targets
 import kxnn
 import plans
 import registry
+import symbols
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORKERS = 4
@@ -106,6 +108,25 @@ def eval_classes(cls, n):
 	return {"accuracy_5_classes": float((pred == y).mean()),
 	        "qr_vs_not_qr": float(((pred == 0) == (y == 0)).mean()), "items": int(len(y)),
 	        "per_class_accuracy": {int(c): float((pred[y == c] == c).mean()) for c in np.unique(y)}}
+
+
+def eval_families(det, cls, n):
+	"""Per family of codes (symbols.FAMILIES: QR, matrix, linear, stacked), held-out frames and
+	crops with codes of that family alone, half of them through the camera model: detection recall
+	and the share of crops classified as their class ("qrcode", else "othercode")."""
+	res = {}
+	for family in symbols.FAMILIES[1:]:
+		plan = plans.PLANS["detect"]
+		data = datasets.generate(replace(plan.items, family=family, camera=0.5), plan.eval_seed, n, WORKERS)
+		figures = detect_targets.detection_figures(map(det, data["frames"]), data["boxes"])
+		plan = plans.PLANS["codeclass"]
+		crops = datasets.generate(replace(plan.items, family=family, camera=0.5), plan.eval_seed, n, WORKERS)
+		pred = np.array([int(np.argmax(cls(x)[0].ravel())) for x in crops["x"]])
+		coded = crops["y"] != 4
+		want = symbols.QR if family == "qr" else symbols.OTHER
+		figures.update(classified_as_their_class=float((pred[coded] == want).mean()), crops=int(coded.sum()))
+		res[family] = figures
+	return res
 
 
 def eval_graph(graph, n):
@@ -209,7 +230,8 @@ def main():
 	ap.add_argument("--testdata", default=os.path.join(HERE, "..", "..", "shared", "testdata"))
 	ap.add_argument("--n", type=int, default=1000)
 	ap.add_argument("--json", default=os.path.join(HERE, "work", "evaluation.json"))
-	ap.add_argument("--only", default="detect,codeclass,graphclass,resolution,testdata,speed")
+	ap.add_argument("--only", default="detect,codeclass,graphclass,resolution,testdata,speed",
+	               help="also families: detection recall and classes per family of codes")
 	ap.add_argument("--models", default=HERE, help="folder of the four files")
 	ap.add_argument("--backend", default=None, help="run through the CPU adapter's backend")
 	a = ap.parse_args()
@@ -221,6 +243,8 @@ def main():
 		res["detect"] = eval_detect(det, a.n)
 	if "codeclass" in only:
 		res["codeclass"] = eval_classes(cls, 3 * a.n)
+	if "families" in only:
+		res["families"] = eval_families(det, cls, a.n)
 	if "graphclass" in only:
 		res["graphclass"] = eval_graph(graph, 2 * a.n)
 	if "resolution" in only:

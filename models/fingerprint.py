@@ -56,6 +56,9 @@ def sets():
 			items = plan.with_camera(plan.finetune.camera)
 			res["fine-tuning %s" % key] = [digest(d) for d in datasets.stream(items, plan.seed, 30, 2, WORKERS,
 			                                                                  first=plan.finetune.first)]
+		if plan.bars:
+			res["bars fine-tuning %s" % key] = [digest(d) for d in datasets.stream(plan.tuned_items(plan.bars), plan.seed,
+			                                                                       30, 2, WORKERS, first=plan.bars.first)]
 	res["stream detect"] = [digest(d) for d in datasets.stream(plans.PLANS["detect"].items, 101, 20, 2, 2, first=3)]
 	return res
 

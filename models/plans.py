@@ -15,6 +15,8 @@ class Items:
 	dense_qr: float = 0.0  # QR codes drawn dense
 	logo_qr: float = 0.0  # QR codes with a logo over the centre
 	camera: float = 0.0  # items seen through synth.camera_model
+	bars: float = 0.0  # "othercode" symbols drawn from the linear and stacked symbologies, as printed
+	family: str = ""  # every code of one family (symbols.FAMILIES): evaluation sets by family
 
 
 @dataclass(frozen=True)
@@ -33,7 +35,7 @@ class Cycle:
 @dataclass(frozen=True)
 class FineTune:
 	"""From the shipped file, on new items from item epoch `first` of the training seed, a share of
-	them through the camera model."""
+	them through the camera model (and of their "othercode" symbols linear and stacked ones)."""
 	n: int
 	epochs: int
 	lr: float
@@ -41,6 +43,7 @@ class FineTune:
 	camera: float
 	torch_seed: int
 	batch_seed: object
+	bars: float = 0.0
 
 
 @dataclass(frozen=True)
@@ -76,6 +79,7 @@ class Plan:
 	batch: int
 	cycles: Tuple[Cycle, ...]
 	finetune: Optional[FineTune] = None
+	bars: Optional[FineTune] = None  # the fine-tuning that added the linear and stacked symbologies
 	calibration: Optional[Calibration] = None
 	qat: Optional[QuantTune] = None
 
@@ -96,9 +100,23 @@ class Plan:
 		"""The items with `share` of them through the camera model."""
 		return replace(self.items, camera=share)
 
+	def tuning(self, name):
+		"""A fine-tuning record by name: "camera" (finetune) or "bars"."""
+		return {"camera": self.finetune, "bars": self.bars}[name]
+
+	def tuned_items(self, ft):
+		"""The items of a fine-tuning record."""
+		return replace(self.items, camera=ft.camera, bars=ft.bars)
+
 
 def _fine(n, epochs, lr, first, camera, seed):
 	return FineTune(n, epochs, lr, first, camera, torch_seed=seed + 50, batch_seed=(seed, 50))
+
+
+def _bars(n, epochs, lr, first, camera, seed):
+	"""From the shipped (camera-tuned) file: half the "othercode" symbols linear or stacked, the
+	camera share of the camera fine-tuning kept so that nothing it learnt is unlearnt."""
+	return FineTune(n, epochs, lr, first, camera, torch_seed=seed + 70, batch_seed=(seed, 70), bars=0.5)
 
 
 def _qat(n, epochs, lr, first, distill, seed):
@@ -107,6 +125,8 @@ def _qat(n, epochs, lr, first, distill, seed):
 
 # Fine-tuning mixes the scene generator's items with camera items, from item epochs the full
 # schedule never reaches (detector: 0 to 113; image classifier: 0 to 16; code classifier: 0).
+# Item epochs in use: detector camera 200 to 211, quantization-aware 220 to 229, bars 240 to 251;
+# code classifier camera 10 to 12, quantization-aware 15 and 16, bars 20 to 22.
 # The shipped detector, code and image classifiers are these plans (12 detector epochs: 6 found
 # the same codes with more false boxes; the code classifier at 1e-3 and half camera crops lost
 # more on the held-out set).
@@ -121,12 +141,14 @@ PLANS = {p.key: p for p in (
 	     finetune=_fine(8000, 12, 5e-4, first=200, camera=0.5, seed=101),
 	     # About 900 code-free frames: 1,500 frames judged a 2 % share of false boxes too coarsely.
 	     calibration=Calibration(seed=105, frames=(3000, 500)),
-	     qat=_qat(8000, 10, 1e-4, first=220, distill=1.0, seed=101)),
+	     qat=_qat(8000, 10, 1e-4, first=220, distill=1.0, seed=101),
+	     bars=_bars(8000, 12, 5e-4, first=240, camera=0.5, seed=101)),
 	Plan("codeclass", "code_classify_net", Items("region", dense_qr=0.3, logo_qr=0.25), seed=102, eval_seed=202,
 	     n=(60000, 12000), batch=64,
 	     cycles=(Cycle((14, 8), 3e-3, torch_seed=102, batch_seed=102, new_items=False),),
 	     finetune=_fine(20000, 3, 5e-4, first=10, camera=0.35, seed=102),
-	     qat=_qat(20000, 2, 1e-4, first=15, distill=1.0, seed=102)),
+	     qat=_qat(20000, 2, 1e-4, first=15, distill=1.0, seed=102),
+	     bars=_bars(20000, 3, 5e-4, first=20, camera=0.35, seed=102)),
 	Plan("graphclass", "graph_classify_net", Items("graph"), seed=103, eval_seed=203, n=(32000, 6000), batch=32,
 	     cycles=(Cycle((16, 8), 3e-3, torch_seed=103, batch_seed=103, new_items=False),
 	             Cycle((16, 2), 1e-3, torch_seed=104, batch_seed=(103, 1))),

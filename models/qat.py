@@ -234,7 +234,7 @@ def log(msg):
 	print(time.strftime("%H:%M:%S"), msg, flush=True)
 
 
-def fine_tune(key, net, teacher, q, run, learn_scales_lr, stop_after=None):
+def fine_tune(key, net, teacher, q, run, learn_scales_lr, stop_after=None, bars=0.0):
 	plan = plans.PLANS[key]
 	torch.manual_seed(q.torch_seed)
 	rng = np.random.default_rng(q.batch_seed)
@@ -247,7 +247,8 @@ def fine_tune(key, net, teacher, q, run, learn_scales_lr, stop_after=None):
 	steps = q.epochs * (q.n // plan.batch)
 	sched = torch.optim.lr_scheduler.LambdaLR(
 		opt, lambda s: min(1.0, (s + 1) / 100) * 0.5 * (1 + np.cos(np.pi * min(1.0, s / steps))))
-	sets = datasets.stream(plan.with_camera(q.camera), plan.seed, q.n, q.epochs, run.workers, first=q.first)
+	sets = datasets.stream(replace(plan.with_camera(q.camera), bars=bars), plan.seed, q.n, q.epochs, run.workers,
+	                       first=q.first)
 	step_loss = STEPS[key]
 	for epoch, data in enumerate(sets):
 		t1 = time.time()
@@ -340,6 +341,9 @@ def main():
 	                help="end after this many epochs of the schedule of --epochs (the learning rate as for all of them)")
 	ap.add_argument("--state", help="start from these saved weights and scales (WORK/KEY-qat.pt); with --epochs 0 only pack them")
 	ap.add_argument("--calibration", type=int, default=256, help="calibration items of the starting tables")
+	ap.add_argument("--bars", type=float, default=0.0,
+	                help="share of the items' othercode symbols drawn linear and stacked (a source tuned with them: "
+	                     "its plan's bars record), in the fine-tuning and the objectness calibration")
 	a = ap.parse_args()
 	plan = plans.PLANS[a.key]
 	entry = registry.MODELS[a.key]
@@ -354,16 +358,16 @@ def main():
 		a.key, torch.__version__, run.threads, run.workers, q, "learned at %g" % a.learn_scales if a.learn_scales else "fixed"))
 	with open(a.source or os.path.join(HERE, entry["file"]), "rb") as f:
 		_, ins, outs, graph, _ = kxnn.unpack_all(f.read())
-	section = quantize.tables_for_graph(graph, ins, outs, quantize.calibration_frames(a.key, a.calibration, run.workers))
+	section = quantize.tables_for_graph(graph, ins, outs, quantize.calibration_frames(a.key, a.calibration, run.workers, a.bars))
 	net = QatNet(graph, section, learn_scales=a.learn_scales > 0)
 	if a.state:
 		net.load_state_dict(torch.load(a.state))
 	teacher = quantize.Graph(graph)
 	if q.epochs:
-		fine_tune(a.key, net, teacher, q, run, a.learn_scales, a.stop_after)
+		fine_tune(a.key, net, teacher, q, run, a.learn_scales, a.stop_after, a.bars)
 	if plan.calibration:
 		frames = plan.calibration.frames[int(a.quick)]
-		val = datasets.generate(plan.items, plan.calibration.seed, frames, run.workers, run.cache)
+		val = datasets.generate(replace(plan.items, bars=a.bars), plan.calibration.seed, frames, run.workers, run.cache)
 		calibrate_in_8_bits(net, entry, run.out, val["frames"], val["boxes"])
 	path = write(net, entry, run.out)
 	check = quantize.calibration_frames(a.key, 32, run.workers)[:16]

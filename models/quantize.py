@@ -25,6 +25,7 @@ bytes. Layers left in float: keep_float (node outputs by op type or name)."""
 import argparse
 import os
 import sys
+from dataclasses import replace
 
 import numpy as np
 import onnx
@@ -298,17 +299,18 @@ def tables(net, key, frames, clip="mse", keep_float=KEEP_FLOAT):
 	return graph, tables_for_graph(graph, entry["inputs"], entry["outputs"], frames, clip, keep_float)
 
 
-def calibration_frames(key, n, workers=4):
-	"""n inputs of model `key` from its plan's items, half through the camera model."""
+def calibration_frames(key, n, workers=4, bars=0.0):
+	"""n inputs of model `key` from its plan's items, half through the camera model; bars: the share
+	of their othercode symbols drawn linear and stacked (a network tuned with them)."""
 	plan = plans.PLANS[key]
-	data = datasets.generate(plan.with_camera(CAMERA_SHARE), CALIBRATION_SEEDS[key], n, workers)
+	data = datasets.generate(replace(plan.with_camera(CAMERA_SHARE), bars=bars), CALIBRATION_SEEDS[key], n, workers)
 	return data["frames"] if plan.items.kind == "detect" else data["x"]
 
 
-def quantize_file(key, source, out_dir, n, clip, keep_float=KEEP_FLOAT, sections=None):
+def quantize_file(key, source, out_dir, n, clip, keep_float=KEEP_FLOAT, sections=None, bars=0.0):
 	with open(source, "rb") as f:
 		name, ins, outs, graph = kxnn.unpack(f.read())
-	q = tables_for_graph(graph, ins, outs, calibration_frames(key, n), clip, keep_float)
+	q = tables_for_graph(graph, ins, outs, calibration_frames(key, n, bars=bars), clip, keep_float)
 	file = registry.MODELS[key]["file"]
 	path = os.path.join(out_dir, file)
 	_write(path, kxnn.pack(name, ins, outs, graph, q))
@@ -331,11 +333,13 @@ def main():
 	ap.add_argument("--n", type=int, default=256, help="calibration items per model")
 	ap.add_argument("--clip", default="mse", choices=CLIPS)
 	ap.add_argument("--sections", default=None, help="also write the sections alone here")
+	ap.add_argument("--bars", type=float, default=0.0,
+	                help="share of the calibration items' othercode symbols drawn linear and stacked (files tuned with them)")
 	a = ap.parse_args()
 	torch.set_num_threads(4)
 	for key in a.keys:
 		path, q = quantize_file(key, os.path.join(a.models, registry.MODELS[key]["file"]), a.out, a.n, a.clip,
-		                        sections=a.sections)
+		                        sections=a.sections, bars=a.bars)
 		print("%s: %d tensors, %d weights in 8 bits -> %s" % (key, len(q.values), len(q.weights), path))
 
 

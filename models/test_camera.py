@@ -120,6 +120,9 @@ class Plans(unittest.TestCase):
 						self.assertLessEqual((max(seen) + 1) * plan.n[0], ft.first * ft.n)
 						if plan.qat:  # quantization-aware fine-tuning after both
 							self.assertLessEqual((ft.first + ft.epochs) * ft.n, plan.qat.first * plan.qat.n)
+						if plan.bars:  # and the linear and stacked codes' fine-tuning after all of them
+							last = plan.qat or ft
+							self.assertLessEqual((last.first + last.epochs) * last.n, plan.bars.first * plan.bars.n)
 
 
 @unittest.skipUnless(have_renderer(), "needs the built kx_code_renderer")
@@ -181,6 +184,33 @@ class Scenes(unittest.TestCase):
 							a, b = boxes[i], boxes[j]
 							self.assertTrue(a[2] < b[0] or a[0] > b[2] or a[3] < b[1] or a[1] > b[3], (a, b))
 			self.assertGreater(placed, 12)  # not a test of nothing
+
+
+@unittest.skipUnless(have_renderer(), "needs the built kx_code_renderer")
+class LinearSymbols(unittest.TestCase):
+	def test_the_renderer_reads_back_what_a_reader_reports(self):
+		# The check digit a retail writer adds, an EAN-13 of a leading 0 as UPC-A, Codabar without
+		# its start and stop; nothing for a text the writer refuses (ITF needs an even count).
+		jobs = [("EAN13", "590123412345"), ("EAN13", "012345678905"), ("UPCE", "0123456"), ("Codabar", "A40156B"),
+		        ("ITF", "123")]
+		got = [text for _, text in symbols.render_read(jobs)]
+		self.assertEqual(got, ["5901234123457", "123456789050", "01234565", "40156", None])
+
+	def test_printed_bars_lie_inside_their_picture_with_their_quiet_zones(self):
+		source = symbols.SymbolSource(5, per_format=3, bars=1.0)
+		rng = np.random.default_rng(2)
+		for fmt in symbols.BAR_WEIGHTS:
+			modules = source.bar_pool[fmt][0]
+			for _ in range(6):
+				with self.subTest(fmt=fmt):
+					img, outline = symbols.printed_bars(rng, fmt, modules, 3 * modules.shape[1], readable=True)
+					x0, y0 = outline.min(0).astype(int)
+					x1, y1 = outline.max(0).astype(int)
+					self.assertTrue(0 <= x0 < x1 <= img.shape[1] and 0 <= y0 < y1 <= img.shape[0])
+					self.assertLess(img[y0:y1, x0:x1].min(), 0.2)  # the bars are inside the outline
+					if fmt not in symbols.STACKED:  # and a quiet zone of 10 modules or more on both sides
+						self.assertGreater(img[y0:y1, max(0, x0 - 29):x0 - 1].min(), 0.5)
+						self.assertGreater(img[y0:y1, x1 + 1:x1 + 29].min(), 0.5)
 
 
 class FromPacked(unittest.TestCase):

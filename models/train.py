@@ -161,10 +161,11 @@ def cycle_sets(plan, cycle, first, run):
 	return (fixed for _ in range(epochs))
 
 
-def calibrate_detector(plan, net, frames, run):
+def calibrate_detector(plan, net, frames, run, bars=0.0):
 	"""Moves the objectness logits so that the fixed score threshold sits where recall and false
-	boxes balance on the plan's calibration frames (the generator's, never camera ones)."""
-	val = datasets.generate(plan.items, plan.calibration.seed, frames, run.workers, run.cache)
+	boxes balance on the plan's calibration frames (the generator's, never camera ones; with the
+	share of linear and stacked codes the network was tuned on: the code-free frames stay the same)."""
+	val = datasets.generate(replace(plan.items, bars=bars), plan.calibration.seed, frames, run.workers, run.cache)
 	shift, table = calibrate.choose_shift(net, val)
 	for s, r, f in table:
 		log("detect shift %+.2f: recall %.3f, code-free frames with a box %.3f" % (s, r, f))
@@ -199,21 +200,21 @@ def train(plan, run, refine_only=False):
 	log("%s packed into %s (%d bytes; cv2.dnn vs torch %.2g) after %.0f s" % (plan.key, path, size, err, time.time() - t0))
 
 
-def finetune(plan, run, tag="camera", **given):
-	"""The plan's fine-tuning from the shipped file (given: epochs, lr or camera instead of the
-	plan's); weights in run.work/KEY-TAG.pt, packed into run.work/TAG/."""
+def finetune(plan, run, tag="camera", record="camera", **given):
+	"""The plan's fine-tuning `record` ("camera", "bars") from the shipped file (given: epochs, lr
+	or camera instead of the plan's); weights in run.work/KEY-TAG.pt, packed into run.work/TAG/."""
 	deterministic(run.threads)
-	ft = replace(plan.finetune, **{k: v for k, v in given.items() if v is not None})
+	ft = replace(plan.tuning(record), **{k: v for k, v in given.items() if v is not None})
 	torch.manual_seed(ft.torch_seed)
 	rng = np.random.default_rng(ft.batch_seed)
 	t0 = time.time()
 	net = frompacked.load(plan.key)  # the shipped file holds folded BatchNorms, not their statistics
 	log("%s: fine-tuning from the shipped file, %s" % (plan.key, ft))
-	sets = datasets.stream(plan.with_camera(ft.camera), plan.seed, ft.n, ft.epochs, run.workers, first=ft.first)
+	sets = datasets.stream(plan.tuned_items(ft), plan.seed, ft.n, ft.epochs, run.workers, first=ft.first)
 	run_cycle(plan, net, sets, ft.n, ft.epochs, ft.lr, rng, os.path.join(run.work, "%s-%s.pt" % (plan.key, tag)), t0,
 	          frozen_batchnorm=True)
 	if plan.calibration:
-		calibrate_detector(plan, net, plan.calibration.frames[0], run)
+		calibrate_detector(plan, net, plan.calibration.frames[0], run, ft.bars)
 	torch.save(net.state_dict(), os.path.join(run.work, "%s-%s-final.pt" % (plan.key, tag)))
 	out = os.path.join(run.work, tag)
 	os.makedirs(out, exist_ok=True)
@@ -230,21 +231,22 @@ def main():
 	ap.add_argument("--out", default=HERE, help="folder of the packed file (default: beside this script)")
 	ap.add_argument("--work", default=os.path.join(HERE, "work"), help="folder of weights (default: models/work)")
 	ap.add_argument("--cache", default=datasets.DEFAULT_CACHE, help="folder of cached fixed sets (default: models/cache)")
-	ap.add_argument("--finetune", action="store_true",
-	                help="fine-tune the shipped file on camera frames too (detect, codeclass, graphclass); packs into work/TAG/")
+	ap.add_argument("--finetune", nargs="?", const="camera", choices=("camera", "bars"),
+	                help="fine-tune the shipped file by the plan's record: camera frames too (detect, codeclass, "
+	                     "graphclass), or bars: linear and stacked codes too (detect, codeclass); packs into work/TAG/")
 	ap.add_argument("--epochs", type=int, help="with --finetune: epochs instead of the plan's")
 	ap.add_argument("--lr", type=float, help="with --finetune: peak rate instead of the plan's")
 	ap.add_argument("--camera", type=float, help="with --finetune: share of camera frames instead of the plan's")
-	ap.add_argument("--tag", default="camera", help="with --finetune: weights work/KEY-TAG.pt, packed into work/TAG/")
+	ap.add_argument("--tag", help="with --finetune: weights work/KEY-TAG.pt, packed into work/TAG/ (default: the record's name)")
 	a = ap.parse_args()
 	plan = plans.PLANS[a.key]
 	run = Run(out=os.path.abspath(a.out), work=os.path.abspath(a.work), cache=os.path.abspath(a.cache),
 	          threads=int(os.environ.get("KX_TRAIN_THREADS", "6")), workers=int(os.environ.get("KX_GEN_WORKERS", "4")),
 	          quick=a.quick)
 	if a.finetune:
-		if plan.finetune is None:
-			ap.error("%s has no fine-tuning plan" % a.key)
-		return finetune(plan, run, a.tag, epochs=a.epochs, lr=a.lr, camera=a.camera)
+		if plan.tuning(a.finetune) is None:
+			ap.error("%s has no %s fine-tuning plan" % (a.key, a.finetune))
+		return finetune(plan, run, a.tag or a.finetune, a.finetune, epochs=a.epochs, lr=a.lr, camera=a.camera)
 	if a.refine_only and len(plan.cycles) < 2:
 		ap.error("%s has no second cycle" % a.key)
 	os.makedirs(run.out, exist_ok=True)

@@ -54,7 +54,7 @@ bench_sets() {
 		realqr) sets=../shared/testdata/realqr ;;
 		camera | camera-more)
 			sets=
-			for subset in nominal small perspective blur_noise low_light no_code; do
+			for subset in nominal small perspective blur_noise low_light no_code linear stacked; do
 				sets="$sets build/$bench/$subset"
 			done ;;
 		esac

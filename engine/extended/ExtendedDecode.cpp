@@ -4,6 +4,7 @@
 #include "decode/RegionDecode.h"
 #include "decode/qr/QrGridRead.h"
 #include "engine/ImageToFrame.h"
+#include "engine/extended/BarCodes.h"
 #include "engine/extended/CodeCorners.h"
 #include "engine/extended/FrameCodes.h"
 #include "engine/extended/LargeCodes.h"
@@ -129,8 +130,14 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	if (!HintsFor(region.codeType, request, hints, step))
 		return RegionRead();
 	RegionRead read;
-	read.step = step;
 	DecodedText text;
+	// A linear code: lines across its bars before the library's search of every row and rotation.
+	if (region.codeType == kCodeTypeOther && request.has(KX_SCAN_OTHER_CODES) && ReadRegionBars(history.detected, text)) {
+		read.step = KX_STEP_SCAN_LINES;
+		ReadFromRetryImage(region, history.detected);
+		return Found(region, text, read, history.detectedToFrame);
+	}
+	read.step = step;
 	const bool plain = FirstHintsFor(region.codeType, request, first) && DecodeRegionImage(region.image, first, text);
 	read.fromRegionImage = plain || DecodeRegionImage(region.image, hints, text);
 	if (read.fromRegionImage)
@@ -152,12 +159,16 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 		read.step = KX_STEP_QR_GRID;
 		return Found(region, text, read, history.imageToFrame);
 	}
-	// A QR or no-code verdict may be a code of another kind: the crop once more with every symbology.
-	if (recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther &&
-	    DecodeRegionImage(history.detected, AnotherKindHints(), text)) {
-		read.step = KX_STEP_OTHER_CODE;
-		ReadFromRetryImage(region, history.detected);
-		return Found(region, text, read, history.detectedToFrame);
+	// A QR or no-code verdict may be a code of another kind: lines across any bars of the crop,
+	// then the crop once more with every symbology.
+	if (recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther) {
+		read.step = ReadRegionBars(history.detected, text) ? KX_STEP_SCAN_LINES
+		            : DecodeRegionImage(history.detected, AnotherKindHints(), text) ? KX_STEP_OTHER_CODE
+		                                                                         : KX_STEP_NONE;
+		if (read.found()) {
+			ReadFromRetryImage(region, history.detected);
+			return Found(region, text, read, history.detectedToFrame);
+		}
 	}
 	if (region.codeType == kCodeTypeOther)
 		return RegionRead();
@@ -177,8 +188,7 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 DecodeRun ExtendedDecode::decode(FrameScan& frame) const
 {
 	if (frame.regions.empty())
-		return request_.has(KX_SCAN_LARGE_CODES) && WholeFrameWorthReading(frame.detection) ? decodeWithoutRegions(frame)
-		                                                                                     : DecodeRun{};
+		return request_.has(KX_SCAN_LARGE_CODES) ? decodeWithoutRegions(frame) : DecodeRun{};
 	frame.reads.assign(frame.regions.size(), RegionRead());
 	frame.reads[0] = ReadRegion(frame.regions[0], frame.history[0], request_);
 	frame.regionsDecoded = 1;
@@ -317,7 +327,8 @@ bool ExtendedDecode::readCombined(FrameScan& frame, const ZXing::DecodeHints& hi
 DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
 {
 	// A code that fills the frame may give the detector nothing to box: the whole frame, as region 0.
-	const std::vector<FrameCode> codes = WholeFrameCodes(frame.frame, request_);
+	const std::vector<FrameCode> codes =
+	    WholeFrameCodes(frame.frame, request_, WholeFrameWorthReading(frame.detection, request_));
 	if (codes.empty())
 		return {};
 	ImageResult whole;
@@ -339,7 +350,7 @@ DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
 
 bool ExtendedDecode::wholePassRead(const FrameScan& frame) const
 {
-	const auto readAtOnce = [](const RegionRead& r) { return r.found() && r.fromRegionImage; };
+	const auto readAtOnce = [](const RegionRead& r) { return r.atOnce(); };
 	if (!request_.has(KX_SCAN_SMALL_CODES))
 		return frame.regionsDecoded == int32_t(frame.regions.size()) &&
 		       std::all_of(frame.reads.begin(), frame.reads.end(), readAtOnce);
@@ -358,7 +369,7 @@ void ExtendedDecode::readWholeFrame(FrameScan& frame) const
 	const bool every = request_.has(KX_SCAN_EVERY_CODE);
 	if (wholePassRead(frame) || (!every && frame.reads[0].found()))
 		return;
-	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_)) {
+	for (const FrameCode& code : WholeFrameCodes(frame.frame, request_, WholeFrameReadsAll(request_))) {
 		if (every) {
 			AddCode(frame.codes, code);
 			continue;

@@ -2,6 +2,7 @@
 #include "engine/extended/LargeCodes.h"
 
 #include "engine/DecodePolicy.h"
+#include "engine/extended/BarCodes.h"
 #include "engine/extended/ScanHints.h"
 
 #include <ZXing/BarcodeFormat.h>
@@ -48,15 +49,22 @@ bool ReadGrownCrop(const ImageResult& region, const RegionHistory& history, cons
 	return true;
 }
 
-bool WholeFrameWorthReading(const DetectionEvidence& detection)
+WholeFrameReads WholeFrameWorthReading(const DetectionEvidence& detection, const ScanRequest& request)
 {
-	return detection.candidates > 0 || detection.bestScore >= kWholeFrameScore;
+	WholeFrameReads reads = WholeFrameReadsAll(request);
+	reads.matrix = detection.candidates > 0 || detection.bestScore >= kWholeFrameScore;
+	return reads;
 }
 
-std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& request)
+WholeFrameReads WholeFrameReadsAll(const ScanRequest& request)
+{
+	return {true, request.has(KX_SCAN_OTHER_CODES)};
+}
+
+std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& request, WholeFrameReads reads)
 {
 	std::vector<FrameCode> codes;
-	if (frame.empty())
+	if (frame.empty() || !reads.any())
 		return codes;
 	const double s = std::min(1.0, double(kWholeFrameSide) / std::max(frame.cols, frame.rows));
 	cv::Mat scaled = frame;
@@ -64,7 +72,12 @@ std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& 
 		cv::resize(frame, scaled, cv::Size(std::max(1, int(frame.cols * s)), std::max(1, int(frame.rows * s))), 0, 0,
 		           cv::INTER_AREA);
 	const Homography map = Resized(frame.size(), scaled.size());
-	for (const DecodedText& text : DecodeWholeImage(scaled, WholeFrameHints(request))) {
+	std::vector<DecodedText> texts = reads.matrix ? DecodeWholeImage(scaled, WholeFrameHints(request)) : std::vector<DecodedText>();
+	const int wanted = request.has(KX_SCAN_EVERY_CODE) ? 255 : 1;
+	if (reads.bars && int(texts.size()) < wanted)
+		for (DecodedText& text : BarCodesIn(scaled, wanted - int(texts.size())))
+			texts.push_back(std::move(text));
+	for (const DecodedText& text : texts) {
 		FrameCode code;
 		TakeSymbol(text, code.read);
 		code.read.step = KX_STEP_WHOLE_FRAME;

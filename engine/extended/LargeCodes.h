@@ -27,13 +27,26 @@ bool ReadGrownCrop(const ImageResult& region, const RegionHistory& history, cons
 // The best objectness logit of a frame without a box that still has its whole frame read.
 constexpr float kWholeFrameScore = -1.5f;
 
-// Whether a frame the detector left without a box is worth reading whole: the detector had a
-// candidate its selection dropped (a code running off the frame or filling it), or a cell scoring
-// near its threshold. Most frames without a code show neither, and the read costs more than the
-// detector.
-bool WholeFrameWorthReading(const DetectionEvidence& detection);
+// What a whole frame is read for.
+struct WholeFrameReads
+{
+	bool matrix = false; // QR codes (and with other codes the matrix formats), by the library's read
+	bool bars = false;   // linear and stacked codes, where its bar areas are (BarCodes.h)
+	bool any() const { return matrix || bars; }
+};
 
-// Every code of the whole frame, read once with the library's own binarizer.
-std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& request);
+// What a frame the detector left without a box is worth reading whole for: its QR and matrix
+// codes when the detector had a candidate its selection dropped (a code running off the frame or
+// filling it) or a cell scoring near its threshold, as most frames without a code show neither and
+// that read costs more than the detector; its linear and stacked codes whenever other codes are
+// asked for, the bar analysis being their evidence (a frame without bars costs it alone).
+WholeFrameReads WholeFrameWorthReading(const DetectionEvidence& detection, const ScanRequest& request);
+
+// Everything a whole frame is read for once its regions leave doubt.
+WholeFrameReads WholeFrameReadsAll(const ScanRequest& request);
+
+// Every code of the whole frame the reads look for, the library's read with its own binarizer
+// first.
+std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& request, WholeFrameReads reads);
 
 } // namespace kx

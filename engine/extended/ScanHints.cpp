@@ -41,8 +41,29 @@ ZXing::DecodeHints PlainQrHints()
 
 ZXing::DecodeHints AnotherKindHints()
 {
-	ZXing::DecodeHints hints = PipelineHints();
+	ZXing::DecodeHints hints = OtherCodeHints();
 	hints.setTryRotate(false);
+	return hints;
+}
+
+ZXing::DecodeHints OtherCodeHints()
+{
+	ZXing::DecodeHints hints = PipelineHints();
+	hints.setMaxNumberOfSymbols(1);
+	return hints;
+}
+
+ZXing::DecodeHints LinearHints()
+{
+	ZXing::DecodeHints hints = PipelineHints();
+	hints.setFormats(ZXing::BarcodeFormat::LinearCodes).setTryRotate(false).setTryDownscale(false).setMaxNumberOfSymbols(1);
+	return hints;
+}
+
+ZXing::DecodeHints BarAreaHints()
+{
+	ZXing::DecodeHints hints = PipelineHints();
+	hints.setFormats(ZXing::BarcodeFormat::LinearCodes | ZXing::BarcodeFormat::PDF417).setTryRotate(false).setMaxNumberOfSymbols(1);
 	return hints;
 }
 
@@ -59,7 +80,7 @@ bool HintsFor(int codeType, const ScanRequest& request, ZXing::DecodeHints& hint
 		step = KX_STEP_PIPELINE;
 		return true;
 	case kCodeTypeOther:
-		hints = PipelineHints();
+		hints = OtherCodeHints();
 		step = KX_STEP_OTHER_CODE;
 		return request.has(KX_SCAN_OTHER_CODES);
 	case kCodeTypeNone:

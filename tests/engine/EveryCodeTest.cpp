@@ -40,18 +40,6 @@ cv::Mat FrameOf(const std::vector<Placed>& codes)
 	return frame;
 }
 
-KXScanOptions Options(uint32_t flags, KXFrameCode* codes, int32_t capacity, char* text, int32_t textCapacity)
-{
-	KXScanOptions o{};
-	o.size = sizeof o;
-	o.flags = flags;
-	o.codes = codes;
-	o.codeCapacity = capacity;
-	o.codeText = text;
-	o.codeTextCapacity = textCapacity;
-	return o;
-}
-
 
 // The largest distance of an entry's corners from the true ones, with the decoder's starting
 // corner wherever it is (a symbol read turned shows its top-left elsewhere).
@@ -85,12 +73,6 @@ std::string TextOf(const KXFrameCode& code, const std::string& buffer)
 class EveryCode : public Engine
 {
 protected:
-	int32_t ScanExtended(const cv::Mat& frame, CodeInfoResult& result, PointLocationInfo* location,
-	                     const KXScanOptions* options, KXScanReport* report)
-	{
-		return ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, location, options, report);
-	}
-
 	// Three codes: the central one and two others, each with its box.
 	const std::vector<Placed> three = {{"centre code", {560, 280, 168, 168}},
 	                                   {"left code", {120, 80, 168, 168}},
@@ -125,7 +107,7 @@ TEST_F(EveryCode, EachCodeOnceWithItsCorners)
 	KXFrameCode codes[8];
 	memset(codes, 0xEE, sizeof codes);
 	std::string text(200, '#');
-	const KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 8, &text[0], 200);
+	const KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 8, &text[0], 200);
 	CodeInfoResult result{};
 	PointLocationInfo at{};
 	KXScanReport report = Report();
@@ -180,7 +162,7 @@ TEST_F(EveryCode, WhatDoesNotFitIsCounted)
 		KXFrameCode codes[3];
 		memset(codes, 0xEE, sizeof codes);
 		std::string text(100, '#');
-		const KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, c.capacity ? codes : nullptr,
+		const KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, c.capacity ? codes : nullptr,
 		                                      c.capacity, c.textBuffer ? &text[0] : nullptr, c.textCapacity);
 		CodeInfoResult result{};
 		KXScanReport report = Report();
@@ -217,7 +199,7 @@ TEST_F(EveryCode, EntriesLieAtTheCallersStride)
 	ScriptDetection(DetectorBytes(Boxes(three), k720p));
 	KXFrameCode plain[3];
 	std::string plainText(100, '#');
-	const KXScanOptions plainOptions = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, plain, 3, &plainText[0], 100);
+	const KXScanOptions plainOptions = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, plain, 3, &plainText[0], 100);
 	CodeInfoResult result{};
 	ASSERT_EQ(ScanExtended(frame, result, nullptr, &plainOptions, nullptr), 0);
 	const struct
@@ -237,7 +219,7 @@ TEST_F(EveryCode, EntriesLieAtTheCallersStride)
 	for (const auto& c : cases) {
 		std::vector<unsigned char> room(3 * c.apart + 64, 0xEE);
 		std::string text(100, '#');
-		KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(room.data()),
+		KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(room.data()),
 		                                3, &text[0], 100);
 		options.size = c.size;
 		options.codeStride = c.stride;
@@ -269,7 +251,7 @@ TEST_F(EveryCode, OneCodeOnceAndTheRegionLimit)
 	KXFrameCode codes[4];
 	std::string text(100, '#');
 	KXScanOptions options =
-		Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES, codes, 4, &text[0], 100);
+		CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES, codes, 4, &text[0], 100);
 	CodeInfoResult result{};
 	KXScanReport report = Report();
 	ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), 0);
@@ -348,7 +330,7 @@ TEST_F(EveryCode, CornersMapBackToTheFrame)
 		ScriptDetection(DetectorBytes(c.box, k720p));
 		KXFrameCode codes[2];
 		std::string text(100, '#');
-		const KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 2, &text[0], 100);
+		const KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 2, &text[0], 100);
 		CodeInfoResult result{};
 		PointLocationInfo at{};
 		KXScanReport report = Report();
@@ -397,7 +379,7 @@ TEST_F(EveryCode, WholeFrameWhenNothingIsDetected)
 		ScriptDetection(c.detection);
 		KXFrameCode codes[2];
 		std::string text(100, '#');
-		const KXScanOptions options = Options(c.flags, codes, 2, &text[0], 100);
+		const KXScanOptions options = CodeOptions(c.flags, codes, 2, &text[0], 100);
 		CodeInfoResult result{};
 		PointLocationInfo at{};
 		KXScanReport report = Report();
@@ -446,7 +428,7 @@ TEST_F(EveryCode, BytesBesideTheTextByRecordVersion)
 		unsigned char entries[2 * KX_FRAME_CODE_V2_SIZE];
 		memset(entries, 0xEE, sizeof entries);
 		std::string text(64, '#'), room(64, '#');
-		KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(entries), 1,
+		KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(entries), 1,
 		                                &text[0], 64);
 		options.size = c.size;
 		options.codeBytes = c.bytesCapacity < 0 ? nullptr : reinterpret_cast<uint8_t*>(&room[0]);
@@ -485,7 +467,7 @@ TEST_F(EveryCode, NegativeBytesCapacityIsRefused)
 	ASSERT_EQ(initResult, 0);
 	KXFrameCode codes[1];
 	char text[8];
-	KXScanOptions options = Options(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 1, text, 8);
+	KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, codes, 1, text, 8);
 	options.codeBytesCapacity = -1;
 	CodeInfoResult result{};
 	const cv::Mat frame = FrameOf(three);

@@ -48,15 +48,7 @@ KXScanOptions Options(uint32_t flags, char* text = nullptr, int32_t capacity = 0
 }
 
 
-class Extended : public Engine
-{
-protected:
-	int32_t ScanExtended(const cv::Mat& frame, CodeInfoResult& result, PointLocationInfo* location,
-	                     const KXScanOptions* options, KXScanReport* report)
-	{
-		return ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, location, options, report);
-	}
-};
+using Extended = Engine;
 
 } // namespace
 

@@ -53,4 +53,10 @@ int32_t Engine::Scan(const cv::Mat& frame, CodeInfoResult& result, PointLocation
 	return Process(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, location);
 }
 
+int32_t Engine::ScanExtended(const cv::Mat& frame, CodeInfoResult& result, PointLocationInfo* location,
+                             const KXScanOptions* options, KXScanReport* report)
+{
+	return ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, location, options, report);
+}
+
 } // namespace kxtest

@@ -32,6 +32,8 @@ protected:
 	void ScriptGraphClass(int cls);
 
 	int32_t Scan(const cv::Mat& frame, CodeInfoResult& result, PointLocationInfo* location = nullptr);
+	int32_t ScanExtended(const cv::Mat& frame, CodeInfoResult& result, PointLocationInfo* location,
+	                     const KXScanOptions* options, KXScanReport* report);
 
 	bool initInSetUp = true;
 	TempDir vendor;
@@ -39,6 +41,19 @@ protected:
 	int32_t initResult = -100;
 	LogCapture log;
 };
+
+// An extended scan's options with every code and their texts into the caller's room.
+inline KXScanOptions CodeOptions(uint32_t flags, KXFrameCode* codes, int32_t capacity, char* text, int32_t textCapacity)
+{
+	KXScanOptions o{};
+	o.size = sizeof o;
+	o.flags = flags;
+	o.codes = codes;
+	o.codeCapacity = capacity;
+	o.codeText = text;
+	o.codeTextCapacity = textCapacity;
+	return o;
+}
 
 // An extended scan's report record, of this build's size.
 inline KXScanReport Report()
