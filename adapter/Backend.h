@@ -7,11 +7,20 @@
 
 namespace pmnn {
 
-enum class Layout { kNhwc, kNchw };
+enum class Layout
+{
+	kNhwc,
+	kNchw
+};
 
 // float, or 8-bit integers q (unsigned 0..255 or signed -128..127) that stand for
 // (q - zeroPoint) * scale.
-enum class Element { kFloat, kUint8, kInt8 };
+enum class Element
+{
+	kFloat,
+	kUint8,
+	kInt8
+};
 
 // Where a backend holds one of the network's inputs or outputs: values of shape (N, C, H, W)
 // stored in layout order (8-bit values only in (N, H, W, C)). The model's bytes are converted to

@@ -12,7 +12,12 @@ namespace pmnn {
 
 // Which networks of 8-bit files run in 8 bits (KX_ADAPTER_INT8): those the backend runs faster
 // so (the table of BackendTable.cpp), every one, or none (each file's float graph).
-enum class EightBitChoice { kFaster, kAll, kNone };
+enum class EightBitChoice
+{
+	kFaster,
+	kAll,
+	kNone
+};
 
 // How a manager's models run, fixed when the manager is made.
 struct BackendConfig

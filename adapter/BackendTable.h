@@ -12,7 +12,12 @@ namespace pmnn {
 struct BackendConfig;
 struct NetGraph;
 
-enum class BackendKind { kXnnpack, kOnednn, kOpenCv };
+enum class BackendKind
+{
+	kXnnpack,
+	kOnednn,
+	kOpenCv
+};
 
 // What a backend builds its network from: the container, and for a backend that runs the
 // adapter's own lowering its graph (null otherwise).
@@ -26,8 +31,8 @@ struct BackendSource
 struct BackendEntry
 {
 	BackendKind kind;
-	const char* name;  // as KX_ADAPTER_BACKEND names it
-	bool lowersGraph;  // built from the adapter's NetGraph rather than from the ONNX bytes
+	const char* name;    // as KX_ADAPTER_BACKEND names it
+	bool lowersGraph;    // built from the adapter's NetGraph rather than from the ONNX bytes
 	bool (*available)(); // compiled in and usable on this processor
 	// What the models of one manager share (XNNPACK's workers), set up with the manager; may be null.
 	void (*prepare)(BackendConfig& config);

@@ -12,8 +12,8 @@ namespace {
 bool Lower(const ModelContainer& container, NetGraph& graph, std::string& error)
 {
 	OnnxGraph onnx;
-	return ParseOnnx(container.graph, container.graphSize, onnx, error) &&
-	       BuildNetGraph(onnx, container.inputs[0], container.outputs, container.quant, graph, error);
+	return ParseOnnx(container.graph, container.graphSize, onnx, error)
+	       && BuildNetGraph(onnx, container.inputs[0], container.outputs, container.quant, graph, error);
 }
 
 } // namespace

@@ -102,8 +102,8 @@ bool ParseModelContainer(const uint8_t* data, size_t size, ModelContainer& out, 
 	}
 	// Version 1 ends with the graph; version 2 has its quantization section after it.
 	const bool sectionFollows = out.version == ModelContainer::kQuantizedVersion;
-	if (graphSize == 0 || size < headerSize || size - headerSize < graphSize ||
-	    (!sectionFollows && size - headerSize != graphSize)) {
+	if (graphSize == 0 || size < headerSize || size - headerSize < graphSize
+	    || (!sectionFollows && size - headerSize != graphSize)) {
 		error = "model buffer size does not match the container (truncated or padded)";
 		return false;
 	}

@@ -4,8 +4,7 @@
 namespace pmnn {
 
 namespace {
-const TensorDecl* FindIn(const std::vector<TensorDecl>& list, const std::string& name, int32_t index,
-                         size_t elements)
+const TensorDecl* FindIn(const std::vector<TensorDecl>& list, const std::string& name, int32_t index, size_t elements)
 {
 	if (index < 0 || size_t(index) >= list.size())
 		return nullptr;
@@ -14,8 +13,7 @@ const TensorDecl* FindIn(const std::vector<TensorDecl>& list, const std::string&
 }
 } // namespace
 
-const TensorDecl* FindTensor(const NNModelManager& manager, const std::string& name, int32_t index,
-                             size_t elements)
+const TensorDecl* FindTensor(const NNModelManager& manager, const std::string& name, int32_t index, size_t elements)
 {
 	for (const auto& entry : manager.models) {
 		if (const TensorDecl* t = FindIn(entry.second->inputs(), name, index, elements))

@@ -27,7 +27,6 @@ struct NNModelManager
 namespace pmnn {
 
 // A tensor of one of the manager's models with this name and index and element count, or null.
-const TensorDecl* FindTensor(const NNModelManager& manager, const std::string& name, int32_t index,
-                             size_t elements);
+const TensorDecl* FindTensor(const NNModelManager& manager, const std::string& name, int32_t index, size_t elements);
 
 } // namespace pmnn

@@ -26,13 +26,15 @@ class Lowering
 public:
 	Lowering(const OnnxGraph& onnx, const QuantSection& quant, NetGraph& g, std::string& error)
 		: onnx_(onnx), quant_(quant), g_(g), error_(error)
-	{
-	}
+	{}
 
 	bool run(const TensorDecl& input, const std::vector<TensorDecl>& outputs);
 
 private:
-	static std::string label(const OnnxNode& n) { return n.name.empty() ? n.outputs.empty() ? "" : n.outputs[0] : n.name; }
+	static std::string label(const OnnxNode& n)
+	{
+		return n.name.empty() ? n.outputs.empty() ? "" : n.outputs[0] : n.name;
+	}
 	bool fail(const OnnxNode& n, const std::string& why)
 	{
 		error_ = n.opType + " node " + label(n) + ": " + why;
@@ -96,8 +98,8 @@ bool Lowering::weightScales(const OnnxNode& n, int64_t channels, NetOp& op)
 	if (found == quant_.weights.end())
 		return true;
 	if (found->second.size() != size_t(channels))
-		return fail(n, "the quantization gives " + std::to_string(found->second.size()) + " weight scales for " +
-		                   std::to_string(channels) + " output channels");
+		return fail(n, "the quantization gives " + std::to_string(found->second.size()) + " weight scales for "
+		                   + std::to_string(channels) + " output channels");
 	op.weightScales = found->second;
 	quantizedWeights_.insert(found->first);
 	return true;
@@ -116,7 +118,8 @@ bool Lowering::allEntriesUsed()
 	}
 	for (const auto& entry : quant_.weights)
 		if (quantizedWeights_.count(entry.first) == 0) {
-			error_ = "the quantization names weights " + entry.first + ", which no Conv, ConvTranspose or Gemm node uses";
+			error_ =
+				"the quantization names weights " + entry.first + ", which no Conv, ConvTranspose or Gemm node uses";
 			return false;
 		}
 	return true;
@@ -227,8 +230,8 @@ bool Lowering::convInputs(const OnnxNode& n, const NetShape& x, const OnnxTensor
 bool Lowering::convAttributes(const OnnxNode& n, bool transpose)
 {
 	for (const OnnxAttribute& a : n.attributes)
-		if (a.name != "kernel_shape" && a.name != "strides" && a.name != "dilations" && a.name != "pads" &&
-		    a.name != "group" && !(transpose && a.name == "output_padding"))
+		if (a.name != "kernel_shape" && a.name != "strides" && a.name != "dilations" && a.name != "pads"
+		    && a.name != "group" && !(transpose && a.name == "output_padding"))
 			return fail(n, "attribute " + a.name + " is not supported");
 	if (const OnnxAttribute* group = n.find("group"); group != nullptr && group->i != 1)
 		return fail(n, "grouped convolutions are not supported");
@@ -239,14 +242,14 @@ bool Lowering::convAttributes(const OnnxNode& n, bool transpose)
 bool Lowering::convWindow(const OnnxNode& n, const OnnxTensor& w, NetOp& op)
 {
 	std::vector<int64_t> kernel, strides, dilations, pads, extra;
-	if (!Ints(n, "kernel_shape", 2, kernel, 0) || !Ints(n, "strides", 2, strides, 1) ||
-	    !Ints(n, "dilations", 2, dilations, 1) || !Ints(n, "pads", 4, pads, 0) ||
-	    !Ints(n, "output_padding", 2, extra, 0))
+	if (!Ints(n, "kernel_shape", 2, kernel, 0) || !Ints(n, "strides", 2, strides, 1)
+	    || !Ints(n, "dilations", 2, dilations, 1) || !Ints(n, "pads", 4, pads, 0)
+	    || !Ints(n, "output_padding", 2, extra, 0))
 		return fail(n, "kernel_shape, strides, dilations, pads or output_padding has the wrong length");
 	if (n.find("kernel_shape") == nullptr)
 		kernel = {w.dims[2], w.dims[3]};
-	if (kernel[0] != w.dims[2] || kernel[1] != w.dims[3] || !InRange(kernel, 1, 16) || !InRange(strides, 1, 16) ||
-	    !InRange(dilations, 1, 16) || !InRange(pads, 0, 16) || !InRange(extra, 0, 0))
+	if (kernel[0] != w.dims[2] || kernel[1] != w.dims[3] || !InRange(kernel, 1, 16) || !InRange(strides, 1, 16)
+	    || !InRange(dilations, 1, 16) || !InRange(pads, 0, 16) || !InRange(extra, 0, 0))
 		return fail(n, "kernel, strides, dilations or padding out of the supported range");
 	op.kernelH = int(kernel[0]), op.kernelW = int(kernel[1]);
 	op.strideH = int(strides[0]), op.strideW = int(strides[1]);
@@ -259,13 +262,15 @@ bool Lowering::convWindow(const OnnxNode& n, const OnnxTensor& w, NetOp& op)
 // window does not fit.
 NetShape ConvOutput(const NetShape& x, const NetOp& op, int channels, bool transpose)
 {
-	const int64_t spanH = int64_t(op.dilationH) * (op.kernelH - 1) + 1, spanW = int64_t(op.dilationW) * (op.kernelW - 1) + 1;
+	const int64_t spanH = int64_t(op.dilationH) * (op.kernelH - 1) + 1,
+				  spanW = int64_t(op.dilationW) * (op.kernelW - 1) + 1;
 	NetShape y{x.n, channels, 0, 0, false, ValueQuant()};
 	if (transpose) {
 		y.h = int((int64_t(x.h) - 1) * op.strideH + spanH - op.padTop - op.padBottom);
 		y.w = int((int64_t(x.w) - 1) * op.strideW + spanW - op.padLeft - op.padRight);
 	} else {
-		const int64_t h = int64_t(x.h) + op.padTop + op.padBottom - spanH, w = int64_t(x.w) + op.padLeft + op.padRight - spanW;
+		const int64_t h = int64_t(x.h) + op.padTop + op.padBottom - spanH,
+					  w = int64_t(x.w) + op.padLeft + op.padRight - spanW;
 		y.h = h < 0 ? 0 : int(h / op.strideH + 1);
 		y.w = w < 0 ? 0 : int(w / op.strideW + 1);
 	}
@@ -310,10 +315,11 @@ bool Lowering::nearestModes(const OnnxNode& n)
 		return a == nullptr ? std::string(fallback) : a->s;
 	};
 	const std::string mode = attr("mode", "nearest"), coords = attr("coordinate_transformation_mode", "half_pixel"),
-	                  rounding = attr("nearest_mode", "round_prefer_floor");
-	if (mode != "nearest" || (coords != "asymmetric" && coords != "half_pixel") ||
-	    (rounding != "floor" && rounding != "round_prefer_floor"))
-		return fail(n, "only nearest-neighbour enlargement is supported (mode " + mode + ", " + coords + ", " + rounding + ")");
+					  rounding = attr("nearest_mode", "round_prefer_floor");
+	if (mode != "nearest" || (coords != "asymmetric" && coords != "half_pixel")
+	    || (rounding != "floor" && rounding != "round_prefer_floor"))
+		return fail(n, "only nearest-neighbour enlargement is supported (mode " + mode + ", " + coords + ", " + rounding
+		                   + ")");
 	return true;
 }
 
@@ -325,8 +331,8 @@ bool Lowering::resize(const OnnxNode& n)
 		return false;
 	const NetShape x = g_.values[size_t(in)];
 	const OnnxTensor* scales = constantInput(n, 2);
-	if (x.flat || n.inputs.size() != 3 || scales == nullptr || scales->dataType != OnnxTensor::kFloat ||
-	    scales->floats.size() != 4)
+	if (x.flat || n.inputs.size() != 3 || scales == nullptr || scales->dataType != OnnxTensor::kFloat
+	    || scales->floats.size() != 4)
 		return fail(n, "only constant scales for an image are supported (no sizes input)");
 	if (!nearestModes(n))
 		return false;
@@ -349,8 +355,8 @@ bool Lowering::resize(const OnnxNode& n)
 bool Lowering::gemmAttributes(const OnnxNode& n)
 {
 	for (const OnnxAttribute& a : n.attributes)
-		if (!((a.name == "alpha" || a.name == "beta") && a.f == 1.0f) && !(a.name == "transA" && a.i == 0) &&
-		    !(a.name == "transB" && (a.i == 0 || a.i == 1)))
+		if (!((a.name == "alpha" || a.name == "beta") && a.f == 1.0f) && !(a.name == "transA" && a.i == 0)
+		    && !(a.name == "transB" && (a.i == 0 || a.i == 1)))
 			return fail(n, "attribute " + a.name + " is not supported with this value");
 	return true;
 }
@@ -388,8 +394,8 @@ bool Lowering::gemm(const OnnxNode& n)
 	const int64_t inCount = transposed ? w->dims[1] : w->dims[0], outCount = transposed ? w->dims[0] : w->dims[1];
 	if (inCount != length || outCount < 1 || outCount > 65536)
 		return fail(n, "the weights do not fit the input's " + std::to_string(length) + " values");
-	if (n.inputs.size() < 3 || b == nullptr || b->dataType != OnnxTensor::kFloat || b->floats.size() != size_t(outCount) ||
-	    n.inputs.size() > 3)
+	if (n.inputs.size() < 3 || b == nullptr || b->dataType != OnnxTensor::kFloat || b->floats.size() != size_t(outCount)
+	    || n.inputs.size() > 3)
 		return fail(n, "a constant bias with one value per output is required");
 	NetOp op;
 	op.kind = NetOp::kDense;
@@ -546,8 +552,8 @@ bool Lowering::bindOutputs(const std::vector<TensorDecl>& outputs)
 		}
 		const NetShape& s = g_.values[size_t(found->second.value)];
 		if (s.n != out.dims[0] || s.h != out.dims[1] || s.w != out.dims[2] || s.c != out.dims[3]) {
-			error_ = "output " + out.name + " is " + std::to_string(s.n) + "x" + std::to_string(s.c) + "x" +
-			         std::to_string(s.h) + "x" + std::to_string(s.w) + " (N, C, H, W), not the declared shape";
+			error_ = "output " + out.name + " is " + std::to_string(s.n) + "x" + std::to_string(s.c) + "x"
+			         + std::to_string(s.h) + "x" + std::to_string(s.w) + " (N, C, H, W), not the declared shape";
 			return false;
 		}
 		g_.outputs.push_back(found->second.value);

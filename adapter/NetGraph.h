@@ -24,7 +24,16 @@ struct NetShape
 
 struct NetOp
 {
-	enum Kind { kConv, kConvTranspose, kAdd, kRelu, kUpsample, kGlobalAveragePool, kDense };
+	enum Kind
+	{
+		kConv,
+		kConvTranspose,
+		kAdd,
+		kRelu,
+		kUpsample,
+		kGlobalAveragePool,
+		kDense
+	};
 	Kind kind = kConv;
 	std::vector<int> inputs; // value ids
 	int output = -1;

@@ -169,7 +169,8 @@ memory OnednnBackend::weights(const memory::desc& wanted, const memory::desc& gi
 }
 
 // to = scale * (from - srcZeroPoint) + dstZeroPoint, rounded and saturated to to's type.
-void OnednnBackend::reorder(const memory& from, const memory& to, float scale, int32_t srcZeroPoint, int32_t dstZeroPoint)
+void OnednnBackend::reorder(const memory& from, const memory& to, float scale, int32_t srcZeroPoint,
+                            int32_t dstZeroPoint)
 {
 	dnnl::primitive_attr attr;
 	attr.set_output_scales(0, {scale});
@@ -195,8 +196,8 @@ const memory& OnednnBackend::floatOf(int v)
 	return copy;
 }
 
-void OnednnBackend::convolution(const NetOp& op, const NetShape& x, const NetShape& y, bool transposed, const memory& src,
-                                const memory& dst)
+void OnednnBackend::convolution(const NetOp& op, const NetShape& x, const NetShape& y, bool transposed,
+                                const memory& src, const memory& dst)
 {
 	const memory::dims strides{op.strideH, op.strideW}, padL{op.padTop, op.padLeft}, padR{op.padBottom, op.padRight};
 	const memory::dims dilates{op.dilationH - 1, op.dilationW - 1};
@@ -210,14 +211,15 @@ void OnednnBackend::convolution(const NetOp& op, const NetShape& x, const NetSha
 	if (transposed) {
 		dnnl::deconvolution_forward::primitive_desc pd(
 			dnnl::deconvolution_forward::desc(dnnl::prop_kind::forward_inference, dnnl::algorithm::deconvolution_direct,
-			                                  src.get_desc(), wAny, bDesc, dst.get_desc(), strides, dilates, padL, padR),
+		                                      src.get_desc(), wAny, bDesc, dst.get_desc(), strides, dilates, padL,
+		                                      padR),
 			attr, engine_);
 		wWanted = pd.weights_desc();
 		p = dnnl::deconvolution_forward(pd);
 	} else {
 		dnnl::convolution_forward::primitive_desc pd(
 			dnnl::convolution_forward::desc(dnnl::prop_kind::forward_inference, dnnl::algorithm::convolution_direct,
-			                                src.get_desc(), wAny, bDesc, dst.get_desc(), strides, dilates, padL, padR),
+		                                    src.get_desc(), wAny, bDesc, dst.get_desc(), strides, dilates, padL, padR),
 			attr, engine_);
 		wWanted = pd.weights_desc();
 		p = dnnl::convolution_forward(pd);
@@ -231,10 +233,10 @@ void OnednnBackend::convolution(const NetOp& op, const NetShape& x, const NetSha
 
 void OnednnBackend::upsample(const memory& src, const memory& dst)
 {
-	dnnl::resampling_forward::primitive_desc pd(
-		dnnl::resampling_forward::desc(dnnl::prop_kind::forward_inference, dnnl::algorithm::resampling_nearest,
-		                               src.get_desc(), dst.get_desc()),
-		engine_);
+	dnnl::resampling_forward::primitive_desc pd(dnnl::resampling_forward::desc(dnnl::prop_kind::forward_inference,
+	                                                                           dnnl::algorithm::resampling_nearest,
+	                                                                           src.get_desc(), dst.get_desc()),
+	                                            engine_);
 	steps_.push_back({dnnl::resampling_forward(pd), {{DNNL_ARG_SRC, src}, {DNNL_ARG_DST, dst}}});
 }
 
@@ -247,17 +249,17 @@ void OnednnBackend::binaryAdd(const NetOp& op, const memory& a, const memory& b,
 		attr.set_scales(DNNL_ARG_SRC_0, 0, {held(op.inputs[0]).scale / out});
 		attr.set_scales(DNNL_ARG_SRC_1, 0, {held(op.inputs[1]).scale / out});
 	}
-	dnnl::binary::primitive_desc pd(dnnl::binary::desc(dnnl::algorithm::binary_add, a.get_desc(), b.get_desc(), dst.get_desc()),
-	                                attr, engine_);
+	dnnl::binary::primitive_desc pd(
+		dnnl::binary::desc(dnnl::algorithm::binary_add, a.get_desc(), b.get_desc(), dst.get_desc()), attr, engine_);
 	steps_.push_back({dnnl::binary(pd), {{DNNL_ARG_SRC_0, a}, {DNNL_ARG_SRC_1, b}, {DNNL_ARG_DST, dst}}});
 }
 
 void OnednnBackend::relu(const memory& src, const memory& dst)
 {
-	dnnl::eltwise_forward::primitive_desc pd(
-		dnnl::eltwise_forward::desc(dnnl::prop_kind::forward_inference, dnnl::algorithm::eltwise_relu, src.get_desc(),
-		                            0.0f, 0.0f),
-		engine_);
+	dnnl::eltwise_forward::primitive_desc pd(dnnl::eltwise_forward::desc(dnnl::prop_kind::forward_inference,
+	                                                                     dnnl::algorithm::eltwise_relu, src.get_desc(),
+	                                                                     0.0f, 0.0f),
+	                                         engine_);
 	steps_.push_back({dnnl::eltwise_forward(pd), {{DNNL_ARG_SRC, src}, {DNNL_ARG_DST, dst}}});
 }
 
@@ -266,7 +268,7 @@ void OnednnBackend::globalAveragePool(const NetOp& op, const NetShape& x, const 
 {
 	dnnl::pooling_forward::primitive_desc pd(
 		dnnl::pooling_forward::desc(dnnl::prop_kind::forward_inference, dnnl::algorithm::pooling_avg_exclude_padding,
-		                            src.get_desc(), dst.get_desc(), {1, 1}, {x.h, x.w}, {0, 0}, {0, 0}),
+	                                src.get_desc(), dst.get_desc(), {1, 1}, {x.h, x.w}, {0, 0}, {0, 0}),
 		ReluAttr(op.relu), engine_);
 	steps_.push_back({dnnl::pooling_forward(pd), {{DNNL_ARG_SRC, src}, {DNNL_ARG_DST, dst}}});
 }
@@ -282,13 +284,14 @@ void OnednnBackend::dense(const NetOp& op, const NetShape& x, const NetShape& y,
 	const dt wType = int8 ? dt::s8 : dt::f32, bType = int8 ? dt::s32 : dt::f32;
 	const memory::desc wAny({y.c, length}, wType, tag::any), bDesc({y.c}, bType, tag::x);
 	dnnl::inner_product_forward::primitive_desc pd(
-		dnnl::inner_product_forward::desc(dnnl::prop_kind::forward_inference, flat.get_desc(), wAny, bDesc, dst.get_desc()),
+		dnnl::inner_product_forward::desc(dnnl::prop_kind::forward_inference, flat.get_desc(), wAny, bDesc,
+	                                      dst.get_desc()),
 		int8 ? Int8Attr(op, HeldOf(x), HeldOf(y)) : ReluAttr(op.relu), engine_);
 	memory w = weights(pd.weights_desc(), memory::desc({y.c, length}, wType, tag::oi),
 	                   int8 ? static_cast<const void*>(op.qweights.data()) : op.weights.data());
 	memory b = weights(bDesc, bDesc, int8 ? static_cast<const void*>(op.qbias.data()) : op.bias.data());
-	steps_.push_back(
-		{dnnl::inner_product_forward(pd), {{DNNL_ARG_SRC, flat}, {DNNL_ARG_WEIGHTS, w}, {DNNL_ARG_BIAS, b}, {DNNL_ARG_DST, dst}}});
+	steps_.push_back({dnnl::inner_product_forward(pd),
+	                  {{DNNL_ARG_SRC, flat}, {DNNL_ARG_WEIGHTS, w}, {DNNL_ARG_BIAS, b}, {DNNL_ARG_DST, dst}}});
 }
 
 // An 8-bit operation runs in 8 bits where oneDNN has the kernel for its values' zero points;
@@ -321,8 +324,10 @@ void OnednnBackend::add(const NetOp& op)
 	const memory& other = op.inputs.size() < 2 ? src : int8 ? value(op.inputs[1]) : floatOf(op.inputs[1]);
 	// A float result of an 8-bit operation is quantized into its value after it.
 	const bool requantize = !int8 && op.quantized(shapes_);
-	memory dst = requantize ? memory(memory::desc(value(op.output).get_desc().dims(), dt::f32, y.flat ? tag::nc : tag::nhwc), engine_)
-	                        : value(op.output);
+	memory dst =
+		requantize
+			? memory(memory::desc(value(op.output).get_desc().dims(), dt::f32, y.flat ? tag::nc : tag::nhwc), engine_)
+			: value(op.output);
 	switch (op.kind) {
 	case NetOp::kConv: convolution(op, x, y, false, src, dst); break;
 	case NetOp::kConvTranspose: convolution(op, x, y, true, src, dst); break;

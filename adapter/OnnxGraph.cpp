@@ -16,23 +16,63 @@ namespace {
 constexpr size_t kMaxElements = size_t(1) << 26;
 
 // onnx.proto's field numbers of the fields read.
-enum ModelField : uint32_t { kModelGraph = 7 };
-enum GraphField : uint32_t { kGraphNode = 1, kGraphInitializer = 5, kGraphInput = 11, kGraphOutput = 12 };
-enum NodeField : uint32_t { kNodeInput = 1, kNodeOutput = 2, kNodeName = 3, kNodeOpType = 4, kNodeAttribute = 5, kNodeDomain = 7 };
-enum AttributeField : uint32_t { kAttrName = 1, kAttrF = 2, kAttrI = 3, kAttrS = 4, kAttrT = 5, kAttrFloats = 7, kAttrInts = 8 };
-enum TensorField : uint32_t { kTensorDims = 1, kTensorDataType = 2, kTensorFloatData = 4, kTensorInt64Data = 7, kTensorName = 8, kTensorRawData = 9 };
-enum ValueInfoField : uint32_t { kValueName = 1 };
+enum ModelField : uint32_t
+{
+	kModelGraph = 7
+};
+enum GraphField : uint32_t
+{
+	kGraphNode = 1,
+	kGraphInitializer = 5,
+	kGraphInput = 11,
+	kGraphOutput = 12
+};
+enum NodeField : uint32_t
+{
+	kNodeInput = 1,
+	kNodeOutput = 2,
+	kNodeName = 3,
+	kNodeOpType = 4,
+	kNodeAttribute = 5,
+	kNodeDomain = 7
+};
+enum AttributeField : uint32_t
+{
+	kAttrName = 1,
+	kAttrF = 2,
+	kAttrI = 3,
+	kAttrS = 4,
+	kAttrT = 5,
+	kAttrFloats = 7,
+	kAttrInts = 8
+};
+enum TensorField : uint32_t
+{
+	kTensorDims = 1,
+	kTensorDataType = 2,
+	kTensorFloatData = 4,
+	kTensorInt64Data = 7,
+	kTensorName = 8,
+	kTensorRawData = 9
+};
+enum ValueInfoField : uint32_t
+{
+	kValueName = 1
+};
 
 const ProtoField kModelFields[] = {{kModelGraph, "graph"}};
 const ProtoField kGraphFields[] = {
 	{kGraphNode, "node"}, {kGraphInitializer, "initializer"}, {kGraphInput, "input"}, {kGraphOutput, "output"}};
-const ProtoField kNodeFields[] = {{kNodeInput, "input"},   {kNodeOutput, "output"},       {kNodeName, "name"},
+const ProtoField kNodeFields[] = {{kNodeInput, "input"},    {kNodeOutput, "output"},       {kNodeName, "name"},
                                   {kNodeOpType, "op_type"}, {kNodeAttribute, "attribute"}, {kNodeDomain, "domain"}};
-const ProtoField kAttributeFields[] = {{kAttrName, "name"}, {kAttrF, "f"}, {kAttrI, "i"},           {kAttrS, "s"},
+const ProtoField kAttributeFields[] = {{kAttrName, "name"}, {kAttrF, "f"},           {kAttrI, "i"},      {kAttrS, "s"},
                                        {kAttrT, "t"},       {kAttrFloats, "floats"}, {kAttrInts, "ints"}};
-const ProtoField kTensorFields[] = {{kTensorDims, "dims"},        {kTensorDataType, "data_type"},
-                                    {kTensorFloatData, "float_data"}, {kTensorInt64Data, "int64_data"},
-                                    {kTensorName, "name"},        {kTensorRawData, "raw_data"}};
+const ProtoField kTensorFields[] = {{kTensorDims, "dims"},
+                                    {kTensorDataType, "data_type"},
+                                    {kTensorFloatData, "float_data"},
+                                    {kTensorInt64Data, "int64_data"},
+                                    {kTensorName, "name"},
+                                    {kTensorRawData, "raw_data"}};
 const ProtoField kValueInfoFields[] = {{kValueName, "name"}};
 
 const ProtoMessage kModelProto{"ModelProto", kModelFields, std::size(kModelFields)};
@@ -87,7 +127,10 @@ bool Tensor(ProtoReader r, OnnxTensor& t)
 		uint64_t v = 0;
 		switch (r.field()) {
 		case kTensorDims: ok = r.varints(t.dims); break;
-		case kTensorDataType: ok = r.varint(v); t.dataType = int32_t(v); break;
+		case kTensorDataType:
+			ok = r.varint(v);
+			t.dataType = int32_t(v);
+			break;
 		case kTensorFloatData: ok = r.floats(t.floats); break;
 		case kTensorInt64Data: ok = r.varints(t.ints); break;
 		case kTensorName: ok = r.string(t.name); break;
@@ -109,10 +152,19 @@ bool Attribute(ProtoReader r, OnnxAttribute& a)
 		ProtoReader inner;
 		switch (r.field()) {
 		case kAttrName: ok = r.string(a.name); break;
-		case kAttrF: ok = r.fixed32(bits); memcpy(&a.f, &bits, sizeof bits); break;
-		case kAttrI: ok = r.varint(v); a.i = int64_t(v); break;
+		case kAttrF:
+			ok = r.fixed32(bits);
+			memcpy(&a.f, &bits, sizeof bits);
+			break;
+		case kAttrI:
+			ok = r.varint(v);
+			a.i = int64_t(v);
+			break;
 		case kAttrS: ok = r.string(a.s); break;
-		case kAttrT: ok = r.message(kTensorProto, inner) && Tensor(inner, a.t); a.hasTensor = ok; break;
+		case kAttrT:
+			ok = r.message(kTensorProto, inner) && Tensor(inner, a.t);
+			a.hasTensor = ok;
+			break;
 		case kAttrFloats: ok = r.floats(a.floats); break;
 		case kAttrInts: ok = r.varints(a.ints); break;
 		default: ok = r.skip();
@@ -129,8 +181,14 @@ bool Node(ProtoReader r, OnnxNode& n)
 		bool ok = true;
 		ProtoReader inner;
 		switch (r.field()) {
-		case kNodeInput: n.inputs.emplace_back(); ok = r.string(n.inputs.back()); break;
-		case kNodeOutput: n.outputs.emplace_back(); ok = r.string(n.outputs.back()); break;
+		case kNodeInput:
+			n.inputs.emplace_back();
+			ok = r.string(n.inputs.back());
+			break;
+		case kNodeOutput:
+			n.outputs.emplace_back();
+			ok = r.string(n.outputs.back());
+			break;
 		case kNodeName: ok = r.string(n.name); break;
 		case kNodeOpType: ok = r.string(n.opType); break;
 		case kNodeAttribute:
@@ -161,13 +219,22 @@ bool Graph(ProtoReader r, OnnxGraph& g)
 		bool ok = true;
 		ProtoReader inner;
 		switch (r.field()) {
-		case kGraphNode: g.nodes.emplace_back(); ok = r.message(kNodeProto, inner) && Node(inner, g.nodes.back()); break;
+		case kGraphNode:
+			g.nodes.emplace_back();
+			ok = r.message(kNodeProto, inner) && Node(inner, g.nodes.back());
+			break;
 		case kGraphInitializer:
 			g.initializers.emplace_back();
 			ok = r.message(kTensorProto, inner) && Tensor(inner, g.initializers.back());
 			break;
-		case kGraphInput: g.inputs.emplace_back(); ok = r.message(kValueInfoProto, inner) && ValueName(inner, g.inputs.back()); break;
-		case kGraphOutput: g.outputs.emplace_back(); ok = r.message(kValueInfoProto, inner) && ValueName(inner, g.outputs.back()); break;
+		case kGraphInput:
+			g.inputs.emplace_back();
+			ok = r.message(kValueInfoProto, inner) && ValueName(inner, g.inputs.back());
+			break;
+		case kGraphOutput:
+			g.outputs.emplace_back();
+			ok = r.message(kValueInfoProto, inner) && ValueName(inner, g.outputs.back());
+			break;
 		default: ok = r.skip();
 		}
 		if (!ok)

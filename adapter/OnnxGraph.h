@@ -12,7 +12,11 @@ namespace pmnn {
 // float and int64 tensors of initializers and Constant nodes. Everything else is skipped.
 struct OnnxTensor
 {
-	enum Type { kFloat = 1, kInt64 = 7 };
+	enum Type
+	{
+		kFloat = 1,
+		kInt64 = 7
+	};
 	std::string name;
 	std::vector<int64_t> dims;
 	int32_t dataType = 0;

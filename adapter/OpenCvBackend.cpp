@@ -52,8 +52,8 @@ bool OpenCvBackend::load(const ModelContainer& container, std::string& error)
 
 IoBuffer OpenCvBackend::input()
 {
-	return IoBuffer{inputBlob_.ptr<float>(), Layout::kNchw, inputBlob_.size[0], inputBlob_.size[1], inputBlob_.size[2],
-	                inputBlob_.size[3]};
+	return IoBuffer{inputBlob_.ptr<float>(), Layout::kNchw,      inputBlob_.size[0],
+	                inputBlob_.size[1],      inputBlob_.size[2], inputBlob_.size[3]};
 }
 
 // Fully connected outputs come as (N, C); a blob of any other form has no shape of ours.

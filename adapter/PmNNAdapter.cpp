@@ -55,8 +55,8 @@ bool RecordsMatch(NNTensorBufferConfig* const* records, int32_t count, const std
 	}
 	for (int32_t i = 0; i < count; ++i) {
 		const NNTensorBufferConfig* r = records[i];
-		if (r == nullptr || r->name == nullptr || decls[size_t(i)].name != r->name || r->index != i ||
-		    !SameDims(*r, decls[size_t(i)])) {
+		if (r == nullptr || r->name == nullptr || decls[size_t(i)].name != r->name || r->index != i
+		    || !SameDims(*r, decls[size_t(i)])) {
 			LogError("model %s: %s record %d does not match tensor %s of the model", model.c_str(), what, i,
 			         decls[size_t(i)].name.c_str());
 			return false;
@@ -85,8 +85,8 @@ std::unique_ptr<LoadedModel> LoadOne(const NNModelLoadConfig& config, const pmnn
 		LogError("model %s refused: the buffer holds model %s", config.modelName, model->name().c_str());
 		return nullptr;
 	}
-	if (!RecordsMatch(config.inputs, config.inputCount, model->inputs(), "input", model->name()) ||
-	    !RecordsMatch(config.outputs, config.outputCount, model->outputs(), "output", model->name()))
+	if (!RecordsMatch(config.inputs, config.inputCount, model->inputs(), "input", model->name())
+	    || !RecordsMatch(config.outputs, config.outputCount, model->outputs(), "output", model->name()))
 		return nullptr;
 	return model;
 }
@@ -222,8 +222,8 @@ int NNModelRun(NNModelManager* manager, const char* modelName, NNTensorBuffer** 
 		}
 		LoadedModel& model = *found->second;
 		std::vector<uint8_t*> in, out;
-		if (!TensorsMatch(inputs, inputCount, model.inputs(), in, "input", model.name()) ||
-		    !TensorsMatch(outputs, outputCount, model.outputs(), out, "output", model.name()))
+		if (!TensorsMatch(inputs, inputCount, model.inputs(), in, "input", model.name())
+		    || !TensorsMatch(outputs, outputCount, model.outputs(), out, "output", model.name()))
 			return -1;
 		std::string error;
 		if (!model.run(in[0], out, error)) {

@@ -9,7 +9,13 @@ namespace pmnn {
 
 namespace {
 
-enum Wire : uint32_t { kVarint = 0, kFixed64 = 1, kLength = 2, kFixed32 = 5 };
+enum Wire : uint32_t
+{
+	kVarint = 0,
+	kFixed64 = 1,
+	kLength = 2,
+	kFixed32 = 5
+};
 constexpr uint64_t kMaxFieldNumber = 0x1fffffff;
 
 // Null on success, else why not.
@@ -38,14 +44,12 @@ float FloatFromBits(uint32_t bits)
 
 ProtoReader::ProtoReader(const uint8_t* data, size_t size, const ProtoMessage& type, std::string& error)
 	: ProtoReader(data, data, size, type, &error)
-{
-}
+{}
 
 ProtoReader::ProtoReader(const uint8_t* origin, const uint8_t* data, size_t size, const ProtoMessage& type,
                          std::string* error)
 	: origin_(origin), begin_(data), p_(data), end_(data + size), type_(&type), error_(error)
-{
-}
+{}
 
 bool ProtoReader::report(const uint8_t* at, bool named, const std::string& why) const
 {

@@ -13,7 +13,11 @@ namespace pmnn {
 
 namespace {
 
-enum Kind : uint8_t { kValue = 1, kWeights = 2 };
+enum Kind : uint8_t
+{
+	kValue = 1,
+	kWeights = 2
+};
 constexpr uint32_t kMaxEntries = 1 << 16;
 constexpr uint32_t kMaxChannels = 1 << 16; // a Gemm's outputs, at most
 
@@ -48,7 +52,8 @@ bool ReadWeights(ByteReader& r, const std::string& name, QuantSection& out, std:
 	if (!r.u32(channels))
 		return Fail(error, "weights " + name + " are cut short");
 	if (channels < 1 || channels > kMaxChannels || size_t(channels) * 4 > r.left())
-		return Fail(error, "weights " + name + " have " + std::to_string(channels) + " scales, more than the section holds or none");
+		return Fail(error, "weights " + name + " have " + std::to_string(channels)
+		                       + " scales, more than the section holds or none");
 	std::vector<float>& scales = out.weights[name];
 	scales.resize(channels);
 	for (float& s : scales)

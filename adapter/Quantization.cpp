@@ -21,7 +21,8 @@ void DequantizeNhwcToNchw(const TensorDecl& declared, const uint8_t* in, float* 
 	for (int32_t b = 0; b < n; ++b)
 		for (size_t p = 0; p < plane; ++p)
 			for (int32_t k = 0; k < c; ++k)
-				out[(size_t(b) * c + k) * plane + p] = (float(in[(size_t(b) * plane + p) * c + k]) + declared.offset) * declared.scale;
+				out[(size_t(b) * c + k) * plane + p] =
+					(float(in[(size_t(b) * plane + p) * c + k]) + declared.offset) * declared.scale;
 }
 
 void QuantizeNchwToNhwc(const TensorDecl& declared, const float* in, uint8_t* out)
@@ -31,7 +32,8 @@ void QuantizeNchwToNhwc(const TensorDecl& declared, const float* in, uint8_t* ou
 	for (int32_t b = 0; b < n; ++b)
 		for (int32_t k = 0; k < c; ++k)
 			for (size_t p = 0; p < plane; ++p)
-				out[(size_t(b) * plane + p) * c + k] = QuantizeValue(in[(size_t(b) * c + k) * plane + p], declared.scale, declared.offset);
+				out[(size_t(b) * plane + p) * c + k] =
+					QuantizeValue(in[(size_t(b) * c + k) * plane + p], declared.scale, declared.offset);
 }
 
 void DequantizeBytes(const TensorDecl& declared, const uint8_t* in, float* out)
@@ -111,9 +113,9 @@ void MapBytes(const ByteMap& map, const uint8_t* in, uint8_t* out, size_t count)
 
 bool SameShape(const IoBuffer& buffer, const TensorDecl& declared)
 {
-	return buffer.data != nullptr && (buffer.element == Element::kFloat || buffer.layout == Layout::kNhwc) &&
-	       buffer.n == declared.dims[0] && buffer.h == declared.dims[1] &&
-	       buffer.w == declared.dims[2] && buffer.c == declared.dims[3];
+	return buffer.data != nullptr && (buffer.element == Element::kFloat || buffer.layout == Layout::kNhwc)
+	       && buffer.n == declared.dims[0] && buffer.h == declared.dims[1] && buffer.w == declared.dims[2]
+	       && buffer.c == declared.dims[3];
 }
 
 void ReadInput(const TensorDecl& declared, const uint8_t* bytes, const IoBuffer& to)

@@ -32,7 +32,12 @@ uint8_t QuantizeValue(float v, float scale, int32_t offset);
 // the top bit (unsigned to signed with the same values) when that is all it does.
 struct ByteMap
 {
-	enum Kind { kCopy, kFlip, kTable };
+	enum Kind
+	{
+		kCopy,
+		kFlip,
+		kTable
+	};
 	Kind kind = kTable;
 	uint8_t to[256] = {};
 };

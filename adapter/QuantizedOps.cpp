@@ -22,8 +22,8 @@ bool CheckOp(const NetGraph& g, const NetOp& op, std::string& error)
 {
 	const bool quantized = op.quantized(g.values);
 	if (!quantized)
-		return !(Weighted(op.kind) && !op.weightScales.empty()) ||
-		       Fail(op, "its weights have scales but its output is not quantized", error);
+		return !(Weighted(op.kind) && !op.weightScales.empty())
+		       || Fail(op, "its weights have scales but its output is not quantized", error);
 	for (size_t i = 0; i < op.inputs.size(); ++i)
 		if (!g.values[size_t(op.inputs[i])].quant.quantized())
 			return Fail(op, "its output is quantized but its input " + std::to_string(i) + " is float", error);

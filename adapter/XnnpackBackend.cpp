@@ -104,7 +104,8 @@ std::vector<T> Ohwi(const std::vector<T>& weights, const NetOp& op, size_t in, s
 		for (size_t i = 0; i < in; ++i)
 			for (size_t y = 0; y < kh; ++y)
 				for (size_t x = 0; x < kw; ++x) {
-					const size_t from = transposed ? ((i * out + o) * kh + y) * kw + x : ((o * in + i) * kh + y) * kw + x;
+					const size_t from =
+						transposed ? ((i * out + o) * kh + y) * kw + x : ((o * in + i) * kh + y) * kw + x;
 					w[((o * kh + y) * kw + x) * in + i] = weights[from];
 				}
 	return w;
@@ -203,8 +204,8 @@ xnn_status XnnpackBackend::floatOf(int value, uint32_t& tensor)
 	uint32_t& copy = floatIds_[size_t(value)];
 	if (copy == XNN_INVALID_VALUE_ID) {
 		const std::vector<size_t> dims = Dims(shape(value));
-		xnn_status status = xnn_define_tensor_value(subgraph_.get(), xnn_datatype_fp32, dims.size(), dims.data(), nullptr,
-		                                            XNN_INVALID_VALUE_ID, 0, &copy);
+		xnn_status status = xnn_define_tensor_value(subgraph_.get(), xnn_datatype_fp32, dims.size(), dims.data(),
+		                                            nullptr, XNN_INVALID_VALUE_ID, 0, &copy);
 		if (status == xnn_status_success)
 			status = xnn_define_convert(subgraph_.get(), id(value), copy, 0);
 		if (status != xnn_status_success)
@@ -250,12 +251,13 @@ xnn_status XnnpackBackend::weightsAndBias(const NetOp& op, const NetShape& x, st
 	const size_t biasDims[1] = {out};
 	xnn_status status;
 	if (op.kind == NetOp::kConv) {
-		status = xnn_define_channelwise_quantized_tensor_value(subgraph_.get(), xnn_datatype_qcint8, keep(op.weightScales),
-		                                                       dims.size(), 0, dims.data(), keep(std::move(weights)),
-		                                                       XNN_INVALID_VALUE_ID, 0, &w);
+		status = xnn_define_channelwise_quantized_tensor_value(subgraph_.get(), xnn_datatype_qcint8,
+		                                                       keep(op.weightScales), dims.size(), 0, dims.data(),
+		                                                       keep(std::move(weights)), XNN_INVALID_VALUE_ID, 0, &w);
 		if (status == xnn_status_success)
-			status = xnn_define_channelwise_quantized_tensor_value(subgraph_.get(), xnn_datatype_qcint32, keep(biasScales), 1,
-			                                                       0, biasDims, keep(op.qbias), XNN_INVALID_VALUE_ID, 0, &b);
+			status = xnn_define_channelwise_quantized_tensor_value(subgraph_.get(), xnn_datatype_qcint32,
+			                                                       keep(biasScales), 1, 0, biasDims, keep(op.qbias),
+			                                                       XNN_INVALID_VALUE_ID, 0, &b);
 		return status;
 	}
 	status = staticInt8(dims, std::move(weights), op.weightScales[0], w);
@@ -268,28 +270,27 @@ xnn_status XnnpackBackend::weightsAndBias(const NetOp& op, const NetShape& x, st
 xnn_status XnnpackBackend::convolution(const NetOp& op, const NetShape& x, const NetShape& y, const Ends& e)
 {
 	uint32_t w = XNN_INVALID_VALUE_ID, b = XNN_INVALID_VALUE_ID;
-	xnn_status status = weightsAndBias(op, x, {size_t(y.c), size_t(op.kernelH), size_t(op.kernelW), size_t(x.c)}, false,
-	                                   e.int8, w, b);
+	xnn_status status =
+		weightsAndBias(op, x, {size_t(y.c), size_t(op.kernelH), size_t(op.kernelW), size_t(x.c)}, false, e.int8, w, b);
 	if (status != xnn_status_success)
 		return status;
-	return xnn_define_convolution_2d(subgraph_.get(), uint32_t(op.padTop), uint32_t(op.padRight), uint32_t(op.padBottom),
-	                                 uint32_t(op.padLeft), uint32_t(op.kernelH), uint32_t(op.kernelW), uint32_t(op.strideH),
-	                                 uint32_t(op.strideW), uint32_t(op.dilationH), uint32_t(op.dilationW), 1, size_t(x.c),
-	                                 size_t(y.c), low(op), kInf, e.in[0], w, b, e.out, 0);
+	return xnn_define_convolution_2d(
+		subgraph_.get(), uint32_t(op.padTop), uint32_t(op.padRight), uint32_t(op.padBottom), uint32_t(op.padLeft),
+		uint32_t(op.kernelH), uint32_t(op.kernelW), uint32_t(op.strideH), uint32_t(op.strideW), uint32_t(op.dilationH),
+		uint32_t(op.dilationW), 1, size_t(x.c), size_t(y.c), low(op), kInf, e.in[0], w, b, e.out, 0);
 }
 
 xnn_status XnnpackBackend::deconvolution(const NetOp& op, const NetShape& x, const NetShape& y, const Ends& e)
 {
 	uint32_t w = XNN_INVALID_VALUE_ID, b = XNN_INVALID_VALUE_ID;
-	xnn_status status = weightsAndBias(op, x, {size_t(y.c), size_t(op.kernelH), size_t(op.kernelW), size_t(x.c)}, true,
-	                                   e.int8, w, b);
+	xnn_status status =
+		weightsAndBias(op, x, {size_t(y.c), size_t(op.kernelH), size_t(op.kernelW), size_t(x.c)}, true, e.int8, w, b);
 	if (status != xnn_status_success)
 		return status;
-	return xnn_define_deconvolution_2d(subgraph_.get(), uint32_t(op.padTop), uint32_t(op.padRight), uint32_t(op.padBottom),
-	                                   uint32_t(op.padLeft), 0, 0, uint32_t(op.kernelH), uint32_t(op.kernelW),
-	                                   uint32_t(op.strideH), uint32_t(op.strideW), uint32_t(op.dilationH),
-	                                   uint32_t(op.dilationW), 1, size_t(x.c), size_t(y.c), low(op), kInf, e.in[0], w, b,
-	                                   e.out, 0);
+	return xnn_define_deconvolution_2d(
+		subgraph_.get(), uint32_t(op.padTop), uint32_t(op.padRight), uint32_t(op.padBottom), uint32_t(op.padLeft), 0, 0,
+		uint32_t(op.kernelH), uint32_t(op.kernelW), uint32_t(op.strideH), uint32_t(op.strideW), uint32_t(op.dilationH),
+		uint32_t(op.dilationW), 1, size_t(x.c), size_t(y.c), low(op), kInf, e.in[0], w, b, e.out, 0);
 }
 
 // Nearest enlargement by f: a per-channel transposed convolution, f x f kernel of ones, stride f;
@@ -354,8 +355,10 @@ bool XnnpackBackend::defineOp(const NetOp& op, std::string& error)
 	// A float result of an 8-bit operation, quantized into its value.
 	if (status == xnn_status_success && e.out != id(op.output))
 		status = xnn_define_convert(subgraph_.get(), e.out, id(op.output), 0);
-	return Succeeded(status, std::string("XNNPACK refuses the ") + (e.int8 ? "8-bit " : "") + OpName(op.kind) +
-	                             " operation " + op.node, error);
+	return Succeeded(status,
+	                 std::string("XNNPACK refuses the ") + (e.int8 ? "8-bit " : "") + OpName(op.kind) + " operation "
+	                     + op.node,
+	                 error);
 }
 
 // Every value of the graph; the input is external value 0, output k external value k + 1.
@@ -378,11 +381,11 @@ bool XnnpackBackend::defineValues(std::string& error)
 				flags |= XNN_VALUE_FLAG_EXTERNAL_OUTPUT;
 			}
 		const xnn_status status =
-			s.quant.quantized()
-				? xnn_define_quantized_tensor_value(subgraph_.get(), xnn_datatype_qint8, SignedZeroPoint(s), s.quant.scale,
-				                                    dims.size(), dims.data(), nullptr, external, flags, &ids_[v])
-				: xnn_define_tensor_value(subgraph_.get(), xnn_datatype_fp32, dims.size(), dims.data(), nullptr, external,
-				                          flags, &ids_[v]);
+			s.quant.quantized() ? xnn_define_quantized_tensor_value(subgraph_.get(), xnn_datatype_qint8,
+		                                                            SignedZeroPoint(s), s.quant.scale, dims.size(),
+		                                                            dims.data(), nullptr, external, flags, &ids_[v])
+								: xnn_define_tensor_value(subgraph_.get(), xnn_datatype_fp32, dims.size(), dims.data(),
+		                                                  nullptr, external, flags, &ids_[v]);
 		if (!Succeeded(status, "XNNPACK refuses tensor " + std::to_string(v), error))
 			return false;
 	}
@@ -413,7 +416,8 @@ bool XnnpackBackend::build(const NetGraph& g, pthreadpool* pool, std::string& er
 		return false;
 	g_ = &g;
 	xnn_subgraph* raw = nullptr;
-	if (!Succeeded(xnn_create_subgraph(uint32_t(1 + g.outputs.size()), 0, &raw), "XNNPACK cannot make a subgraph", error))
+	if (!Succeeded(xnn_create_subgraph(uint32_t(1 + g.outputs.size()), 0, &raw), "XNNPACK cannot make a subgraph",
+	               error))
 		return false;
 	subgraph_.reset(raw);
 	if (!defineValues(error))

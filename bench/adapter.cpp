@@ -149,12 +149,12 @@ int RegisterAll()
 		for (const char* backend : {"xnnpack", "onednn", "opencv"})
 			for (bool int8 : {false, true})
 				for (int threads : {1, 2, 4})
-					benchmark::RegisterBenchmark((std::string("BM_") + net->modelName + "/" + backend +
-					                              (int8 ? "/int8" : "/fp32") + "/threads:" + std::to_string(threads))
+					benchmark::RegisterBenchmark((std::string("BM_") + net->modelName + "/" + backend
+					                              + (int8 ? "/int8" : "/fp32") + "/threads:" + std::to_string(threads))
 					                                 .c_str(),
 					                             [net, backend, threads, int8](benchmark::State& s) {
-						                             RunModel(s, *net, backend, threads, int8);
-					                             })
+													 RunModel(s, *net, backend, threads, int8);
+												 })
 						->Unit(benchmark::kMillisecond)
 						->UseRealTime();
 	return 0;

@@ -34,8 +34,8 @@ cv::Mat ReadGray(const std::string& path)
 	static Imread imread = [] {
 		void* lib = dlopen("libopencv_imgcodecs.so.406", RTLD_NOW);
 		return lib ? reinterpret_cast<Imread>(
-						 dlsym(lib, "_ZN2cv6imreadERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi"))
-				   : nullptr;
+				   dlsym(lib, "_ZN2cv6imreadERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi"))
+		           : nullptr;
 	}();
 	return imread ? imread(path, 0) : cv::Mat();
 }
@@ -79,12 +79,12 @@ void ReadPhotos(benchmark::State& state)
 		decoded = 0;
 		for (const Photo& photo : photos) {
 			const ZXing::ImageView view(photo.gray.data, photo.gray.cols, photo.gray.rows, ZXing::ImageFormat::Lum,
-										static_cast<int>(photo.gray.step));
+			                            static_cast<int>(photo.gray.step));
 			auto start = std::chrono::steady_clock::now();
 			ZXing::Results results = Read(view, ZXing::DecodeHints());
 			ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 			decoded += std::any_of(results.begin(), results.end(),
-								   [&](const ZXing::Result& r) { return r.text() == photo.text; });
+			                       [&](const ZXing::Result& r) { return r.text() == photo.text; });
 		}
 	}
 	std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
@@ -95,5 +95,11 @@ void ReadPhotos(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_TEMPLATE(ReadPhotos, ZXing::LibraryReadBarcodes)->Name("LibraryReadBarcodes")->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(ReadPhotos, ZXing::ReadBarcodes)->Name("DriverReadBarcodes")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ReadPhotos, ZXing::LibraryReadBarcodes)
+	->Name("LibraryReadBarcodes")
+	->Iterations(5)
+	->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ReadPhotos, ZXing::ReadBarcodes)
+	->Name("DriverReadBarcodes")
+	->Iterations(5)
+	->Unit(benchmark::kMillisecond);

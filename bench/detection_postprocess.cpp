@@ -82,8 +82,8 @@ void Run(benchmark::State& state, const std::vector<float>& source)
 		std::vector<cv::Mat> crops;
 		std::vector<ImageResult> regions;
 		CodeDetectPostprocesCalculator calc;
-		benchmark::DoNotOptimize(calc.PostProcess(frame, frame.cols, frame.rows, output, boxes, zoomBoxes, crops,
-			regions, true));
+		benchmark::DoNotOptimize(
+			calc.PostProcess(frame, frame.cols, frame.rows, output, boxes, zoomBoxes, crops, regions, true));
 	}
 	state.counters["candidates"] = candidates;
 }
@@ -106,5 +106,8 @@ void BM_PostProcessTypical(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PostProcessWorstCase)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PostProcessWorstCaseEqualScores)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PostProcessWorstCaseEqualScores)
+	->Unit(benchmark::kMillisecond)
+	->Repetitions(5)
+	->ReportAggregatesOnly(true);
 BENCHMARK(BM_PostProcessTypical)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -12,8 +12,9 @@ namespace {
 
 cv::Mat TiltedCrop()
 {
-	ZXing::BitMatrix bits =
-		ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(24).encode("bench rectify 0123456789", 240, 240);
+	ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+	                            .setMargin(24)
+	                            .encode("bench rectify 0123456789", 240, 240);
 	cv::Mat label(bits.height(), bits.width(), CV_8UC1);
 	for (int y = 0; y < bits.height(); ++y)
 		for (int x = 0; x < bits.width(); ++x)
@@ -23,7 +24,7 @@ cv::Mat TiltedCrop()
 	const cv::Point2f quad[4] = {{110, 60}, {290, 60}, {360, 340}, {40, 340}};
 	cv::Mat crop;
 	cv::warpPerspective(label, crop, cv::getPerspectiveTransform(source, quad), cv::Size(400, 400), cv::INTER_LINEAR,
-		cv::BORDER_CONSTANT, cv::Scalar(40));
+	                    cv::BORDER_CONSTANT, cv::Scalar(40));
 	return crop;
 }
 

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
 	// by starting again with a properties file.
 	if (!getenv("KX_PROPERTIES_FILE")) {
 		std::string props =
-		    (std::filesystem::temp_directory_path() / ("kx-bench-" + std::to_string(getpid()) + ".prop")).string();
+			(std::filesystem::temp_directory_path() / ("kx-bench-" + std::to_string(getpid()) + ".prop")).string();
 		std::ofstream(props) << "persist.sys.Velta.debug.on=1\nro.logsystem.usertype=3\n";
 		setenv("KX_PROPERTIES_FILE", props.c_str(), 1);
 		execv("/proc/self/exe", argv);

@@ -24,7 +24,8 @@ bool ImageResolutionInferenceCalculator::Enlarge(ImageResult& region)
 	if (resized.type() == CV_8UC3)
 		cv::cvtColor(resized, resized, cv::COLOR_RGB2GRAY);
 	resized.convertTo(input, CV_32F, 1.0, 0.0);
-	KX_LOGI("resolution input is %d x %d, channels %d, type %d", input.cols, input.rows, input.channels(), input.type());
+	KX_LOGI("resolution input is %d x %d, channels %d, type %d", input.cols, input.rows, input.channels(),
+	        input.type());
 
 	ImageResolutionBase* unit = EngineUnits().getImageResolutionbase();
 	if (!unit) {
@@ -32,7 +33,8 @@ bool ImageResolutionInferenceCalculator::Enlarge(ImageResult& region)
 		return false;
 	}
 	cv::Mat output(kOutputSide, kOutputSide, CV_8UC1);
-	if (unit->ImageResolutionDetect(reinterpret_cast<float*>(input.data), output.data, kOutputSide * kOutputSide) != 0) {
+	if (unit->ImageResolutionDetect(reinterpret_cast<float*>(input.data), output.data, kOutputSide * kOutputSide)
+	    != 0) {
 		KX_LOGE("ImageResolutionBase error");
 		return false;
 	}

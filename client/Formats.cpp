@@ -15,12 +15,23 @@ struct Symbology
 };
 
 const Symbology kSymbologies[] = {
-	{"QRCode", "qrcode qr"},      {"MicroQRCode", "microqrcode microqr"}, {"DataMatrix", "datamatrix"},
-	{"Aztec", "aztec"},           {"PDF417", "pdf417"},                   {"MaxiCode", "maxicode"},
-	{"Code128", "code128"},       {"Code39", "code39"},                   {"Code93", "code93"},
-	{"Codabar", "codabar"},       {"EAN-13", "ean13"},                    {"EAN-8", "ean8"},
-	{"UPC-A", "upca"},            {"UPC-E", "upce"},                      {"ITF", "itf i25"},
-	{"DataBar", "databar"},       {"DataBarExpanded", "databarexpanded databarexp"},
+	{"QRCode", "qrcode qr"},
+	{"MicroQRCode", "microqrcode microqr"},
+	{"DataMatrix", "datamatrix"},
+	{"Aztec", "aztec"},
+	{"PDF417", "pdf417"},
+	{"MaxiCode", "maxicode"},
+	{"Code128", "code128"},
+	{"Code39", "code39"},
+	{"Code93", "code93"},
+	{"Codabar", "codabar"},
+	{"EAN-13", "ean13"},
+	{"EAN-8", "ean8"},
+	{"UPC-A", "upca"},
+	{"UPC-E", "upce"},
+	{"ITF", "itf i25"},
+	{"DataBar", "databar"},
+	{"DataBarExpanded", "databarexpanded databarexp"},
 };
 
 std::string Normalised(const std::string& name)

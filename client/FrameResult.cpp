@@ -54,12 +54,12 @@ std::vector<FrameCodeOut> CodesOf(const KXScanOptions& options, int written)
 
 uint32_t FlagsOf(ScanMode mode, const StreamStep* stream)
 {
-	uint32_t flags = mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES |
-	                                                   KX_SCAN_HARD_CASES | KX_SCAN_SMALL_CODES
+	uint32_t flags = mode == ScanMode::EveryCode ? KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES
+	                                                   | KX_SCAN_HARD_CASES | KX_SCAN_SMALL_CODES
 	                                             : KX_SCAN_ALL;
 	if (stream)
-		flags |= KX_SCAN_STREAM | (stream->reset ? KX_SCAN_STREAM_RESET : 0) |
-		         (stream->sceneChanged ? KX_SCAN_SCENE_CHANGED : 0);
+		flags |= KX_SCAN_STREAM | (stream->reset ? KX_SCAN_STREAM_RESET : 0)
+		         | (stream->sceneChanged ? KX_SCAN_SCENE_CHANGED : 0);
 	return flags;
 }
 
@@ -67,13 +67,14 @@ std::unique_ptr<StdoutDiverted> Diverted(Printed printed)
 {
 	if (printed == Printed::Untouched)
 		return nullptr;
-	return std::make_unique<StdoutDiverted>(printed == Printed::ToStderr ? StdoutDiverted::ToStderr : StdoutDiverted::ToNowhere);
+	return std::make_unique<StdoutDiverted>(printed == Printed::ToStderr ? StdoutDiverted::ToStderr
+	                                                                     : StdoutDiverted::ToNowhere);
 }
 
 } // namespace
 
 ExtendedRoom::ExtendedRoom(ScanMode mode, const StreamStep* stream)
-    : text(kFullTextCapacity), codeText(kFullTextCapacity), codeBytes(kFullTextCapacity), entries(kCodeCapacity)
+	: text(kFullTextCapacity), codeText(kFullTextCapacity), codeBytes(kFullTextCapacity), entries(kCodeCapacity)
 {
 	options.size = sizeof options;
 	options.flags = FlagsOf(mode, stream);
@@ -103,8 +104,8 @@ void ReadExtendedRecords(const KXScanOptions& options, const KXScanReport& repor
 	out.smallCodes = (options.flags & KX_SCAN_SMALL_CODES) != 0;
 	if (report.size >= KX_SCAN_REPORT_V6_SIZE)
 		out.detectorPasses = report.detectorPasses;
-	out.stream = options.size >= KX_SCAN_OPTIONS_V3_SIZE && report.size >= KX_SCAN_REPORT_V3_SIZE &&
-	             (options.flags & KX_SCAN_STREAM) != 0;
+	out.stream = options.size >= KX_SCAN_OPTIONS_V3_SIZE && report.size >= KX_SCAN_REPORT_V3_SIZE
+	             && (options.flags & KX_SCAN_STREAM) != 0;
 	if (!out.stream)
 		return;
 	out.tracked = report.tracked != 0;
@@ -146,7 +147,8 @@ FrameResult ScanFrame(KXScanCodeHandle handle, const uint8_t* gray, int32_t widt
 	ExtendedRoom room(mode, stream);
 	{
 		const auto diverted = Diverted(printed);
-		out.ret = ProcessExtended(handle, gray, width, height, 1, 1, &out.code, &out.location, &room.options, &room.report);
+		out.ret =
+			ProcessExtended(handle, gray, width, height, 1, 1, &out.code, &out.location, &room.options, &room.report);
 	}
 	ReadExtendedRecords(room.options, room.report, out);
 	return out;
@@ -155,7 +157,8 @@ FrameResult ScanFrame(KXScanCodeHandle handle, const uint8_t* gray, int32_t widt
 Region ParseLocation(const std::string& text)
 {
 	Region r;
-	std::sscanf(text.c_str(), "score:%*d,coordinatex:%d,coordinatey:%d,width:%d,height:%d,superwidth:%d,superheight:%d,category:%d",
+	std::sscanf(text.c_str(),
+	            "score:%*d,coordinatex:%d,coordinatey:%d,width:%d,height:%d,superwidth:%d,superheight:%d,category:%d",
 	            &r.x, &r.y, &r.width, &r.height, &r.superWidth, &r.superHeight, &r.category);
 	return r;
 }
@@ -172,8 +175,9 @@ std::vector<FrameCodeOut> CodesRead(const FrameResult& scan)
 	c.codeType = scan.code.codeType;
 	c.step = KX_STEP_PIPELINE;
 	c.region = 0;
-	const float box[8] = {float(r.x),           float(r.y),            float(r.x + r.width), float(r.y),
-	                      float(r.x + r.width), float(r.y + r.height), float(r.x),           float(r.y + r.height)};
+	const float box[8] = {float(r.x), float(r.y),           float(r.x + r.width),
+	                      float(r.y), float(r.x + r.width), float(r.y + r.height),
+	                      float(r.x), float(r.y + r.height)};
 	std::copy(box, box + 8, c.corners);
 	return {c};
 }
@@ -185,10 +189,10 @@ std::string FieldText(const char* field, size_t capacity)
 
 std::string StepName(int32_t step)
 {
-	static const char* const names[] = {"pipeline",   "othercode", "noncode",    "unrectified", "enlarged-2x",
-	                                    "enlarged-3x", "half-scale", "smoothed", "grown-crop",  "whole-frame",
-	                                    "contrast",    "contrast-2x", "combined",    "deblurred",  "sharpened-3x", "fused",
-	                                    "qr-grid",     "code-corners", "scan-lines"};
+	static const char* const names[] = {"pipeline",    "othercode",   "noncode",      "unrectified", "enlarged-2x",
+	                                    "enlarged-3x", "half-scale",  "smoothed",     "grown-crop",  "whole-frame",
+	                                    "contrast",    "contrast-2x", "combined",     "deblurred",   "sharpened-3x",
+	                                    "fused",       "qr-grid",     "code-corners", "scan-lines"};
 	if (step >= 0 && step < static_cast<int32_t>(sizeof names / sizeof names[0]))
 		return names[step];
 	return "none";
@@ -202,7 +206,8 @@ std::string ContentName(int32_t content)
 
 std::string CodeTypeName(int type)
 {
-	static const char* const names[] = {"qrcode", "alipayroundcode", "wechatroundcode", "othercode", "noncode", "reserve"};
+	static const char* const names[] = {"qrcode",    "alipayroundcode", "wechatroundcode",
+	                                    "othercode", "noncode",         "reserve"};
 	return type >= 0 && type < 6 ? names[type] : "type " + std::to_string(type);
 }
 

@@ -32,7 +32,7 @@ struct FrameCodeOut
 	int32_t step = KX_STEP_NONE;
 	int32_t region = -1;
 	float corners[8] = {};
-	bool repeat = false; // a stream's code read in its previous frames (KX_CODE_REPEAT)
+	bool repeat = false;   // a stream's code read in its previous frames (KX_CODE_REPEAT)
 	bool mirrored = false; // read from its mirror image (KX_CODE_MIRRORED)
 };
 
@@ -66,8 +66,8 @@ struct FrameResult
 	int32_t step = KX_STEP_NONE;
 	// Every-code scans only: each code of the frame, region 0's first when it was read.
 	std::vector<FrameCodeOut> codes;
-	int32_t codeCount = 0; // also those that did not fit
-	int32_t regionCount = 0;    // the regions the detector kept
+	int32_t codeCount = 0;   // also those that did not fit
+	int32_t regionCount = 0; // the regions the detector kept
 	// The small-codes option (report version 6): whether it was asked for, and the detector's passes.
 	bool smallCodes = false;
 	int32_t detectorPasses = 0;

@@ -21,8 +21,8 @@ std::string UnreadFiles(const std::string& printed)
 	std::vector<std::string> seen;
 	std::string files;
 	for (std::string line; std::getline(in, line);) {
-		if (line.size() <= head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
-		    line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+		if (line.size() <= head.size() + tail.size() || line.compare(0, head.size(), head) != 0
+		    || line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
 			continue;
 		const std::string file = line.substr(head.size(), line.size() - head.size() - tail.size());
 		if (std::find(seen.begin(), seen.end(), file) != seen.end())
@@ -67,7 +67,9 @@ std::string DescribeInitFailure(int32_t result, const std::string& printed, cons
 {
 	const std::string root = CurrentVendorRoot();
 	const std::string why = "Init returned " + std::to_string(result) + " with the vendor root " + root;
-	struct stat st{};
+	struct stat st
+	{
+	};
 	if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
 		return why + ": no such folder";
 	const std::string files = UnreadFiles(printed);

@@ -12,7 +12,12 @@ namespace kxtools {
 class StdoutDiverted
 {
 public:
-	enum Target { ToStderr, ToNowhere, ToCapture };
+	enum Target
+	{
+		ToStderr,
+		ToNowhere,
+		ToCapture
+	};
 	explicit StdoutDiverted(Target target, int fd = STDOUT_FILENO);
 	~StdoutDiverted() { finish(); }
 	StdoutDiverted(const StdoutDiverted&) = delete;

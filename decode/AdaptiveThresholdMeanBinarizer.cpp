@@ -17,9 +17,7 @@ constexpr int kOutputCut = 121;
 
 } // namespace
 
-AdaptiveThresholdMeanBinarizer::AdaptiveThresholdMeanBinarizer(Ref<LuminanceSource> source)
-	: LazyBinarizer(source)
-{}
+AdaptiveThresholdMeanBinarizer::AdaptiveThresholdMeanBinarizer(Ref<LuminanceSource> source) : LazyBinarizer(source) {}
 
 AdaptiveThresholdMeanBinarizer::~AdaptiveThresholdMeanBinarizer() = default;
 
@@ -72,7 +70,7 @@ void AdaptiveThresholdMeanBinarizer::binarizeImage(ErrorHandler& err_handler)
 
 	cv::Mat thresholded;
 	cv::adaptiveThreshold(gray, thresholded, kMaxValue, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, blockSize,
-						  kOffset);
+	                      kOffset);
 	int width = width_;
 	int height = height_;
 	TransMatToBuffer(thresholded, matrix->bits(), width, height);

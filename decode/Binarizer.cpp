@@ -5,7 +5,9 @@ namespace ZXing {
 inline namespace kxdecode {
 
 Binarizer::Binarizer(Ref<LuminanceSource> source)
-	: source_(source), width_(source.empty() ? 0 : source->getWidth()), height_(source.empty() ? 0 : source->getHeight())
+	: source_(source),
+	  width_(source.empty() ? 0 : source->getWidth()),
+	  height_(source.empty() ? 0 : source->getHeight())
 {}
 
 Binarizer::~Binarizer() = default;
@@ -23,7 +25,8 @@ Ref<BitMatrixEx> Binarizer::getInvertedMatrix(ErrorHandler& err_handler)
 	if (currentMatrix_.empty())
 		return Ref<BitMatrixEx>();
 	if (invertedMatrix_.empty()) {
-		Ref<BitMatrixEx> inverted(new BitMatrixEx(currentMatrix_->getWidth(), currentMatrix_->getHeight(), err_handler));
+		Ref<BitMatrixEx> inverted(
+			new BitMatrixEx(currentMatrix_->getWidth(), currentMatrix_->getHeight(), err_handler));
 		if (err_handler.ErrCode())
 			return Ref<BitMatrixEx>();
 		inverted->copyOf(currentMatrix_, err_handler);

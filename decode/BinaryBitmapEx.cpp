@@ -51,7 +51,7 @@ Results BinaryBitmapEx::readMultiple(const DecodeHints& hints, int maxSymbols) c
 {
 	// An empty set of formats means all of them; only the matrix symbologies can be read here.
 	BarcodeFormats formats = hints.formats().empty() ? BarcodeFormats(BarcodeFormat::MatrixCodes)
-													 : hints.formats() & BarcodeFormat::MatrixCodes;
+	                                                 : hints.formats() & BarcodeFormat::MatrixCodes;
 	if (formats.empty())
 		return {};
 	std::shared_ptr<const BitMatrix> matrix = getBlackMatrix();
@@ -105,7 +105,7 @@ bool BinaryBitmapEx::isCropSupported() const
 }
 
 std::unique_ptr<BinaryBitmapEx> BinaryBitmapEx::crop(int left, int top, int width, int height,
-													 ErrorHandler& err_handler) const
+                                                     ErrorHandler& err_handler) const
 {
 	Ref<LuminanceSource> source = getLuminanceSource();
 	if (source.empty())

@@ -7,9 +7,7 @@
 namespace ZXing {
 inline namespace kxdecode {
 
-BitArrayEx::BitArrayEx(int size)
-	: size_(std::max(size, 0)), bits_(size_), nextSets_(size_), nextUnsets_(size_)
-{}
+BitArrayEx::BitArrayEx(int size) : size_(std::max(size, 0)), bits_(size_), nextSets_(size_), nextUnsets_(size_) {}
 
 void BitArrayEx::setBits(const unsigned char* bytes, int count)
 {

@@ -16,7 +16,11 @@ public:
 
 	int getSize() const { return size_; }
 	bool get(int i) const { return bits_[i] != 0; }
-	void set(int i) { bits_[i] = 1; nextsValid_ = false; }
+	void set(int i)
+	{
+		bits_[i] = 1;
+		nextsValid_ = false;
+	}
 	void setBits(const unsigned char* bytes, int count);
 	void clear();
 	unsigned char* getBitArray() const { return bits_.data(); }

@@ -17,8 +17,7 @@ constexpr float kWindowFraction = 0.13f / 12; // window radius in blocks per pix
 } // namespace
 
 FastWindowBinarizer::FastWindowBinarizer(Ref<LuminanceSource> source)
-	: LazyBinarizer(source),
-	  integral_(width_ > 0 && height_ > 0 ? static_cast<size_t>(width_ + 1) * (height_ + 1) : 0)
+	: LazyBinarizer(source), integral_(width_ > 0 && height_ > 0 ? static_cast<size_t>(width_ + 1) * (height_ + 1) : 0)
 {}
 
 FastWindowBinarizer::~FastWindowBinarizer() = default;

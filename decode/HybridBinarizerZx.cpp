@@ -13,8 +13,7 @@ constexpr int kMinimumDimension = 5 * kBlockSize;
 
 } // namespace
 
-HybridBinarizerZx::HybridBinarizerZx(const ImageView& view)
-	: LibraryBinarizerBitmap(view, HintsBinarizer::LocalAverage)
+HybridBinarizerZx::HybridBinarizerZx(const ImageView& view) : LibraryBinarizerBitmap(view, HintsBinarizer::LocalAverage)
 {}
 
 // A bitmap binarizes once and keeps its matrix for the inverted pass, so it logs once.
@@ -25,7 +24,7 @@ void HybridBinarizerZx::beforeRead() const
 	logged_ = true;
 	KX_LOGD("vrk HybridBinarizerEx construct width: %d, h: %d", width(), height());
 	KX_LOGD("vrk CalculateBlackPoints construct subWidth: %d, subHeight: %d", (width() + kBlockSize - 1) / kBlockSize,
-			(height() + kBlockSize - 1) / kBlockSize);
+	        (height() + kBlockSize - 1) / kBlockSize);
 }
 
 } // namespace kxdecode

@@ -17,9 +17,13 @@ size_t Area(int width, int height)
 } // namespace
 
 ImgSource::ImgSource(const unsigned char* pixels, int dataWidth, int dataHeight, int left, int top, int width,
-					 int height)
-	: LuminanceSource(std::max(width, 0), std::max(height, 0)), pixels_(pixels), dataWidth_(std::max(dataWidth, 0)),
-	  dataHeight_(std::max(dataHeight, 0)), left_(left), top_(top)
+                     int height)
+	: LuminanceSource(std::max(width, 0), std::max(height, 0)),
+	  pixels_(pixels),
+	  dataWidth_(std::max(dataWidth, 0)),
+	  dataHeight_(std::max(dataHeight, 0)),
+	  left_(left),
+	  top_(top)
 {}
 
 ImgSource::~ImgSource() = default;
@@ -32,7 +36,7 @@ Ref<ImgSource> ImgSource::create(const unsigned char* pixels, int width, int hei
 }
 
 Ref<ImgSource> ImgSource::create(const unsigned char* pixels, int dataWidth, int dataHeight, int left, int top,
-								 int width, int height, ErrorHandler& err_handler)
+                                 int width, int height, ErrorHandler& err_handler)
 {
 	// Differences instead of sums, so that no argument can overflow the test.
 	if (left < 0 || top < 0 || width < 0 || height < 0 || dataWidth - left < width || dataHeight - top < height) {

@@ -15,7 +15,7 @@ public:
 	static Ref<ImgSource> create(const unsigned char* pixels, int width, int height);
 	// The rectangle (left, top, width, height) of a dataWidth x dataHeight buffer; null when it does not fit.
 	static Ref<ImgSource> create(const unsigned char* pixels, int dataWidth, int dataHeight, int left, int top,
-								 int width, int height, ErrorHandler& err_handler);
+	                             int width, int height, ErrorHandler& err_handler);
 
 	~ImgSource() override;
 

@@ -28,10 +28,8 @@ LumImage LibraryBinarizerBitmap::invertedImage() const
 	switch (binarizer_) {
 	case HintsBinarizer::FixedThreshold:
 		return RenderLum(view(), [](uint8_t v) { return v > kFixedThreshold ? kBlack : kWhite; });
-	case HintsBinarizer::BoolCast:
-		return RenderLum(view(), [](uint8_t v) { return v > 0 ? kBlack : kWhite; });
-	default:
-		return RenderLum(view(), [](uint8_t v) { return static_cast<uint8_t>(kWhite - v); });
+	case HintsBinarizer::BoolCast: return RenderLum(view(), [](uint8_t v) { return v > 0 ? kBlack : kWhite; });
+	default: return RenderLum(view(), [](uint8_t v) { return static_cast<uint8_t>(kWhite - v); });
 	}
 }
 

@@ -16,8 +16,8 @@ LumImagePyramid::LumImagePyramid(const ImageView& iv, int threshold, int factor)
 	if (threshold <= 0)
 		return;
 	// A layer must keep at least one pixel each way, however lopsided the input.
-	while (std::max(layers.back().width(), layers.back().height()) > threshold && layers.back().width() >= N &&
-		   layers.back().height() >= N)
+	while (std::max(layers.back().width(), layers.back().height()) > threshold && layers.back().width() >= N
+	       && layers.back().height() >= N)
 		addLayer();
 }
 

@@ -26,8 +26,8 @@ int CostMs(clock_t t0)
 
 bool SameView(const ImageView& a, const ImageView& b)
 {
-	return a.data(0, 0) == b.data(0, 0) && a.width() == b.width() && a.height() == b.height() &&
-	       a.format() == b.format() && a.pixStride() == b.pixStride() && a.rowStride() == b.rowStride();
+	return a.data(0, 0) == b.data(0, 0) && a.width() == b.width() && a.height() == b.height()
+	       && a.format() == b.format() && a.pixStride() == b.pixStride() && a.rowStride() == b.rowStride();
 }
 
 // The attempts read the same layers whenever they read the caller's view itself (a gray region, as

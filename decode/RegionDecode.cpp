@@ -20,7 +20,8 @@ bool RegionView(const cv::Mat& image, ZXing::ImageView& view)
 	case 4: format = ZXing::ImageFormat::BGRX; break;
 	default: return false;
 	}
-	view = ZXing::ImageView(image.data, image.cols, image.rows, format, image.cols * image.channels(), image.channels());
+	view =
+		ZXing::ImageView(image.data, image.cols, image.rows, format, image.cols * image.channels(), image.channels());
 	return true;
 }
 

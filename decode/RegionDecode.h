@@ -16,12 +16,12 @@ namespace kx {
 struct DecodedText
 {
 	std::string text;
-	std::string format;       // zxing-cpp's name of the symbology
-	std::string bytes;        // what the symbol holds, before a character set made it text
+	std::string format;                                    // zxing-cpp's name of the symbology
+	std::string bytes;                                     // what the symbol holds, before a character set made it text
 	ZXing::ContentType content = ZXing::ContentType::Text; // the library's hint how to read the bytes
-	bool eci = false;         // the symbol named its character sets (ECI)
-	cv::Point2f corners[4];   // in the image read: top-left, top-right, bottom-right, bottom-left of the symbol
-	bool mirrored = false;    // the symbol was read from its mirror image
+	bool eci = false;                                      // the symbol named its character sets (ECI)
+	cv::Point2f corners[4]; // in the image read: top-left, top-right, bottom-right, bottom-left of the symbol
+	bool mirrored = false;  // the symbol was read from its mirror image
 };
 
 // The first symbol the decode driver reads in an 8-bit image of 1, 3 or 4 channels; false when it

@@ -22,9 +22,16 @@ constexpr float kDigitSlack = 0.3f;
 
 // The L set's runs (space, bar, space, bar) of the digits 0 to 9; the G set's are their reverse,
 // and the right half's (bar first) are the L set's.
-constexpr std::array<std::array<int, 4>, 10> kL = {{{3, 2, 1, 1}, {2, 2, 2, 1}, {2, 1, 2, 2}, {1, 4, 1, 1},
-                                                      {1, 1, 3, 2}, {1, 2, 3, 1}, {1, 1, 1, 4}, {1, 3, 1, 2},
-                                                      {1, 2, 1, 3}, {3, 1, 1, 2}}};
+constexpr std::array<std::array<int, 4>, 10> kL = {{{3, 2, 1, 1},
+                                                    {2, 2, 2, 1},
+                                                    {2, 1, 2, 2},
+                                                    {1, 4, 1, 1},
+                                                    {1, 1, 3, 2},
+                                                    {1, 2, 3, 1},
+                                                    {1, 1, 1, 4},
+                                                    {1, 3, 1, 2},
+                                                    {1, 2, 1, 3},
+                                                    {3, 1, 1, 2}}};
 // EAN-13's first digit, by the parity (G set: 1) of the six left digits, first digit highest.
 constexpr std::array<int, 10> kFirstDigit = {0x00, 0x0B, 0x0D, 0x0E, 0x13, 0x19, 0x1C, 0x15, 0x16, 0x1A};
 
@@ -132,13 +139,13 @@ bool DecodeAt(const std::vector<Edge>& e, size_t s, int width, const Layout& l, 
 	const size_t last = s + size_t(l.runs);
 	const float after = last + 1 < e.size() ? e[last + 1].x - e[last].x : float(width) - e[last].x;
 	const int mid = 3 + 4 * l.half;
-	if (before < kQuietModules * module || after < kQuietModules * module || !Guard(runs.data(), 3, module) ||
-	    !Guard(runs.data() + mid, 5, module) || !Guard(runs.data() + l.runs - 3, 3, module))
+	if (before < kQuietModules * module || after < kQuietModules * module || !Guard(runs.data(), 3, module)
+	    || !Guard(runs.data() + mid, 5, module) || !Guard(runs.data() + l.runs - 3, 3, module))
 		return false;
 	std::vector<int> digits;
 	int parity = 0, right = 0;
-	if (!DecodeDigits(runs.data() + 3, l.half, l.half == 6, module, digits, parity) ||
-	    !DecodeDigits(runs.data() + mid + 5, l.half, false, module, digits, right))
+	if (!DecodeDigits(runs.data() + 3, l.half, l.half == 6, module, digits, parity)
+	    || !DecodeDigits(runs.data() + mid + 5, l.half, false, module, digits, right))
 		return false;
 	if (l.half == 6) {
 		const auto first = std::find(kFirstDigit.begin(), kFirstDigit.end(), parity);

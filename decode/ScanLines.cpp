@@ -49,8 +49,8 @@ struct Frame2D
 bool Usable(const cv::RotatedRect& box)
 {
 	const float v[] = {box.center.x, box.center.y, box.size.width, box.size.height, box.angle};
-	return std::all_of(std::begin(v), std::end(v), [](float x) { return std::isfinite(x); }) && box.size.width > 0.f &&
-	       box.size.height > 0.f && box.size.width <= kMaxBoxSide && box.size.height <= kMaxBoxSide;
+	return std::all_of(std::begin(v), std::end(v), [](float x) { return std::isfinite(x); }) && box.size.width > 0.f
+	       && box.size.height > 0.f && box.size.width <= kMaxBoxSide && box.size.height <= kMaxBoxSide;
 }
 
 Frame2D FrameOf(const cv::RotatedRect& box)
@@ -68,7 +68,8 @@ Frame2D FrameOf(const cv::RotatedRect& box)
 
 float Bilinear(const cv::Mat& g, cv::Point2f p)
 {
-	const float x = std::min(std::max(p.x, 0.f), float(g.cols - 1)), y = std::min(std::max(p.y, 0.f), float(g.rows - 1));
+	const float x = std::min(std::max(p.x, 0.f), float(g.cols - 1)),
+				y = std::min(std::max(p.y, 0.f), float(g.rows - 1));
 	const int x0 = std::min(int(x), std::max(0, g.cols - 2)), y0 = std::min(int(y), std::max(0, g.rows - 2));
 	const int x1 = std::min(x0 + 1, g.cols - 1), y1 = std::min(y0 + 1, g.rows - 1);
 	const float fx = x - float(x0), fy = y - float(y0);
@@ -185,7 +186,8 @@ bool CodeLike(const cv::Mat& cut, int quiet)
 		std::vector<int> runs = Runs(cut.ptr<uint8_t>(y), quiet, cut.cols - quiet);
 		counts.push_back(int(runs.size()));
 		std::sort(runs.begin(), runs.end());
-		spreads.push_back(runs.size() < 5 ? 0.f : float(runs[runs.size() * 8 / 10]) / float(std::max(1, runs[runs.size() * 2 / 10])));
+		spreads.push_back(
+			runs.size() < 5 ? 0.f : float(runs[runs.size() * 8 / 10]) / float(std::max(1, runs[runs.size() * 2 / 10])));
 	}
 	if (counts.empty())
 		return false;

@@ -30,7 +30,12 @@ bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::Dec
 
 // How the rows of an image voted: none gave a text, most gave one text, or two texts each had
 // many rows (a misread the check digit let through).
-enum class RowVote { None, Winner, Split };
+enum class RowVote
+{
+	None,
+	Winner,
+	Split
+};
 
 // count rows of an upright image (bars vertical), evenly over its height, each read alone as
 // ReadAcrossBars reads its lines, with the retail reader too: what they vote for.

@@ -14,11 +14,11 @@ namespace {
 // it cancels (edges of both signs, not one edge or a shadow's border) and they are not noise.
 constexpr float kMinCoherence = 0.7f;
 constexpr float kMaxNetShare = 0.35f;
-constexpr float kMinEdge = 12.f;         // mean |gx| + |gy| per pixel (Sobel, 8-bit levels x 4)
-constexpr float kMaxTurn = 0.35f;        // radians between neighbouring windows of one area
+constexpr float kMinEdge = 12.f;              // mean |gx| + |gy| per pixel (Sobel, 8-bit levels x 4)
+constexpr float kMaxTurn = 0.35f;             // radians between neighbouring windows of one area
 const float kMeanCos = std::cos(2.f * 0.14f); // and from the area's mean direction: 8 degrees
-constexpr float kMaxEdgeRatio = 2.f;     // between the edge strengths of neighbouring windows
-constexpr float kMinAcrossCells = 3.5f;  // a code is wider across its bars than a line or two
+constexpr float kMaxEdgeRatio = 2.f;          // between the edge strengths of neighbouring windows
+constexpr float kMinAcrossCells = 3.5f;       // a code is wider across its bars than a line or two
 constexpr int kCellSide = 8;
 // Stretches of one code: nearly one direction, half their height side by side, a gap of a few
 // cells or half the bars' height.
@@ -154,7 +154,8 @@ struct Blob
 	{
 		angle = 0.5f * std::atan2(s2, c2);
 		for (const cv::Point2f& p : centres)
-			low = cv::Point2f(std::min(low.x, p.x), std::min(low.y, p.y)), high = cv::Point2f(std::max(high.x, p.x), std::max(high.y, p.y));
+			low = cv::Point2f(std::min(low.x, p.x), std::min(low.y, p.y)),
+			high = cv::Point2f(std::max(high.x, p.x), std::max(high.y, p.y));
 	}
 };
 
@@ -213,8 +214,8 @@ Blob Component(const Grid& g, std::vector<float>& angles, int seed)
 					continue;
 				const int i = rr * g.cols + cc;
 				const float a = angles[size_t(i)];
-				if (std::isnan(a) || Turn(a, kept[k]) > kMaxTurn || !AlongMean(blob, a) ||
-				    !Alike(g.edge[size_t(i)], g.edge[size_t(members[k])]))
+				if (std::isnan(a) || Turn(a, kept[k]) > kMaxTurn || !AlongMean(blob, a)
+				    || !Alike(g.edge[size_t(i)], g.edge[size_t(members[k])]))
 					continue;
 				members.push_back(i);
 				kept.push_back(a);
@@ -255,9 +256,9 @@ bool Joins(const Grid& g, const Blob& a, const Blob& b)
 		return false;
 	// Upright bounds farther apart than any join allows need no turned extents.
 	const float span = float(std::max(cv::norm(a.high - a.low), cv::norm(b.high - b.low)));
-	const float reach = std::max(kMaxJoinGapCells * cell, kMaxStackedGapShare * span) +
-	                    2.f * cell;
-	if (b.low.x - a.high.x > reach || a.low.x - b.high.x > reach || b.low.y - a.high.y > reach || a.low.y - b.high.y > reach)
+	const float reach = std::max(kMaxJoinGapCells * cell, kMaxStackedGapShare * span) + 2.f * cell;
+	if (b.low.x - a.high.x > reach || a.low.x - b.high.x > reach || b.low.y - a.high.y > reach
+	    || a.low.y - b.high.y > reach)
 		return false;
 	const Extent ea = ExtentOf(a, a.angle, cell), eb = ExtentOf(b, a.angle, cell);
 	const float overlap = std::min(ea.v1, eb.v1) - std::max(ea.v0, eb.v0);
@@ -266,16 +267,18 @@ bool Joins(const Grid& g, const Blob& a, const Blob& b)
 	// Side by side, not one over the other: a code inside bar-like texture stays apart from it.
 	if (overlap < kMinJoinOverlap * along || gap < -kMaxJoinOverlapCells * cell)
 		return false;
-	return gap <= std::max(kMaxJoinGapCells * cell, kMaxJoinGapShare * along) ||
-	       (gap <= kMaxStackedGapShare * along && BusyBetween(g, a, b));
+	return gap <= std::max(kMaxJoinGapCells * cell, kMaxJoinGapShare * along)
+	       || (gap <= kMaxStackedGapShare * along && BusyBetween(g, a, b));
 }
 
 // Joins into each blob, the largest first, every later one it joins; lone windows are noise.
 std::vector<Blob> JoinBlobs(std::vector<Blob> blobs, const Grid& g)
 {
-	blobs.erase(std::remove_if(blobs.begin(), blobs.end(), [](const Blob& b) { return b.centres.size() < kMinBlobWindows; }),
-	            blobs.end());
-	std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.centres.size() > b.centres.size(); });
+	blobs.erase(
+		std::remove_if(blobs.begin(), blobs.end(), [](const Blob& b) { return b.centres.size() < kMinBlobWindows; }),
+		blobs.end());
+	std::stable_sort(blobs.begin(), blobs.end(),
+	                 [](const Blob& a, const Blob& b) { return a.centres.size() > b.centres.size(); });
 	std::vector<bool> taken(blobs.size(), false);
 	std::vector<Blob> joined;
 	for (size_t i = 0; i < blobs.size(); ++i) {
@@ -308,7 +311,8 @@ bool AreaOf(const Blob& b, float cell, float scale, BarArea& out)
 		return false;
 	const cv::Point2f across(std::cos(angle), std::sin(angle)), along(-across.y, across.x);
 	const cv::Point2f centre = across * (0.5f * (e.u0 + e.u1)) + along * (0.5f * (e.v0 + e.v1));
-	out.box = cv::RotatedRect(centre / scale, cv::Size2f((e.u1 - e.u0) / scale, (e.v1 - e.v0) / scale), angle * 180.f / kPi);
+	out.box =
+		cv::RotatedRect(centre / scale, cv::Size2f((e.u1 - e.u0) / scale, (e.v1 - e.v0) / scale), angle * 180.f / kPi);
 	out.cells = int(b.centres.size());
 	return true;
 }
@@ -323,8 +327,9 @@ std::vector<BarArea> FindBarAreas(const cv::Mat& gray, int maxAreas)
 	const float scale = std::min(1.f, float(kBarAnalysisSide) / float(std::max(gray.cols, gray.rows)));
 	cv::Mat small = gray;
 	if (scale < 1.f)
-		cv::resize(gray, small, cv::Size(std::max(1, int(float(gray.cols) * scale)), std::max(1, int(float(gray.rows) * scale))),
-		           0, 0, cv::INTER_AREA);
+		cv::resize(gray, small,
+		           cv::Size(std::max(1, int(float(gray.cols) * scale)), std::max(1, int(float(gray.rows) * scale))), 0,
+		           0, cv::INTER_AREA);
 	Grid g = CellSums(small);
 	std::vector<float> angles = WindowAngles(g);
 	std::vector<Blob> blobs;

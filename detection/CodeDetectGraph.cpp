@@ -20,8 +20,7 @@ int CodeDetectGraph::QRCodeDetect(cv::Mat& frame, std::vector<cv::Rect_<int>>& b
                                   ZoomInfoResult& zoom, WarpInfo&, std::vector<QRInformation>&,
                                   std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions,
                                   CodePointLocationInfo& location, bool centreMode, bool othersAfterCentre,
-                                  DetectionEvidence* evidence, std::vector<kx::Candidate>* cells,
-                                  float cellScore)
+                                  DetectionEvidence* evidence, std::vector<kx::Candidate>* cells, float cellScore)
 {
 	kx::TimeStamp start = kx::Now();
 	CodeDetectInferenceCalculator input;

@@ -55,8 +55,7 @@ int CodeDetectInferenceCalculator::InferenceProcess(cv::Mat& frame, float*& outp
 	int bottom = kInputHeight - newHeight;
 	int right = kInputWidth - newWidth;
 	KX_LOGD("border bottom is %d, right is %d", bottom, right);
-	cv::copyMakeBorder(units.resizedFrame, units.paddedFrame, 0, bottom, 0, right, cv::BORDER_CONSTANT,
-	                   cv::Scalar(0));
+	cv::copyMakeBorder(units.resizedFrame, units.paddedFrame, 0, bottom, 0, right, cv::BORDER_CONSTANT, cv::Scalar(0));
 	kx::LogStepTime("detect input border", step);
 
 	step = kx::Now();

@@ -141,7 +141,7 @@ FrameBox ToFrame(float bx, float by, float bw, float bh, float inv, int cols, in
 FrameBox Enlarge(float bx, float by, float bw, float bh, float inv, int cols, int rows)
 {
 	FrameBox e{std::max((bx - 0.25f * bw) * inv, 0.0f), std::max((by - 0.25f * bh) * inv, 0.0f), (1.5f * bw) * inv,
-		(1.5f * bh) * inv};
+	           (1.5f * bh) * inv};
 	if (e.x + e.w > cols)
 		e.w = cols - e.x;
 	if (e.y + e.h > rows)
@@ -186,8 +186,8 @@ cv::Mat CopyOf(const cv::Mat& frame, const cv::Rect_<int>& rect)
 }
 
 void Append(const cv::Mat& frame, const cv::Rect_<int>& box, const ImageResult& region,
-	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops,
-	std::vector<ImageResult>& regions)
+            std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops,
+            std::vector<ImageResult>& regions)
 {
 	boxes.push_back(box);
 	zoomBoxes.push_back(box);
@@ -208,7 +208,7 @@ int CollectCandidates(CodeDetectPostprocesCalculator& calculator, float* output,
 	int counts[3];
 	for (int h = 0; h < 3; ++h)
 		counts[h] = calculator.process(output + kHeads[h].offset, kHeads[h].gridRows, kHeads[h].gridCols,
-			kHeads[h].stride, found.boxes, found.scores, found.classIds);
+		                               kHeads[h].stride, found.boxes, found.scores, found.classIds);
 	KX_LOGI("validCount0 is %d", counts[0]);
 	KX_LOGI("validCount1 is %d", counts[1]);
 	KX_LOGI("validCount2 is %d", counts[2]);
@@ -241,7 +241,7 @@ std::vector<int> RankAndSuppress(CodeDetectPostprocesCalculator& calculator, Can
 // Fills the region of candidate c (frame box b): both boxes and the enlarged crop's pixels.
 // False when the enlargement is not finite or leaves nothing.
 bool CropRegion(const cv::Mat& frame, const float* c, const FrameBox& b, float inv, int cols, int rows,
-	ImageResult& region)
+                ImageResult& region)
 {
 	const FrameBox e = Enlarge(c[0], c[1], c[2], c[3], inv, cols, rows);
 	KX_LOGI("enlargeX = %.03f, enlargeY = %.03f, enlargeW = %.03f, h = %.03f", e.x, e.y, e.w, e.h);
@@ -263,9 +263,14 @@ class Selection
 {
 public:
 	Selection(const cv::Mat& frame, std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Rect_<int>>& zoomBoxes,
-		std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions, bool centreMode, bool every)
-		: frame_(frame), boxes_(boxes), zoomBoxes_(zoomBoxes), crops_(crops), regions_(regions),
-		  centreMode_(centreMode), every_(every)
+	          std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions, bool centreMode, bool every)
+		: frame_(frame),
+		  boxes_(boxes),
+		  zoomBoxes_(zoomBoxes),
+		  crops_(crops),
+		  regions_(regions),
+		  centreMode_(centreMode),
+		  every_(every)
 	{}
 
 	// Candidate c (network-input pixels), in score order.
@@ -347,7 +352,8 @@ int compare(const void* a, const void* b)
 }
 
 int CodeDetectPostprocesCalculator::process(float* input, int gridRows, int gridCols, int stride,
-	std::vector<float>& boxes, std::vector<float>& scores, std::vector<int>& classIds)
+                                            std::vector<float>& boxes, std::vector<float>& scores,
+                                            std::vector<int>& classIds)
 {
 	return DecodeHead(input, gridRows, gridCols, stride, kScoreThreshold, [&](const float* box, float score) {
 		boxes.insert(boxes.end(), box, box + 4);
@@ -357,7 +363,7 @@ int CodeDetectPostprocesCalculator::process(float* input, int gridRows, int grid
 }
 
 int CodeDetectPostprocesCalculator::quickSortIndiceInverse(std::vector<float>& input, int left, int right,
-	std::vector<int>& indices)
+                                                           std::vector<int>& indices)
 {
 	right = std::min(right, int(std::min(input.size(), indices.size())) - 1);
 	if (left < 0 || left >= right)
@@ -369,10 +375,12 @@ int CodeDetectPostprocesCalculator::quickSortIndiceInverse(std::vector<float>& i
 }
 
 int CodeDetectPostprocesCalculator::nms(int validCount, std::vector<float>& outputLocations, std::vector<int> classIds,
-	std::vector<int>& order, int filterId, float threshold)
+                                        std::vector<int>& order, int filterId, float threshold)
 {
 	validCount = std::min(validCount, int(order.size()));
-	auto valid = [&](int n) { return n >= 0 && size_t(n) < classIds.size() && size_t(n) * 4 + 3 < outputLocations.size(); };
+	auto valid = [&](int n) {
+		return n >= 0 && size_t(n) < classIds.size() && size_t(n) * 4 + 3 < outputLocations.size();
+	};
 	// The boxes in sorted order, so that the inner loop reads memory in sequence.
 	std::vector<SortedBox> sorted(validCount);
 	for (int i = 0; i < validCount; ++i)
@@ -399,15 +407,17 @@ int CodeDetectPostprocesCalculator::nms(int validCount, std::vector<float>& outp
 }
 
 float CodeDetectPostprocesCalculator::CalculateOverlap(float xmin0, float ymin0, float xmax0, float ymax0, float xmin1,
-	float ymin1, float xmax1, float ymax1)
+                                                       float ymin1, float xmax1, float ymax1)
 {
 	return Overlap(xmin0, ymin0, double(xmax0) - xmin0, double(ymax0) - ymin0, xmin1, ymin1, double(xmax1) - xmin1,
-		double(ymax1) - ymin1);
+	               double(ymax1) - ymin1);
 }
 
 int CodeDetectPostprocesCalculator::PostProcess(cv::Mat& frame, int cols, int rows, float* output,
-	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops,
-	std::vector<ImageResult>& regions, bool centreMode, bool othersAfterCentre, DetectionEvidence* evidence)
+                                                std::vector<cv::Rect_<int>>& boxes,
+                                                std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops,
+                                                std::vector<ImageResult>& regions, bool centreMode,
+                                                bool othersAfterCentre, DetectionEvidence* evidence)
 {
 	kx::TimeStamp start = kx::Now();
 	if (output == nullptr)
@@ -455,7 +465,8 @@ void CellsOf(const float* output, float minScore, float scale, std::vector<Candi
 }
 
 std::vector<size_t> AppendRegions(const cv::Mat& frame, const std::vector<cv::Rect2f>& found, float border,
-	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions)
+                                  std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Mat>& crops,
+                                  std::vector<ImageResult>& regions)
 {
 	std::vector<cv::Rect_<int>> noZoom;
 	std::vector<size_t> made;

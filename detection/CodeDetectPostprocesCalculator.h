@@ -20,31 +20,32 @@ public:
 	// boxes keep the central one alone). Returns 0 when boxes received at least one box, else -1.
 	// evidence, when given, receives the candidates and the best score of any cell.
 	int PostProcess(cv::Mat& frame, int cols, int rows, float* output, std::vector<cv::Rect_<int>>& boxes,
-		std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions,
-		bool centreMode, bool othersAfterCentre = false, DetectionEvidence* evidence = nullptr);
+	                std::vector<cv::Rect_<int>>& zoomBoxes, std::vector<cv::Mat>& crops,
+	                std::vector<ImageResult>& regions, bool centreMode, bool othersAfterCentre = false,
+	                DetectionEvidence* evidence = nullptr);
 
 	// Appends the confident cells of one head as x, y, width, height; returns how many.
 	int process(float* input, int gridRows, int gridCols, int stride, std::vector<float>& boxes,
-		std::vector<float>& scores, std::vector<int>& classIds);
+	            std::vector<float>& scores, std::vector<int>& classIds);
 
 	// Sorts input[left..right] descending, moving indices alike; returns the pivot's place.
 	int quickSortIndiceInverse(std::vector<float>& input, int left, int right, std::vector<int>& indices);
 
 	// Sets order entries of boxes overlapping a better box of category filterId to -1.
 	int nms(int validCount, std::vector<float>& outputLocations, std::vector<int> classIds, std::vector<int>& order,
-		int filterId, float threshold);
+	        int filterId, float threshold);
 
 	// Intersection over union with inclusive pixel edges.
 	float CalculateOverlap(float xmin0, float ymin0, float xmax0, float ymax0, float xmin1, float ymin1, float xmax1,
-		float ymax1);
+	                       float ymax1);
 
 	// The strongest of 20 zoom levels that keeps every box inside margins and small enough.
 	int zoomCalculate(int cols, int rows, std::vector<cv::Rect_<int>>& boxes, const QRRatioInfo& ratio,
-		ZoomInfoResult& zoom, bool& flag);
+	                  ZoomInfoResult& zoom, bool& flag);
 
 	// Replaces the image of each markedly non-square QR region by its rectified square.
 	int warpQRProcess(cv::Mat& frame, const std::vector<cv::Rect_<int>>& boxes, WarpInfo& warp,
-		std::vector<QRInformation>& infos, std::vector<ImageResult>& regions);
+	                  std::vector<QRInformation>& infos, std::vector<ImageResult>& regions);
 };
 
 namespace kx {
@@ -66,7 +67,8 @@ void CellsOf(const float* output, float minScore, float scale, std::vector<Candi
 // tight crop, the enlarged one, their places); boxes nearer a frame edge than border are left out.
 // Returns the indices of the boxes that became regions.
 std::vector<size_t> AppendRegions(const cv::Mat& frame, const std::vector<cv::Rect2f>& found, float border,
-	std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Mat>& crops, std::vector<ImageResult>& regions);
+                                  std::vector<cv::Rect_<int>>& boxes, std::vector<cv::Mat>& crops,
+                                  std::vector<ImageResult>& regions);
 
 } // namespace kx
 

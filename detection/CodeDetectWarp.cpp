@@ -59,7 +59,8 @@ void ToFrame(QRInformation& info, const cv::Point_<int>& origin, float scale)
 } // namespace
 
 int CodeDetectPostprocesCalculator::warpQRProcess(cv::Mat& frame, const std::vector<cv::Rect_<int>>& boxes,
-	WarpInfo& warp, std::vector<QRInformation>& infos, std::vector<ImageResult>& regions)
+                                                  WarpInfo& warp, std::vector<QRInformation>& infos,
+                                                  std::vector<ImageResult>& regions)
 {
 	KX_LOGI("enter warpQRProcess");
 	const size_t count = std::min(boxes.size(), regions.size());

@@ -11,8 +11,8 @@
 namespace {
 
 // Visible fraction of the frame at each level, from no zoom to twenty times.
-constexpr float kZoomLevels[20] = {1.00f, 0.95f, 0.90f, 0.85f, 0.80f, 0.75f, 0.70f, 0.65f, 0.60f, 0.55f, 0.50f,
-	0.45f, 0.40f, 0.35f, 0.30f, 0.25f, 0.20f, 0.15f, 0.10f, 0.05f};
+constexpr float kZoomLevels[20] = {1.00f, 0.95f, 0.90f, 0.85f, 0.80f, 0.75f, 0.70f, 0.65f, 0.60f, 0.55f,
+                                   0.50f, 0.45f, 0.40f, 0.35f, 0.30f, 0.25f, 0.20f, 0.15f, 0.10f, 0.05f};
 
 struct Margins
 {
@@ -46,7 +46,7 @@ bool BoxesFit(const std::vector<cv::Rect_<int>>& boxes, float view, float maxRat
 } // namespace
 
 int CodeDetectPostprocesCalculator::zoomCalculate(int cols, int rows, std::vector<cv::Rect_<int>>& boxes,
-	const QRRatioInfo& ratio, ZoomInfoResult& zoom, bool& flag)
+                                                  const QRRatioInfo& ratio, ZoomInfoResult& zoom, bool& flag)
 {
 	KX_LOGD("QRMaxRatioOfMinEdge is %f", ratio.QRMaxRatioOfMinEdge);
 	zoom.bestZoom = 1.0f;
@@ -62,13 +62,13 @@ int CodeDetectPostprocesCalculator::zoomCalculate(int cols, int rows, std::vecto
 	for (float z : kZoomLevels) {
 		const float o = 0.5f - 0.5f * z;
 		const Margins m{frameMargins.left - o * cols, frameMargins.top - o * rows, frameMargins.right - o * cols,
-			frameMargins.bottom - o * rows};
+		                frameMargins.bottom - o * rows};
 		// Stronger zooms would cut into the codes too.
 		if (m.left < 0 || m.top < 0 || m.right < 0 || m.bottom < 0)
 			break;
 		const float view = z * minSide;
-		if (m.bottom / view >= minMargin && m.right / view >= minMargin && m.left / view >= minMargin &&
-			m.top / view >= minMargin && BoxesFit(boxes, view, ratio.QRMaxRatioOfMinEdge)) {
+		if (m.bottom / view >= minMargin && m.right / view >= minMargin && m.left / view >= minMargin
+		    && m.top / view >= minMargin && BoxesFit(boxes, view, ratio.QRMaxRatioOfMinEdge)) {
 			qualified.push_back(z);
 			kept = m;
 		}

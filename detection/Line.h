@@ -14,7 +14,14 @@ struct Line
 };
 
 // Edge groups are kept in this order.
-enum LineGroup { LINE_TOP = 0, LINE_BOTTOM = 1, LINE_LEFT = 2, LINE_RIGHT = 3, LINE_GROUP_COUNT = 4 };
+enum LineGroup
+{
+	LINE_TOP = 0,
+	LINE_BOTTOM = 1,
+	LINE_LEFT = 2,
+	LINE_RIGHT = 3,
+	LINE_GROUP_COUNT = 4
+};
 
 double calculatePoint2PointDistance(const cv::Point_<int>& p0, const cv::Point_<int>& p1);
 

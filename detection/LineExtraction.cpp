@@ -50,7 +50,7 @@ std::vector<Line> extractLineFromHough(const cv::Mat& image)
 }
 
 void classifyLinesByDirection(std::vector<Line>& lines, std::vector<std::vector<Line>>& groups, double centreX,
-	double centreY)
+                              double centreY)
 {
 	size_t base = groups.size();
 	groups.resize(base + LINE_GROUP_COUNT);
@@ -59,7 +59,8 @@ void classifyLinesByDirection(std::vector<Line>& lines, std::vector<std::vector<
 	for (Line& line : lines) {
 		Orient(line);
 		bool counterClock = isPointCounterClockofLine(centre, line);
-		int group = IsHorizontal(line) ? (counterClock ? LINE_TOP : LINE_BOTTOM) : (counterClock ? LINE_RIGHT : LINE_LEFT);
+		int group =
+			IsHorizontal(line) ? (counterClock ? LINE_TOP : LINE_BOTTOM) : (counterClock ? LINE_RIGHT : LINE_LEFT);
 		groups[base + group].push_back(line);
 	}
 }

@@ -14,4 +14,4 @@ std::vector<Line> extractLineFromHough(const cv::Mat& image);
 // Appends the four edge groups (top, bottom, left, right) and sorts the segments into them by
 // their side of the centre; endpoints are reoriented in place.
 void classifyLinesByDirection(std::vector<Line>& lines, std::vector<std::vector<Line>>& groups, double centreX,
-	double centreY);
+                              double centreY);

@@ -39,8 +39,8 @@ double calculatePoint2PointDistance(const cv::Point_<int>& p0, const cv::Point_<
 
 double calculateLineAngle(const Line& line)
 {
-	double angle = std::atan2(double(line.endPoint.y) - line.startPoint.y, double(line.endPoint.x) - line.startPoint.x) *
-				   kDegreesPerRadian;
+	double angle = std::atan2(double(line.endPoint.y) - line.startPoint.y, double(line.endPoint.x) - line.startPoint.x)
+	               * kDegreesPerRadian;
 	return angle < 0 ? angle + 360.0 : angle;
 }
 
@@ -58,7 +58,7 @@ cv::Point_<int> calculatePointProjLinePos(const cv::Point_<int>& point, const Li
 {
 	double t = ProjectionParameter(point, line);
 	return {TruncateSaturated(line.startPoint.x + t * (double(line.endPoint.x) - line.startPoint.x)),
-			TruncateSaturated(line.startPoint.y + t * (double(line.endPoint.y) - line.startPoint.y))};
+	        TruncateSaturated(line.startPoint.y + t * (double(line.endPoint.y) - line.startPoint.y))};
 }
 
 cv::Point_<float> calculateInterPointOfLines(const Line& line0, const Line& line1, int height, int width, bool& flag)
@@ -97,8 +97,8 @@ bool isPointCounterClockofLine(const cv::Point_<int>& point, const Line& line)
 
 bool SortLinesByLength(const Line& line0, const Line& line1)
 {
-	return calculatePoint2PointDistance(line0.startPoint, line0.endPoint) >
-		   calculatePoint2PointDistance(line1.startPoint, line1.endPoint);
+	return calculatePoint2PointDistance(line0.startPoint, line0.endPoint)
+	       > calculatePoint2PointDistance(line1.startPoint, line1.endPoint);
 }
 
 bool SortPointsByXaxis(const cv::Point_<int>& p0, const cv::Point_<int>& p1)
@@ -139,9 +139,11 @@ Line chooseFinalLine(const cv::Point_<int>& point, const std::vector<Line>& line
 		double den = double(dx * dx + dy * dy) + 1e-6;
 		int64_t distance;
 		if (useY)
-			distance = std::abs(int64_t(TruncateSaturated(double(num) * double(dy) / den + line.startPoint.y)) - point.y);
+			distance =
+				std::abs(int64_t(TruncateSaturated(double(num) * double(dy) / den + line.startPoint.y)) - point.y);
 		else
-			distance = std::abs(int64_t(TruncateSaturated(double(num) * double(dx) / den + line.startPoint.x)) - point.x);
+			distance =
+				std::abs(int64_t(TruncateSaturated(double(num) * double(dx) / den + line.startPoint.x)) - point.x);
 		if (distance > bestDistance) {
 			bestDistance = distance;
 			best = &line;

@@ -23,18 +23,18 @@ double Length(const Line& line)
 } // namespace
 
 bool isTwoLinesSimilar(const Line& line0, const Line& line1, const double& angle, const double& distance,
-	const double& gap)
+                       const double& gap)
 {
 	// No wrap-around on purpose: 359 and 1 degrees are far apart.
 	if (std::fabs(calculateLineAngle(line0) - calculateLineAngle(line1)) >= angle)
 		return false;
-	if (calculatePoint2LineDistance(Midpoint(line0), line1) >= distance &&
-		calculatePoint2LineDistance(Midpoint(line1), line0) >= distance)
+	if (calculatePoint2LineDistance(Midpoint(line0), line1) >= distance
+	    && calculatePoint2LineDistance(Midpoint(line1), line0) >= distance)
 		return false;
-	return calculatePoint2PointDistance(line0.startPoint, line1.startPoint) < gap ||
-		   calculatePoint2PointDistance(line0.startPoint, line1.endPoint) < gap ||
-		   calculatePoint2PointDistance(line0.endPoint, line1.startPoint) < gap ||
-		   calculatePoint2PointDistance(line0.endPoint, line1.endPoint) < gap;
+	return calculatePoint2PointDistance(line0.startPoint, line1.startPoint) < gap
+	       || calculatePoint2PointDistance(line0.startPoint, line1.endPoint) < gap
+	       || calculatePoint2PointDistance(line0.endPoint, line1.startPoint) < gap
+	       || calculatePoint2PointDistance(line0.endPoint, line1.endPoint) < gap;
 }
 
 Line mergeSimilarLines(const std::vector<Line>& lines, int height, int width)

@@ -9,18 +9,20 @@ cv::Mat dilateAndErode(const cv::Mat& image, int dilateSize, int dilateTimes, in
 {
 	if (image.empty())
 		return {};
-	cv::Mat dilateKernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(std::max(dilateSize, 1), std::max(dilateSize, 1)));
-	cv::Mat erodeKernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(std::max(erodeSize, 1), std::max(erodeSize, 1)));
+	cv::Mat dilateKernel =
+		cv::getStructuringElement(cv::MORPH_RECT, cv::Size(std::max(dilateSize, 1), std::max(dilateSize, 1)));
+	cv::Mat erodeKernel =
+		cv::getStructuringElement(cv::MORPH_RECT, cv::Size(std::max(erodeSize, 1), std::max(erodeSize, 1)));
 	cv::Mat dilated, eroded;
 	cv::dilate(image, dilated, dilateKernel, cv::Point(-1, -1), dilateTimes, cv::BORDER_CONSTANT,
-		cv::morphologyDefaultBorderValue());
+	           cv::morphologyDefaultBorderValue());
 	cv::erode(dilated, eroded, erodeKernel, cv::Point(-1, -1), erodeTimes, cv::BORDER_CONSTANT,
-		cv::morphologyDefaultBorderValue());
+	          cv::morphologyDefaultBorderValue());
 	return eroded;
 }
 
 cv::Mat binarizeImageByOTSU(const cv::Mat& src, cv::Mat& dst, int dilateSize, int dilateTimes, int erodeSize,
-	int erodeTimes, bool morphology)
+                            int erodeTimes, bool morphology)
 {
 	if (src.empty() || src.type() != CV_8UC1) {
 		dst.release();

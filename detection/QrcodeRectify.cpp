@@ -72,7 +72,7 @@ bool FindEdges(const cv::Mat& outline, const cv::Point2d& centre, Line edges[LIN
 // Corners of the blob found from the four edges of its outline; the square fallback when an
 // edge is missing or two edges that should meet are parallel.
 cv::Mat EdgePath(const cv::Mat& crop, const std::vector<std::vector<cv::Point>>& contours, int index,
-	QRInformation& info)
+                 QRInformation& info)
 {
 	const std::vector<cv::Point>& contour = contours[index];
 	const cv::Rect box = cv::boundingRect(contour);
@@ -86,8 +86,10 @@ cv::Mat EdgePath(const cv::Mat& crop, const std::vector<std::vector<cv::Point>>&
 		return SquareFallback(crop, info);
 
 	bool met[4] = {false, false, false, false};
-	const cv::Point2f topLeft = calculateInterPointOfLines(edges[LINE_TOP], edges[LINE_LEFT], box.height, box.width, met[0]);
-	const cv::Point2f topRight = calculateInterPointOfLines(edges[LINE_TOP], edges[LINE_RIGHT], box.height, box.width, met[1]);
+	const cv::Point2f topLeft =
+		calculateInterPointOfLines(edges[LINE_TOP], edges[LINE_LEFT], box.height, box.width, met[0]);
+	const cv::Point2f topRight =
+		calculateInterPointOfLines(edges[LINE_TOP], edges[LINE_RIGHT], box.height, box.width, met[1]);
 	const cv::Point2f bottomLeft =
 		calculateInterPointOfLines(edges[LINE_BOTTOM], edges[LINE_LEFT], box.height, box.width, met[2]);
 	const cv::Point2f bottomRight =
@@ -97,7 +99,7 @@ cv::Mat EdgePath(const cv::Mat& crop, const std::vector<std::vector<cv::Point>>&
 
 	// Sorted with the truncating comparator: lengths less than a pixel apart may swap places.
 	float lengths[4] = {float(cv::norm(topLeft - topRight)), float(cv::norm(topRight - bottomRight)),
-		float(cv::norm(bottomLeft - bottomRight)), float(cv::norm(bottomLeft - topLeft))};
+	                    float(cv::norm(bottomLeft - bottomRight)), float(cv::norm(bottomLeft - topLeft))};
 	qsort(lengths, 4, sizeof(float), lineCompare);
 	const float longest = lengths[3];
 	const float shortest = lengths[0];

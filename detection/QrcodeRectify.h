@@ -29,7 +29,7 @@ cv::Mat dilateAndErode(const cv::Mat& image, int dilateSize, int dilateTimes, in
 
 // Otsu threshold of an 8-bit gray image into dst; with morphology set, returns dilateAndErode of it.
 cv::Mat binarizeImageByOTSU(const cv::Mat& src, cv::Mat& dst, int dilateSize, int dilateTimes, int erodeSize,
-	int erodeTimes, bool morphology);
+                            int erodeTimes, bool morphology);
 
 // Top-left and bottom-right of the dark pixels of a thresholded image, widened by a quarter of
 // the free space on each side; the whole image when it has no dark pixel.

@@ -60,8 +60,8 @@ cv::Mat warpImage(const cv::Mat& image, std::vector<cv::Point_<float>> corners, 
 	const float f = float(side);
 	const cv::Point2f square[4] = {{0.0f, 0.0f}, {f, 0.0f}, {0.0f, f}, {f, f}};
 	const cv::Point2f quad[4] = {corners[0], corners[1], corners[2], corners[3]};
-	const cv::Point2f relative[4] = {{0.0f, 0.0f}, corners[1] - corners[0], corners[2] - corners[0],
-		corners[3] - corners[0]};
+	const cv::Point2f relative[4] = {
+		{0.0f, 0.0f}, corners[1] - corners[0], corners[2] - corners[0], corners[3] - corners[0]};
 	cv::Mat forward = cv::getPerspectiveTransform(quad, square, cv::DECOMP_LU);
 	info.transform = cv::getPerspectiveTransform(square, relative, cv::DECOMP_LU);
 	info.hasTransform = true;
@@ -72,7 +72,7 @@ cv::Mat warpImage(const cv::Mat& image, std::vector<cv::Point_<float>> corners, 
 
 	cv::Mat warped;
 	cv::warpPerspective(image, warped, forward, cv::Size(side, side), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-		cv::Scalar(0));
+	                    cv::Scalar(0));
 	kx::LogStepTime("warpImage", start);
 	return warped;
 }

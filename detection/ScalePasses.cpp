@@ -24,9 +24,9 @@ cv::Rect2f Unturned(const cv::Rect2f& b, int rows)
 // Whether b (area pixels) comes within edge of a side of area that lies inside the frame.
 bool CutByInnerSide(const cv::Rect2f& b, const cv::Rect& area, cv::Size frame, float edge)
 {
-	return (area.x > 0 && b.x <= edge) || (area.y > 0 && b.y <= edge) ||
-	       (area.x + area.width < frame.width && b.x + b.width >= area.width - edge) ||
-	       (area.y + area.height < frame.height && b.y + b.height >= area.height - edge);
+	return (area.x > 0 && b.x <= edge) || (area.y > 0 && b.y <= edge)
+	       || (area.x + area.width < frame.width && b.x + b.width >= area.width - edge)
+	       || (area.y + area.height < frame.height && b.y + b.height >= area.height - edge);
 }
 
 // How many spans of length t cover length, neighbours sharing at least overlap of a span.
@@ -61,8 +61,7 @@ float Overlap(const cv::Rect2f& a, const cv::Rect2f& b)
 float AreaScale(const cv::Rect& area)
 {
 	const bool turned = area.height > area.width;
-	return CodeDetectInferenceCalculator::ScaleOf(turned ? area.height : area.width,
-	                                              turned ? area.width : area.height);
+	return CodeDetectInferenceCalculator::ScaleOf(turned ? area.height : area.width, turned ? area.width : area.height);
 }
 
 bool DetectArea(const cv::Mat& frame, const cv::Rect& area, float minScore, float innerEdge,
@@ -115,7 +114,8 @@ std::vector<Candidate> Suppress(std::vector<Candidate> cells, float iou, float m
 {
 	cells.erase(std::remove_if(cells.begin(), cells.end(), [&](const Candidate& c) { return !(c.score >= minScore); }),
 	            cells.end());
-	std::stable_sort(cells.begin(), cells.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+	std::stable_sort(cells.begin(), cells.end(),
+	                 [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
 	std::vector<Candidate> kept;
 	for (const Candidate& c : cells)
 		if (std::none_of(kept.begin(), kept.end(), [&](const Candidate& k) { return Overlap(c.box, k.box) > iou; }))

@@ -13,8 +13,8 @@ namespace kx {
 // What a policy's decoding of one frame means for the caller's records.
 struct DecodeRun
 {
-	bool timed = false;     // its time goes into the location record
-	bool delivers = false;  // region 0's text goes into the caller's record
+	bool timed = false;    // its time goes into the location record
+	bool delivers = false; // region 0's text goes into the caller's record
 };
 
 class DecodePolicy

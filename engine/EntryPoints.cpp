@@ -32,8 +32,8 @@ constexpr int32_t kMaxFrameSide = KX_MAX_FRAME_SIDE;
 constexpr int64_t kMaxFramePixels = KX_MAX_FRAME_PIXELS;
 static_assert(kMaxFrameSide == 1 << 15 && kMaxFramePixels == int64_t(1) << 27, "the limits the header states");
 
-bool FrameArgumentsValid(const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1,
-                         int32_t reserved2, const void* result)
+bool FrameArgumentsValid(const uint8_t* frameData, int32_t width, int32_t height, int32_t reserved1, int32_t reserved2,
+                         const void* result)
 {
 	if (!frameData || !result || width <= 0 || height <= 0 || reserved1 == 0 || reserved2 == 0)
 		return false;
@@ -178,8 +178,8 @@ extern "C" int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frame
 	}
 	const kx::ScanRequest request = kx::RequestOf(options);
 	kx::ScanOutcome outcome;
-	const int32_t ret = ScanFrame("ProcessExtended", handle, frameData, width, height, codeResult, locationInfo,
-	                              request, outcome);
+	const int32_t ret =
+		ScanFrame("ProcessExtended", handle, frameData, width, height, codeResult, locationInfo, request, outcome);
 	kx::Deliver(outcome, options, report);
 	return ret;
 }

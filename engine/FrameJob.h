@@ -14,14 +14,14 @@ namespace kx {
 
 struct FrameJob
 {
-	cv::Mat image;                   // the gray frame, the engine's own copy
-	std::vector<cv::Rect> boxes;     // detection's boxes in the frame
+	cv::Mat image;               // the gray frame, the engine's own copy
+	std::vector<cv::Rect> boxes; // detection's boxes in the frame
 	QRRatioInfo ratio{0.1f, 0.35f, 0.15f};
 	ZoomInfoResult zoom;
 	WarpInfo warp{true, false};
-	std::vector<QRInformation> infos; // one per box, for rectification
+	std::vector<QRInformation> infos;     // one per box, for rectification
 	CodeInfoResult* codeResult = nullptr; // the caller's record
-	CodePointLocationInfo location;  // becomes the caller's location record at the end
+	CodePointLocationInfo location;       // becomes the caller's location record at the end
 };
 
 } // namespace kx

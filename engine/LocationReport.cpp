@@ -7,10 +7,10 @@ namespace kx {
 
 std::string LocationText(const CodePointLocationInfo& info)
 {
-	return "score:0,coordinatex:" + std::to_string(info.coordinateX) + ",coordinatey:" + std::to_string(info.coordinateY) +
-	       ",width:" + std::to_string(info.width) + ",height:" + std::to_string(info.height) +
-	       ",superwidth:" + std::to_string(info.superWidth) + ",superheight:" + std::to_string(info.superHeight) +
-	       ",category:" + std::to_string(info.codeType);
+	return "score:0,coordinatex:" + std::to_string(info.coordinateX)
+	       + ",coordinatey:" + std::to_string(info.coordinateY) + ",width:" + std::to_string(info.width)
+	       + ",height:" + std::to_string(info.height) + ",superwidth:" + std::to_string(info.superWidth)
+	       + ",superheight:" + std::to_string(info.superHeight) + ",category:" + std::to_string(info.codeType);
 }
 
 namespace {

@@ -163,7 +163,8 @@ int32_t QRCodeManager::RunScan(kx::FrameJob& job, const kx::DecodePolicy& policy
 	CodeDetectGraph graph;
 	bool found = graph.QRCodeDetect(job.image, job.boxes, job.ratio, job.zoom, job.warp, job.infos, frame.crops,
 	                                frame.regions, job.location, true, policy.keepsEveryRegion(), &frame.detection,
-	                                smallCodes ? &cells : nullptr, kx::kSmallCodes.minScore) != -1;
+	                                smallCodes ? &cells : nullptr, kx::kSmallCodes.minScore)
+	             != -1;
 	outcome.detectorPasses = 1;
 	if (smallCodes && !g_cancelRun.load()) {
 		const int passes = DetectAtSeveralScales(frame, job, *request, std::move(cells), found);

@@ -22,7 +22,12 @@ struct ScanRequest;
 struct StreamState;
 // What a look where a stream's codes were gave: nothing to keep, every text, or a blur too long
 // to read through (the frame ends there).
-enum class LookResult { Missed, Read, Skipped };
+enum class LookResult
+{
+	Missed,
+	Read,
+	Skipped
+};
 struct Candidate;
 } // namespace kx
 

@@ -35,7 +35,7 @@ void NoteEnhanced(FrameScan& frame, const std::vector<cv::Size>& before)
 	for (size_t i = 0; i < frame.regions.size() && i < frame.history.size() && i < before.size(); ++i)
 		if (frame.regions[i].superResolved && frame.regions[i].image.size() != before[i])
 			frame.history[i].imageToFrame =
-			    frame.history[i].imageToFrame * Resized(before[i], frame.regions[i].image.size());
+				frame.history[i].imageToFrame * Resized(before[i], frame.regions[i].image.size());
 }
 
 } // namespace kx

@@ -37,9 +37,21 @@ void ShowRegions(const std::vector<ImageResult>& regions)
 		bool usable = !gray.empty() && gray.type() == CV_8UC1;
 		if (usable && !gray.isContinuous())
 			gray = gray.clone();
-		KXRegionInfo info{static_cast<int32_t>(i), r.boxX, r.boxY, r.boxWidth, r.boxHeight, r.cropX, r.cropY,
-		                  r.cropWidth, r.cropHeight, r.codeType, r.superResolved ? 1 : 0, r.qrInfo.valid ? 1 : 0,
-		                  usable ? gray.data : nullptr, usable ? gray.cols : 0, usable ? gray.rows : 0};
+		KXRegionInfo info{static_cast<int32_t>(i),
+		                  r.boxX,
+		                  r.boxY,
+		                  r.boxWidth,
+		                  r.boxHeight,
+		                  r.cropX,
+		                  r.cropY,
+		                  r.cropWidth,
+		                  r.cropHeight,
+		                  r.codeType,
+		                  r.superResolved ? 1 : 0,
+		                  r.qrInfo.valid ? 1 : 0,
+		                  usable ? gray.data : nullptr,
+		                  usable ? gray.cols : 0,
+		                  usable ? gray.rows : 0};
 		gHook(&info, gUser);
 	}
 }

@@ -23,8 +23,8 @@ bool PropertyIsOneOf(int (*propertyGet)(const char*, char*), const char* name, c
 
 bool ComputeDebugGate(int (*propertyGet)(const char* name, char* value))
 {
-	return PropertyIsOneOf(propertyGet, "persist.sys.Velta.debug.on", "1") &&
-	       PropertyIsOneOf(propertyGet, "ro.logsystem.usertype", "35");
+	return PropertyIsOneOf(propertyGet, "persist.sys.Velta.debug.on", "1")
+	       && PropertyIsOneOf(propertyGet, "ro.logsystem.usertype", "35");
 }
 
 bool DebugLogEnabled()

@@ -16,9 +16,9 @@ bool ComputeDebugGate(int (*propertyGet)(const char* name, char* value));
 } // namespace kx
 
 // Debug messages evaluate nothing of their arguments while the gate is closed.
-#define KX_LOGD(...)                                                               \
-	do {                                                                           \
-		if (::kx::DebugLogEnabled())                                               \
+#define KX_LOGD(...) \
+	do { \
+		if (::kx::DebugLogEnabled()) \
 			::kx::platform::LogPrint(::kx::platform::LOG_DEBUG, KX_LOG_TAG, __VA_ARGS__); \
 	} while (0)
 #define KX_LOGI(...) ::kx::platform::LogPrint(::kx::platform::LOG_INFO, KX_LOG_TAG, __VA_ARGS__)

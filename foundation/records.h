@@ -90,7 +90,7 @@ struct ZoomInfoResult
 // What the detector saw beyond the boxes it kept: a frame without a box may still show a code.
 struct DetectionEvidence
 {
-	int32_t candidates = 0;  // cells over the score threshold, kept or not
+	int32_t candidates = 0;   // cells over the score threshold, kept or not
 	float bestScore = -1e30f; // the best objectness logit of any cell
 };
 

@@ -13,11 +13,12 @@
 extern "C" {
 #endif
 
-enum KXLogSinkKind {
-  KX_LOG_SINK_STDERR = 0, /* one logcat-like line per message (the default) */
-  KX_LOG_SINK_FILE = 1,   /* the same lines appended to a file */
-  KX_LOG_SINK_NONE = 2,   /* messages are dropped */
-  KX_LOG_SINK_CALLBACK = 3
+enum KXLogSinkKind
+{
+	KX_LOG_SINK_STDERR = 0, /* one logcat-like line per message (the default) */
+	KX_LOG_SINK_FILE = 1,   /* the same lines appended to a file */
+	KX_LOG_SINK_NONE = 2,   /* messages are dropped */
+	KX_LOG_SINK_CALLBACK = 3
 };
 
 typedef void (*KXLogCallback)(int priority, const char* tag, const char* message, void* user);

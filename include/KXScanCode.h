@@ -18,45 +18,47 @@ typedef void* KXScanCodeHandle;
 
 /* Result of one Process call; the caller allocates it. Only the fields the pipeline reached are
  * written: zero-fill it before the call to read deCodeResult as a terminated text. */
-typedef struct CodeInfoResult {
-	uint8_t codeFound;        /* 1 when a code region was found, else 0; always written */
+typedef struct CodeInfoResult
+{
+	uint8_t codeFound; /* 1 when a code region was found, else 0; always written */
 	uint8_t padding0[3];
-	int32_t codeType;         /* class of region 0, an index into the code type names */
-	uint8_t superResolution;  /* 1 when region 0 was decoded at 192 x 192 */
-	uint8_t hasWarp;          /* 1 when a region was rectified */
+	int32_t codeType;        /* class of region 0, an index into the code type names */
+	uint8_t superResolution; /* 1 when region 0 was decoded at 192 x 192 */
+	uint8_t hasWarp;         /* 1 when a region was rectified */
 	uint8_t padding1[2];
-	float zoomRatio;          /* the camera zoom factor recommended for the next frames */
-	char deCodeResult[1000];  /* decoded text of region 0, no terminating zero */
-	int32_t deCodeResultLen;  /* bytes in deCodeResult */
+	float zoomRatio;         /* the camera zoom factor recommended for the next frames */
+	char deCodeResult[1000]; /* decoded text of region 0, no terminating zero */
+	int32_t deCodeResultLen; /* bytes in deCodeResult */
 } CodeInfoResult;
 
 /* The location report of one Process call (optional). cloudPictureFlag and cloudPicture are
  * inputs; every text is stored without a terminating zero. */
-typedef struct PointLocationInfo {
-	char qrCodeDetectResult[152];   /* "score:0,coordinatex:...,category:N" */
+typedef struct PointLocationInfo
+{
+	char qrCodeDetectResult[152]; /* "score:0,coordinatex:...,category:N" */
 	uint32_t qrCodeDetectResultLen;
 	uint32_t noCode;
 	char qrCodeDetectQrCodeNum[40]; /* "all:1;<type>:1" or "all:0" */
 	int64_t detectTime;             /* milliseconds */
 	char codeType[32];              /* type name of region 0 */
 	uint32_t codeTypeLen;
-	uint8_t spaceMark;              /* always 0x20 */
+	uint8_t spaceMark; /* always 0x20 */
 	uint8_t unused0[11];
-	int32_t constantOne;            /* always 1 */
+	int32_t constantOne; /* always 1 */
 	uint32_t notDecoded;
 	int32_t decodeSuccess;
 	int32_t decodeSuccess2;
-	int64_t decodeTime;             /* milliseconds */
+	int64_t decodeTime; /* milliseconds */
 	int64_t decodeTime2;
-	char decode3rdSdkType[4];       /* always "None" */
+	char decode3rdSdkType[4]; /* always "None" */
 	uint8_t unused1[8];
-	uint32_t decode3rdSdkTypeLen;   /* always 4 */
+	uint32_t decode3rdSdkTypeLen; /* always 4 */
 	uint32_t hasWarp;
 	uint32_t reserved1;
 	uint32_t reserved2;
-	char codeSize[24];              /* "<width>,<height>" of region 0's crop */
-	uint32_t cloudPictureFlag;      /* input: nonzero asks for region 0 as Base64 text */
-	uint8_t* cloudPicture;          /* input: receives that text (149020 bytes suffice) */
+	char codeSize[24];         /* "<width>,<height>" of region 0's crop */
+	uint32_t cloudPictureFlag; /* input: nonzero asks for region 0 as Base64 text */
+	uint8_t* cloudPicture;     /* input: receives that text (149020 bytes suffice) */
 	int32_t cloudPictureWidth;
 	int32_t cloudPictureHeight;
 	uint32_t superResolution;
@@ -64,8 +66,9 @@ typedef struct PointLocationInfo {
 } PointLocationInfo;
 
 /* Optional picture export of GraphClassifyProcess. */
-typedef struct Beta1thInfo {
-	uint8_t needPicture;   /* input: nonzero asks for the classified picture as Base64 text */
+typedef struct Beta1thInfo
+{
+	uint8_t needPicture; /* input: nonzero asks for the classified picture as Base64 text */
 	uint8_t padding[7];
 	uint8_t* cloudPicture; /* input: receives that text (413950 bytes suffice) */
 	int32_t pictureWidth;  /* output */
@@ -125,7 +128,8 @@ KX_STATIC_ASSERT(offsetof(Beta1thInfo, pictureHeight) == 20, "Beta1thInfo layout
  * end: its first version is KX_FRAME_CODE_V1_SIZE bytes, its second KX_FRAME_CODE_V2_SIZE. The entries
  * at KXScanOptions.codes lie codeStride bytes apart (options version 4, whose default is the second
  * version); with older options they are first-version entries, KX_FRAME_CODE_V1_SIZE bytes apart. */
-typedef struct KXFrameCode {
+typedef struct KXFrameCode
+{
 	int32_t textOffset;  /* where its text starts in KXScanOptions.codeText */
 	int32_t textLength;  /* bytes of its text */
 	int32_t textWritten; /* 1 when the text is at codeText + textOffset; 0 when it did not fit */
@@ -148,19 +152,20 @@ typedef struct KXFrameCode {
  * a later version only adds fields at the end, and reads no field beyond size. Version 1 ends at
  * codes (KX_SCAN_OPTIONS_V1_SIZE bytes), version 2 at streamId (KX_SCAN_OPTIONS_V2_SIZE), version 3
  * at codeBytes (KX_SCAN_OPTIONS_V3_SIZE). */
-typedef struct KXScanOptions {
+typedef struct KXScanOptions
+{
 	uint32_t size;
-	uint32_t flags;         /* KX_SCAN_* */
-	char* text;             /* optional: receives the full text of region 0, no terminating zero */
-	int32_t textCapacity;   /* bytes at text */
+	uint32_t flags;       /* KX_SCAN_* */
+	char* text;           /* optional: receives the full text of region 0, no terminating zero */
+	int32_t textCapacity; /* bytes at text */
 	uint8_t padding[4];
 	/* version 2 */
-	KXFrameCode* codes;      /* with KX_SCAN_EVERY_CODE: receives up to codeCapacity codes */
-	int32_t codeCapacity;   /* entries at codes */
+	KXFrameCode* codes;       /* with KX_SCAN_EVERY_CODE: receives up to codeCapacity codes */
+	int32_t codeCapacity;     /* entries at codes */
 	int32_t codeTextCapacity; /* bytes at codeText */
-	char* codeText;         /* the codes' texts, one after another, no terminating zeros */
-	int32_t maxRegions;     /* regions decoded in a frame; 0: KX_DEFAULT_MAX_REGIONS */
-	int32_t retryBudgetMs;  /* time for the retries of the regions after region 0; 0: the default,
+	char* codeText;           /* the codes' texts, one after another, no terminating zeros */
+	int32_t maxRegions;       /* regions decoded in a frame; 0: KX_DEFAULT_MAX_REGIONS */
+	int32_t retryBudgetMs;    /* time for the retries of the regions after region 0; 0: the default,
 	                           negative: none; KX_RETRY_BUDGET_UNLIMITED: all of them, whatever they
 	                           take (the same frame then always gives the same codes) */
 	/* version 3 */
@@ -207,22 +212,23 @@ typedef struct KXScanOptions {
 
 /* KXScanOptions.flags. Bits not named here are ignored; a version-4 report's appliedFlags says which
  * bits the call applied. */
-enum {
-	KX_SCAN_RECOVER = 1,     /* when region 0 gives no text: cheap retries (KX_STEP_*); noncode regions too */
-	KX_SCAN_OTHER_CODES = 2, /* regions classified othercode: read with every symbology */
-	KX_SCAN_FAST_QR = 4,     /* regions classified qrcode: QR formats only, the first symbol */
-	KX_SCAN_ALL = 7,         /* the three above only, the flags of the first version; each flag below is
+enum
+{
+	KX_SCAN_RECOVER = 1,         /* when region 0 gives no text: cheap retries (KX_STEP_*); noncode regions too */
+	KX_SCAN_OTHER_CODES = 2,     /* regions classified othercode: read with every symbology */
+	KX_SCAN_FAST_QR = 4,         /* regions classified qrcode: QR formats only, the first symbol */
+	KX_SCAN_ALL = 7,             /* the three above only, the flags of the first version; each flag below is
 	                            asked for by itself */
-	KX_SCAN_EVERY_CODE = 8,  /* every region the detector keeps, each code once, into options.codes
+	KX_SCAN_EVERY_CODE = 8,      /* every region the detector keeps, each code once, into options.codes
 	                            (options version 2; with older options the codes are counted only) */
-	KX_SCAN_LARGE_CODES = 16, /* codes that fill the frame or run off its edge: a grown crop, then the
+	KX_SCAN_LARGE_CODES = 16,    /* codes that fill the frame or run off its edge: a grown crop, then the
 	                             whole frame scaled down */
-	KX_SCAN_HARD_CASES = 32,  /* a region that gives no text: its local contrast evened out (glare,
+	KX_SCAN_HARD_CASES = 32,     /* a region that gives no text: its local contrast evened out (glare,
 	                             bright spots), then that enlarged twice (dense codes) */
-	KX_SCAN_STREAM = 64,        /* the frame is the next of stream streamId (options version 3; the
+	KX_SCAN_STREAM = 64,         /* the frame is the next of stream streamId (options version 3; the
 	                               default stream 0 with older records): the engine first looks where
 	                               the stream's codes were, without the detector */
-	KX_SCAN_STREAM_RESET = 128, /* with KX_SCAN_STREAM: forget the stream's state before this frame;
+	KX_SCAN_STREAM_RESET = 128,  /* with KX_SCAN_STREAM: forget the stream's state before this frame;
 	                               without it the call is refused */
 	KX_SCAN_SCENE_CHANGED = 256, /* with KX_SCAN_STREAM: the scene changed, so the detector runs; without
 	                               it the call is refused */
@@ -233,7 +239,8 @@ enum {
 };
 
 /* KXFrameCode.flags */
-enum {
+enum
+{
 	KX_CODE_REPEAT = 1,   /* with KX_SCAN_STREAM: the same code was read in the stream's previous frames */
 	KX_CODE_MIRRORED = 2, /* the code was read from its mirror image (a front camera, a code seen through
 	                         glass from behind) */
@@ -241,7 +248,8 @@ enum {
 };
 
 /* KXFrameCode.content (its second version): zxing-cpp's hint how a code's bytes read */
-enum {
+enum
+{
 	KX_CONTENT_TEXT = 0,       /* text in the code's character set, or as the library guessed it */
 	KX_CONTENT_BINARY = 1,     /* bytes that are no text */
 	KX_CONTENT_MIXED = 2,      /* text and bytes */
@@ -251,30 +259,32 @@ enum {
 };
 
 /* Which step read the text of region 0. */
-enum {
-	KX_STEP_NONE = -1,       /* no text */
-	KX_STEP_PIPELINE = 0,    /* the fixed steps, as Process */
-	KX_STEP_OTHER_CODE = 1,  /* every symbology: an othercode region, or the last retry of another */
-	KX_STEP_NONCODE = 2,     /* a region classified noncode, its image of the fixed steps */
-	KX_STEP_UNRECTIFIED = 3, /* the enlarged crop without rectification */
-	KX_STEP_ENLARGED_2X = 4, /* the enlarged crop, twice its size */
-	KX_STEP_ENLARGED_3X = 5, /* the enlarged crop, three times its size */
-	KX_STEP_HALF_SCALE = 6,  /* the enlarged crop at half size */
-	KX_STEP_SMOOTHED = 7,    /* the enlarged crop, lightly smoothed */
-	KX_STEP_GROWN_CROP = 8,  /* a crop of twice the enlarged one's margin, for a code the crop cut */
-	KX_STEP_WHOLE_FRAME = 9,  /* the whole frame, scaled down */
-	KX_STEP_CONTRAST = 10,    /* the enlarged crop with its local contrast evened out */
-	KX_STEP_CONTRAST_2X = 11, /* that, twice its size */
-	KX_STEP_COMBINED = 12,    /* with KX_SCAN_STREAM: the crops of the last frames aligned and averaged */
-	KX_STEP_DEBLURRED = 13,   /* with KX_SCAN_STREAM: the crop with the blur of the hand's motion undone */
+enum
+{
+	KX_STEP_NONE = -1,         /* no text */
+	KX_STEP_PIPELINE = 0,      /* the fixed steps, as Process */
+	KX_STEP_OTHER_CODE = 1,    /* every symbology: an othercode region, or the last retry of another */
+	KX_STEP_NONCODE = 2,       /* a region classified noncode, its image of the fixed steps */
+	KX_STEP_UNRECTIFIED = 3,   /* the enlarged crop without rectification */
+	KX_STEP_ENLARGED_2X = 4,   /* the enlarged crop, twice its size */
+	KX_STEP_ENLARGED_3X = 5,   /* the enlarged crop, three times its size */
+	KX_STEP_HALF_SCALE = 6,    /* the enlarged crop at half size */
+	KX_STEP_SMOOTHED = 7,      /* the enlarged crop, lightly smoothed */
+	KX_STEP_GROWN_CROP = 8,    /* a crop of twice the enlarged one's margin, for a code the crop cut */
+	KX_STEP_WHOLE_FRAME = 9,   /* the whole frame, scaled down */
+	KX_STEP_CONTRAST = 10,     /* the enlarged crop with its local contrast evened out */
+	KX_STEP_CONTRAST_2X = 11,  /* that, twice its size */
+	KX_STEP_COMBINED = 12,     /* with KX_SCAN_STREAM: the crops of the last frames aligned and averaged */
+	KX_STEP_DEBLURRED = 13,    /* with KX_SCAN_STREAM: the crop with the blur of the hand's motion undone */
 	KX_STEP_SHARPENED_3X = 14, /* the enlarged crop, three times its size and sharpened */
-	KX_STEP_FUSED = 15,       /* with KX_SCAN_STREAM: the last frames' crops aligned to a fraction of a
+	KX_STEP_FUSED = 15,        /* with KX_SCAN_STREAM: the last frames' crops aligned to a fraction of a
 	                             pixel and fused at twice the frame's resolution */
-	KX_STEP_QR_GRID = 16,     /* with KX_SCAN_HARD_CASES: a QR region's modules sampled by the engine's own
+	KX_STEP_QR_GRID = 16,      /* with KX_SCAN_HARD_CASES: a QR region's modules sampled by the engine's own
 	                             locator (finder, timing and alignment patterns) and read as a clean code */
-	KX_STEP_CODE_CORNERS = 17,/* with KX_SCAN_SMALL_CODES: the crop warped to the corners the QR code's own
+	KX_STEP_CODE_CORNERS = 17, /* with KX_SCAN_SMALL_CODES: the crop warped to the corners the QR code's own
 	                             finder patterns give, not to the detector's box */
-	KX_STEP_SCAN_LINES = 18   /* the bars of a linear or stacked code in the enlarged crop: lines across them, or their area upright */
+	KX_STEP_SCAN_LINES =
+		18 /* the bars of a linear or stacked code in the enlarged crop: lines across them, or their area upright */
 };
 
 /* What ProcessExtended read. Zero it and set size to sizeof(KXScanReport); fields beyond size
@@ -282,7 +292,8 @@ enum {
  * (KX_SCAN_REPORT_V2_SIZE), version 3 at motionBlur (KX_SCAN_REPORT_V3_SIZE), version 4 at
  * codeBytesLength (KX_SCAN_REPORT_V4_SIZE). A refused call (-1 before any scan) writes KX_STEP_NONE
  * into step and 0 into appliedFlags, each where size holds it, and nothing else. */
-typedef struct KXScanReport {
+typedef struct KXScanReport
+{
 	uint32_t size;
 	int32_t textLength;  /* bytes of the full text, 0 for none; also when it did not fit */
 	int32_t textWritten; /* 1 when KXScanOptions.text received the text */
@@ -296,24 +307,24 @@ typedef struct KXScanReport {
 	int32_t regionsDecoded; /* of those, the regions decoded */
 	uint8_t padding[4];
 	/* version 3 */
-	int32_t tracked;        /* with KX_SCAN_STREAM: 1 when the frame was read where the stream's codes
+	int32_t tracked;              /* with KX_SCAN_STREAM: 1 when the frame was read where the stream's codes
 	                           were, without the detector */
-	int32_t repeat;         /* with KX_SCAN_STREAM: 1 when region 0's text was read in the stream's
+	int32_t repeat;               /* with KX_SCAN_STREAM: 1 when region 0's text was read in the stream's
 	                           previous frames */
-	int32_t streamFrames;   /* with KX_SCAN_STREAM: the frames of the stream so far, this one included */
+	int32_t streamFrames;         /* with KX_SCAN_STREAM: the frames of the stream so far, this one included */
 	int32_t framesSinceDetection; /* with KX_SCAN_STREAM: 0 when the detector ran on this frame */
 	/* version 4 */
-	float motionBlur;       /* with KX_SCAN_STREAM: the length in pixels of the blur of the hand's
+	float motionBlur;    /* with KX_SCAN_STREAM: the length in pixels of the blur of the hand's
 	                           motion measured on a tracked frame whose code was not read at once;
 	                           0 when not measured */
-	int32_t blurSkipped;    /* with KX_SCAN_STREAM: 1 when that blur was too long to read through
+	int32_t blurSkipped; /* with KX_SCAN_STREAM: 1 when that blur was too long to read through
 	                           (over KX_MAX_DEBLUR_PIXELS), so the frame ended after the look */
 	/* version 5 */
 	int32_t codeBytesLength; /* with options version 4: bytes all the codes' bytes need */
 	uint32_t appliedFlags;   /* the bits of options->flags this library knows and applied; 0 without
 	                            options */
 	/* version 6 */
-	int32_t detectorPasses;  /* the detector's passes over the frame: 1 for the whole frame, more with
+	int32_t detectorPasses; /* the detector's passes over the frame: 1 for the whole frame, more with
 	                            KX_SCAN_SMALL_CODES; 0 when it did not run */
 	uint8_t padding2[4];
 } KXScanReport;
@@ -362,8 +373,8 @@ KX_EXPORT int32_t Process(KXScanCodeHandle handle, const uint8_t* frameData, int
 
 /* Classifies a whole gray picture into class 0 or 1; pictureInfo may be null. Returns 0 after
  * writing *classResult, -1 otherwise. */
-KX_EXPORT int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width,
-                                       int32_t height, int32_t reserved1, int32_t reserved2, int32_t* classResult,
+KX_EXPORT int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
+                                       int32_t reserved1, int32_t reserved2, int32_t* classResult,
                                        Beta1thInfo* pictureInfo);
 
 /* Process with more than the fixed steps. With options null or all its flags clear it is Process,
@@ -373,8 +384,7 @@ KX_EXPORT int32_t GraphClassifyProcess(KXScanCodeHandle handle, const uint8_t* f
  * the options' settings their comments call refused. */
 KX_EXPORT int32_t ProcessExtended(KXScanCodeHandle handle, const uint8_t* frameData, int32_t width, int32_t height,
                                   int32_t reserved1, int32_t reserved2, CodeInfoResult* codeResult,
-                                  PointLocationInfo* locationInfo, const KXScanOptions* options,
-                                  KXScanReport* report);
+                                  PointLocationInfo* locationInfo, const KXScanOptions* options, KXScanReport* report);
 
 /* Removes a user; the last one unloads the models. With no user left (a DeInit without its
  * Init) it returns -1 and changes nothing. */

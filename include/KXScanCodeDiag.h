@@ -13,7 +13,8 @@ extern "C" {
 
 /* One code region as it goes to decoding: after classification, rectification and
  * super-resolution. Frame coordinates; the pixels are valid only during the call. */
-typedef struct KXRegionInfo {
+typedef struct KXRegionInfo
+{
 	int32_t index;
 	int32_t boxX, boxY, boxWidth, boxHeight;     /* the detection box */
 	int32_t cropX, cropY, cropWidth, cropHeight; /* the enlarged crop */

@@ -8,7 +8,9 @@
 namespace {
 
 // Both classifiers run with the same texts.
-constexpr UnitRunTexts kRunTexts = {{kx::platform::LOG_ERROR, "fail to get inputbuffer"}, "clarity score time", true,
+constexpr UnitRunTexts kRunTexts = {{kx::platform::LOG_ERROR, "fail to get inputbuffer"},
+                                    "clarity score time",
+                                    true,
                                     {kx::platform::LOG_ERROR, "run model fail"},
                                     {kx::platform::LOG_ERROR, "fail to get outputscore"}};
 

@@ -14,7 +14,7 @@ struct ClassifierModel
 	int32_t scores;
 	int32_t offset;
 	float scale;
-	bool logScores; // the first two score bytes go to the debug log
+	bool logScores;   // the first two score bytes go to the debug log
 	const char* name; // of the load flag message
 	UnitLoadTexts loadTexts;
 	UnitLoadTexts onDemandTexts;

@@ -18,10 +18,16 @@ constexpr ClassifierModel Model(const kx::net::Geometry& net, bool logScores, co
 	        net.outputs[0].scale,
 	        logScores,
 	        name,
-	        {{kx::platform::LOG_INFO, "Load CodeClassityNpu models"}, "Load CodeClassityNpu model",
-	         "load CodeClassityNpu model failed, ret: %d", "CodeClassityNpu SetupModel fail", 101},
-	        {{kx::platform::LOG_DEBUG, onDemandLoading}, "Load CodeClassityNpu model",
-	         "load CodeClassityNpu model failed, ret: %d", "CodeClassityNpu SetupModel fail", 101}};
+	        {{kx::platform::LOG_INFO, "Load CodeClassityNpu models"},
+	         "Load CodeClassityNpu model",
+	         "load CodeClassityNpu model failed, ret: %d",
+	         "CodeClassityNpu SetupModel fail",
+	         101},
+	        {{kx::platform::LOG_DEBUG, onDemandLoading},
+	         "Load CodeClassityNpu model",
+	         "load CodeClassityNpu model failed, ret: %d",
+	         "CodeClassityNpu SetupModel fail",
+	         101}};
 }
 
 template <ModelType Type>

@@ -15,7 +15,9 @@ constexpr const kx::net::Geometry& kNet = kx::net::kCodeDetect;
 constexpr size_t kInputBytes = size_t(kNet.input.Elements()) * sizeof(float);
 constexpr int64_t kOutputValues = kNet.OutputElements();
 // The copy into the input buffer checks the buffer itself.
-constexpr UnitRunTexts kRunTexts = {{kx::platform::LOG_ERROR, nullptr}, "run code detect model time", false,
+constexpr UnitRunTexts kRunTexts = {{kx::platform::LOG_ERROR, nullptr},
+                                    "run code detect model time",
+                                    false,
                                     {kx::platform::LOG_ERROR, "run code detect model fail"},
                                     {kx::platform::LOG_INFO, "confOutputBuffer get nullptr"}};
 

@@ -20,20 +20,30 @@ using kx::platform::LOG_DEBUG;
 using kx::platform::LOG_ERROR;
 using kx::platform::LOG_INFO;
 
-constexpr UnitLoadTexts kLoadTexts = {{LOG_INFO, "Load ImageResolution NPU models"}, "Load ImageResolutionNpu model",
-                                      "load ImageResolutionNpu model failed, ret: %d", "ImageResolutionNpu SetupModel fail",
+constexpr UnitLoadTexts kLoadTexts = {{LOG_INFO, "Load ImageResolution NPU models"},
+                                      "Load ImageResolutionNpu model",
+                                      "load ImageResolutionNpu model failed, ret: %d",
+                                      "ImageResolutionNpu SetupModel fail",
                                       101};
 constexpr UnitLoadTexts kOnDemandFloatTexts = {{LOG_DEBUG, "Load ImageResolutionNpu models"},
                                                "Load ImageResolutionNpu model",
                                                "load ImageResolutionNpu model failed, ret: %d",
-                                               "ImageResolutionNpu SetupModel fail", -1};
+                                               "ImageResolutionNpu SetupModel fail",
+                                               -1};
 constexpr UnitLoadTexts kOnDemandByteTexts = {{LOG_INFO, "Load ImageResolution NPU models"},
-                                              "Load ImageResolutionNpu model", "load ImageResolutionNpu failed, ret: %d",
-                                              "ImageResolutionNpu SetupModel fail", 101};
+                                              "Load ImageResolutionNpu model",
+                                              "load ImageResolutionNpu failed, ret: %d",
+                                              "ImageResolutionNpu SetupModel fail",
+                                              101};
 // The float output and the byte output are run with texts of their own.
-constexpr UnitRunTexts kFloatRunTexts = {{LOG_ERROR, "fail to get inputbuffer"}, "image resolution time", false,
-                                         {LOG_ERROR, "run db model fail"}, {LOG_ERROR, "Int8ToFP32 Received a nullptr"}};
-constexpr UnitRunTexts kByteRunTexts = {{LOG_DEBUG, "fail to get inputbuffer"}, "ocrTime detection model run time:", true,
+constexpr UnitRunTexts kFloatRunTexts = {{LOG_ERROR, "fail to get inputbuffer"},
+                                         "image resolution time",
+                                         false,
+                                         {LOG_ERROR, "run db model fail"},
+                                         {LOG_ERROR, "Int8ToFP32 Received a nullptr"}};
+constexpr UnitRunTexts kByteRunTexts = {{LOG_DEBUG, "fail to get inputbuffer"},
+                                        "ocrTime detection model run time:",
+                                        true,
                                         {LOG_DEBUG, "run db model fail"},
                                         {LOG_INFO, "Text detct confOutputBuffer get nullptr"}};
 

@@ -41,8 +41,8 @@ bool ReadAt(int fd, void* to, size_t size, uint64_t at)
 
 std::string Ends(const char* what, uint64_t end, uint64_t fileSize)
 {
-	return std::string(what) + " ends at byte " + std::to_string(end) + " of a file of " + std::to_string(fileSize) +
-	       " bytes: it is cut short";
+	return std::string(what) + " ends at byte " + std::to_string(end) + " of a file of " + std::to_string(fileSize)
+	       + " bytes: it is cut short";
 }
 
 // Ehdr and Phdr of one ELF class.
@@ -82,7 +82,9 @@ bool NativeByteOrder(unsigned char data)
 std::string LibraryFileProblem(const char* path)
 {
 	const File file{open(path, O_RDONLY | O_CLOEXEC)};
-	struct stat st{};
+	struct stat st
+	{
+	};
 	if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
 		return {}; // the loader says why it cannot open it
 	unsigned char ident[EI_NIDENT] = {};

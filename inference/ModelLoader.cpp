@@ -110,9 +110,11 @@ struct LoadRecords
 		TensorShape outputShapes[3] = {};
 		network.GetInputOutputShape(inputShapes, outputShapes, inputNum, outputNum);
 		for (int32_t i = 0; i < inputNum; ++i)
-			inputRecords.push_back(TensorRecord(inputShapes[i], kLoadRecordOrder, NameAt(info.inputNames, i).c_str(), i));
+			inputRecords.push_back(
+				TensorRecord(inputShapes[i], kLoadRecordOrder, NameAt(info.inputNames, i).c_str(), i));
 		for (int32_t i = 0; i < outputNum; ++i)
-			outputRecords.push_back(TensorRecord(outputShapes[i], kLoadRecordOrder, NameAt(info.outputNames, i).c_str(), i));
+			outputRecords.push_back(
+				TensorRecord(outputShapes[i], kLoadRecordOrder, NameAt(info.outputNames, i).c_str(), i));
 		for (auto& record : inputRecords)
 			inputs.push_back(&record);
 		for (auto& record : outputRecords)
@@ -137,7 +139,8 @@ int LoadFromBuffer(const std::shared_ptr<pm::LibWrapper>& wrapper, NNModelManage
 	config.inputs = records.inputs.data();
 	config.outputs = records.outputs.data();
 	kx::TimeStamp start = kx::Now();
-	int result = pm::invoke<decltype(NNModelLoadFromBuffer)>(wrapper.get(), "NNModelLoadFromBuffer", -1, manager, &config, 1);
+	int result =
+		pm::invoke<decltype(NNModelLoadFromBuffer)>(wrapper.get(), "NNModelLoadFromBuffer", -1, manager, &config, 1);
 	kx::LogStepTime("NNModelLoadFromFiles cost time: ", start);
 	return result;
 }

@@ -17,7 +17,7 @@ struct ManifestEntry
 {
 	std::string manifestPath; // empty when the model's folder has no manifest
 	bool listed = false;
-	std::string sha256;       // lower-case hex, when listed
+	std::string sha256; // lower-case hex, when listed
 };
 
 // What the manifest beside the model file at modelPath says of it.

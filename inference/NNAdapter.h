@@ -15,7 +15,8 @@ extern "C" {
 typedef struct NNModelManager NNModelManager;
 typedef struct NNTensorBuffer NNTensorBuffer;
 
-typedef struct NNModelManagerConfig {
+typedef struct NNModelManagerConfig
+{
 	uint8_t reserved0[32];
 	int32_t attr32; /* 1 */
 	int32_t reserved36;
@@ -23,7 +24,8 @@ typedef struct NNModelManagerConfig {
 	uint8_t reserved44[20];
 } NNModelManagerConfig;
 
-typedef struct NNTensorBufferConfig {
+typedef struct NNTensorBufferConfig
+{
 	int32_t dims[4];
 	int32_t attr16; /* 0 */
 	int32_t attr20; /* 4 */
@@ -34,12 +36,13 @@ typedef struct NNTensorBufferConfig {
 	uint8_t reserved44[20];
 } NNTensorBufferConfig;
 
-typedef struct NNModelLoadConfig {
+typedef struct NNModelLoadConfig
+{
 	const char* modelName;
 	const void* modelData;
 	int32_t modelSize;
 	uint8_t unset20[4];
-	int32_t tag;   /* 0x43414645, "EFAC" in memory order */
+	int32_t tag;    /* 0x43414645, "EFAC" in memory order */
 	int32_t attr28; /* 1 */
 	int32_t attr32; /* 2 */
 	int16_t attr36; /* 0 */

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-enum ModelType : int32_t {
+enum ModelType : int32_t
+{
 	CODE_DETECT = 0,
 	SUPER_RESOLUTION = 1,
 	CODE_CLASSITY = 2,

@@ -59,27 +59,38 @@ struct Geometry
 constexpr float kPixelInputScale = 1.0f / 255.0f;
 
 // Detection: a 640 x 480 frame, three heads of six values a cell at strides 8, 16 and 32.
-inline constexpr Geometry kCodeDetect = {
-	"codeDetect", "/etc/KXscanCode/codeDetect_quantized.bin", {"inputs", 1, 1, 480, 640, 0, kPixelInputScale}, 3,
-	{{"outputs", 1, 6, 60, 80, -180, 0.0786416232585907f},
-	 {"_233", 1, 6, 30, 40, -196, 0.09875011444091797f},
-	 {"_247", 1, 6, 15, 20, -179, 0.08466082811355591f}},
-	{8, 16, 32}};
+inline constexpr Geometry kCodeDetect = {"codeDetect",
+                                         "/etc/KXscanCode/codeDetect_quantized.bin",
+                                         {"inputs", 1, 1, 480, 640, 0, kPixelInputScale},
+                                         3,
+                                         {{"outputs", 1, 6, 60, 80, -180, 0.0786416232585907f},
+                                          {"_233", 1, 6, 30, 40, -196, 0.09875011444091797f},
+                                          {"_247", 1, 6, 15, 20, -179, 0.08466082811355591f}},
+                                         {8, 16, 32}};
 
 // Super-resolution: a 96 x 96 region, enlarged twice.
-inline constexpr Geometry kSuperResolution = {
-	"superResolution", "/etc/KXscanCode/codeResolution_quantized.bin", {"input_1", 1, 1, 96, 96, 0, kPixelInputScale}, 1,
-	{{"_29", 1, 1, 192, 192, 0, 0.003909265156835318f}}, {0, 0, 0}};
+inline constexpr Geometry kSuperResolution = {"superResolution",
+                                              "/etc/KXscanCode/codeResolution_quantized.bin",
+                                              {"input_1", 1, 1, 96, 96, 0, kPixelInputScale},
+                                              1,
+                                              {{"_29", 1, 1, 192, 192, 0, 0.003909265156835318f}},
+                                              {0, 0, 0}};
 
 // Code classification: a 96 x 96 region, six class scores.
-inline constexpr Geometry kCodeClassity = {
-	"codeClassity", "/etc/KXscanCode/regionClassify_quantized.bin", {"inputs", 1, 1, 96, 96, 0, kPixelInputScale}, 1,
-	{{"outputs", 1, 1, 1, 6, -142, 0.29545193910598755f}}, {0, 0, 0}};
+inline constexpr Geometry kCodeClassity = {"codeClassity",
+                                           "/etc/KXscanCode/regionClassify_quantized.bin",
+                                           {"inputs", 1, 1, 96, 96, 0, kPixelInputScale},
+                                           1,
+                                           {{"outputs", 1, 1, 1, 6, -142, 0.29545193910598755f}},
+                                           {0, 0, 0}};
 
 // Image classification: a 224 x 224 picture, two class scores.
-inline constexpr Geometry kGraphClassity = {
-	"graphClassity", "/etc/KXscanCode/graphClassify_quantized.bin", {"inputs", 1, 1, 224, 224, 0, kPixelInputScale}, 1,
-	{{"outputs", 1, 1, 1, 2, -140, 0.16856029629707336f}}, {0, 0, 0}};
+inline constexpr Geometry kGraphClassity = {"graphClassity",
+                                            "/etc/KXscanCode/graphClassify_quantized.bin",
+                                            {"inputs", 1, 1, 224, 224, 0, kPixelInputScale},
+                                            1,
+                                            {{"outputs", 1, 1, 1, 2, -140, 0.16856029629707336f}},
+                                            {0, 0, 0}};
 
 // All four, for what goes over every network.
 inline constexpr const Geometry* kNetworks[] = {&kCodeDetect, &kSuperResolution, &kCodeClassity, &kGraphClassity};

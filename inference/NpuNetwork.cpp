@@ -49,8 +49,8 @@ bool NpuNetwork::Init(std::shared_ptr<pm::LibWrapper> wrapper, const std::string
 
 bool NpuNetwork::GetInputAndOutputFromModel()
 {
-	return SetModelInputOutput(modelType, &inputShape, outputShapes, inputNum, outputNum) && inputNum <= 1 &&
-	       outputNum < 4;
+	return SetModelInputOutput(modelType, &inputShape, outputShapes, inputNum, outputNum) && inputNum <= 1
+	       && outputNum < 4;
 }
 
 bool NpuNetwork::SetupModel()
@@ -146,11 +146,8 @@ bool NpuNetwork::QuantizeInput(uint8_t* inputData, int64_t n)
 	case CODE_DETECT:
 	case SUPER_RESOLUTION:
 	case CODE_CLASSITY:
-	case GRAPH_CLASSITY:
-		break;
-	default:
-		KX_LOGE("model type error");
-		return true;
+	case GRAPH_CLASSITY: break;
+	default: KX_LOGE("model type error"); return true;
 	}
 	// A run on stale or missing input bytes would hand back results for another picture.
 	if (!inputData || !inputBuffer) {
@@ -177,10 +174,12 @@ int32_t NpuNetwork::RunModel()
 	int64_t n = ShapeElements(inputShape);
 	KX_LOGD("inputSize is %d", int(n));
 	using GetData = decltype(NNTensorBufferGetData);
-	auto* inputData = static_cast<uint8_t*>(Adapter<GetData>(libWrapper, "NNTensorBufferGetData", nullptr, mInputTensor));
+	auto* inputData =
+		static_cast<uint8_t*>(Adapter<GetData>(libWrapper, "NNTensorBufferGetData", nullptr, mInputTensor));
 	uint8_t* outputData[kMaxOutputs] = {};
 	for (int32_t i = 0; i < outputNum && i < kMaxOutputs; ++i) {
-		outputData[i] = static_cast<uint8_t*>(Adapter<GetData>(libWrapper, "NNTensorBufferGetData", nullptr, outputTensors[i]));
+		outputData[i] =
+			static_cast<uint8_t*>(Adapter<GetData>(libWrapper, "NNTensorBufferGetData", nullptr, outputTensors[i]));
 		KX_LOGD("outputData[cnt] addr_ %d is %p ", i, static_cast<void*>(outputData[i]));
 	}
 	if (!QuantizeInput(inputData, n))
@@ -219,8 +218,8 @@ int32_t NpuNetwork::RunTask(NetWorkBuffer& input)
 			return result;
 	}
 	kx::TimeStamp start = kx::Now();
-	auto* inputData =
-		static_cast<uint8_t*>(Adapter<decltype(NNTensorBufferGetData)>(libWrapper, "NNTensorBufferGetData", nullptr, mInputTensor));
+	auto* inputData = static_cast<uint8_t*>(
+		Adapter<decltype(NNTensorBufferGetData)>(libWrapper, "NNTensorBufferGetData", nullptr, mInputTensor));
 	const auto* source = static_cast<const float*>(input.data);
 	if (!inputData || !source) {
 		KX_LOGE("Received a nullptr");
@@ -229,8 +228,8 @@ int32_t NpuNetwork::RunTask(NetWorkBuffer& input)
 	Fp32ToUint8Unit(source, inputData, ShapeElements(inputShape));
 	kx::LogStepTime("crnn qnn quantized:", start);
 	start = kx::Now();
-	int result = Adapter<decltype(NNModelRun)>(libWrapper, "NNModelRun", -1, mAiModelManager, "DocDetect", &mInputTensor, 1,
-	                                           outputTensors, 1, kRunTimeout);
+	int result = Adapter<decltype(NNModelRun)>(libWrapper, "NNModelRun", -1, mAiModelManager, "DocDetect",
+	                                           &mInputTensor, 1, outputTensors, 1, kRunTimeout);
 	kx::LogStepTime("crnn qnn run:", start);
 	if (result != 0) {
 		KX_LOGE("NpuNetwork::NNModelRun run failed.\n");
@@ -244,7 +243,8 @@ int32_t NpuNetwork::EnqueueTask(NetWorkBuffer& input, NetWorkBuffer& output)
 	int32_t result = RunTask(input);
 	if (result != 0)
 		return result;
-	output.data = Adapter<decltype(NNTensorBufferGetData)>(libWrapper, "NNTensorBufferGetData", nullptr, outputTensors[0]);
+	output.data =
+		Adapter<decltype(NNTensorBufferGetData)>(libWrapper, "NNTensorBufferGetData", nullptr, outputTensors[0]);
 	return 0;
 }
 
@@ -254,7 +254,8 @@ int32_t NpuNetwork::EnqueueTaskSnpe(NetWorkBuffer& input, std::vector<NetWorkBuf
 	if (result != 0)
 		return result;
 	for (size_t i = 0; i < outputs.size() && i < size_t(kMaxOutputs) && int32_t(i) < outputNum; ++i)
-		outputs[i].data = Adapter<decltype(NNTensorBufferGetData)>(libWrapper, "NNTensorBufferGetData", nullptr, outputTensors[i]);
+		outputs[i].data =
+			Adapter<decltype(NNTensorBufferGetData)>(libWrapper, "NNTensorBufferGetData", nullptr, outputTensors[i]);
 	return 0;
 }
 

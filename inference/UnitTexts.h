@@ -30,7 +30,7 @@ struct UnitLoadTexts
 // One run: feeding the input, the run, fetching an output.
 struct UnitRunTexts
 {
-	UnitMessage noInput;     // no input buffer; a null text leaves the check to the copy into it
+	UnitMessage noInput; // no input buffer; a null text leaves the check to the copy into it
 	const char* timingLabel;
 	bool resultBeforeTiming; // the run's result is logged before its time, else after
 	UnitMessage runFailure;

@@ -43,7 +43,7 @@ cv::Mat Desk(cv::RNG& rng)
 	for (int y = 0; y < desk.rows; ++y)
 		for (int x = 0; x < desk.cols; ++x)
 			desk.at<float>(y, x) = 95.f + 40.f * x / desk.cols - 20.f * y / desk.rows + 28.f * grain.at<float>(y, x);
-	cv::circle(desk, {180, 560}, 110, 60.f, cv::FILLED, cv::LINE_AA);   // a mug seen from above
+	cv::circle(desk, {180, 560}, 110, 60.f, cv::FILLED, cv::LINE_AA); // a mug seen from above
 	cv::circle(desk, {180, 560}, 80, 45.f, cv::FILLED, cv::LINE_AA);
 	cv::rectangle(desk, cv::Rect(1010, 80, 220, 140), 170.f, cv::FILLED); // a note
 	for (int i = 0; i < 6; ++i)

@@ -19,9 +19,10 @@ namespace {
 bool ParseScanFlags(const char* text, uint32_t& flags)
 {
 	static const std::pair<const char*, uint32_t> kNames[] = {
-	    {"recover", KX_SCAN_RECOVER},         {"other-codes", KX_SCAN_OTHER_CODES}, {"fast-qr", KX_SCAN_FAST_QR},
-	    {"all", KX_SCAN_ALL},                 {"every-code", KX_SCAN_EVERY_CODE},   {"large-codes", KX_SCAN_LARGE_CODES},
-	    {"hard-cases", KX_SCAN_HARD_CASES},   {"small-codes", KX_SCAN_SMALL_CODES}};
+		{"recover", KX_SCAN_RECOVER},       {"other-codes", KX_SCAN_OTHER_CODES},
+		{"fast-qr", KX_SCAN_FAST_QR},       {"all", KX_SCAN_ALL},
+		{"every-code", KX_SCAN_EVERY_CODE}, {"large-codes", KX_SCAN_LARGE_CODES},
+		{"hard-cases", KX_SCAN_HARD_CASES}, {"small-codes", KX_SCAN_SMALL_CODES}};
 	flags = 0;
 	std::stringstream list(text);
 	for (std::string name; std::getline(list, name, ',');) {

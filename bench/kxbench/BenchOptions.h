@@ -24,11 +24,11 @@ struct ExtendedTuning
 struct BenchOptions
 {
 	std::vector<std::string> folders;
-	cv::Size frame;           // empty: pictures as they are
-	std::string csv;          // per-picture results, when set
-	std::string codes;        // per-code results of the located sets, when set
+	cv::Size frame;    // empty: pictures as they are
+	std::string csv;   // per-picture results, when set
+	std::string codes; // per-code results of the located sets, when set
 	bool markdown = false;
-	bool cpuTime = false;     // the process's CPU time per read instead of wall-clock
+	bool cpuTime = false;             // the process's CPU time per read instead of wall-clock
 	std::vector<std::string> readers; // empty: every reader built in
 	ExtendedTuning ext;
 	bool verbose = false;

@@ -62,7 +62,11 @@ public:
 		} else {
 			char buf[96];
 			for (size_t i = 0; i < cells.size() && i < widths_.size(); ++i) {
-				std::snprintf(buf, sizeof(buf), i == 0 ? "  %-*s" : i == 1 ? "%-*s" : "%*s", widths_[i], cells[i].c_str());
+				std::snprintf(buf, sizeof(buf),
+				              i == 0   ? "  %-*s"
+				              : i == 1 ? "%-*s"
+				                       : "%*s",
+				              widths_[i], cells[i].c_str());
 				out_ << buf;
 			}
 		}
@@ -78,8 +82,9 @@ private:
 void WriteTextSets(std::ostream& out, const std::vector<Summary>& all, const std::string& frame, bool markdown)
 {
 	out << (markdown ? "Pictures read" : "pictures read") << (frame.empty() ? " as they are" : " framed at " + frame)
-	    << ", single-threaded; times per picture.\n\n";
-	Table table(out, {"set", "reader", "pictures", "codes", "correct", "wrong", "missed", "median ms", "p95 ms"}, markdown);
+		<< ", single-threaded; times per picture.\n\n";
+	Table table(out, {"set", "reader", "pictures", "codes", "correct", "wrong", "missed", "median ms", "p95 ms"},
+	            markdown);
 	for (const Summary& s : all)
 		table.row({s.set, s.reader, std::to_string(s.pictures), std::to_string(s.withCode), std::to_string(s.correct),
 		           std::to_string(s.wrong), std::to_string(s.missed), Fixed(s.medianMs), Fixed(s.p95Ms)});
@@ -101,11 +106,14 @@ void WriteTextSets(std::ostream& out, const std::vector<Summary>& all, const std
 
 void WriteLocatedSets(std::ostream& out, const std::vector<Summary>& all, const std::string& frame, bool markdown)
 {
-	out << (markdown ? "Located sets" : "located sets") << ", pictures read" << (frame.empty() ? " as they are" : " framed at " + frame)
-	    << ", single-threaded: a code is read when a result's centre lies inside its corners, a false text is a result "
-	       "in no code; times per picture.\n\n";
-	Table table(out, {"set", "reader", "pictures", "codes", "codes read", "pictures read", "false texts", "median ms", "p95 ms"},
-	            markdown);
+	out << (markdown ? "Located sets" : "located sets") << ", pictures read"
+		<< (frame.empty() ? " as they are" : " framed at " + frame)
+		<< ", single-threaded: a code is read when a result's centre lies inside its corners, a false text is a result "
+		   "in no code; times per picture.\n\n";
+	Table table(
+		out,
+		{"set", "reader", "pictures", "codes", "codes read", "pictures read", "false texts", "median ms", "p95 ms"},
+		markdown);
 	for (const Summary& s : all)
 		table.row({s.set, s.reader, std::to_string(s.pictures), std::to_string(s.codes), std::to_string(s.codesRead),
 		           std::to_string(s.picturesRead), std::to_string(s.falseTexts), Fixed(s.medianMs), Fixed(s.p95Ms)});
@@ -136,8 +144,9 @@ std::string AbortNote(const std::vector<Sample>& samples, const std::string& rea
 		}
 	if (!count)
 		return {};
-	return reader + ": " + std::to_string(count) + (count == 1 ? " read ended in an abort and counts" : " reads ended in an abort and count") +
-	       " as reading nothing: " + list;
+	return reader + ": " + std::to_string(count)
+	       + (count == 1 ? " read ended in an abort and counts" : " reads ended in an abort and count")
+	       + " as reading nothing: " + list;
 }
 
 bool WriteCsv(const std::string& path, const std::vector<Sample>& samples)
@@ -147,8 +156,8 @@ bool WriteCsv(const std::string& path, const std::vector<Sample>& samples)
 		return false;
 	out << "set,file,reader,has_code,outcome,ms,codes,codes_read,false_texts,aborted,regions\n";
 	for (const Sample& s : samples) {
-		out << kxtools::CsvField(s.set) << "," << kxtools::CsvField(s.file) << "," << s.reader << "," << (s.hasCode ? 1 : 0) << ","
-		    << OutcomeName(s.outcome) << "," << Fixed(s.ms, 3) << ",";
+		out << kxtools::CsvField(s.set) << "," << kxtools::CsvField(s.file) << "," << s.reader << ","
+			<< (s.hasCode ? 1 : 0) << "," << OutcomeName(s.outcome) << "," << Fixed(s.ms, 3) << ",";
 		if (s.located)
 			out << s.codes << "," << s.codesRead << "," << s.falseTexts;
 		else
@@ -181,7 +190,8 @@ bool WriteCodesCsv(const std::string& path, const std::vector<Photo>& photos, co
 		const auto& read = bySetAndFile[{p.set, p.file}];
 		for (size_t i = 0; p.located && i < p.codes.size(); ++i) {
 			const cv::Point2f c = kxtools::QuadCentre(p.codes[i]);
-			out << kxtools::CsvField(p.set) << "," << kxtools::CsvField(p.file) << "," << i + 1 << "," << Fixed(c.x, 1) << "," << Fixed(c.y, 1);
+			out << kxtools::CsvField(p.set) << "," << kxtools::CsvField(p.file) << "," << i + 1 << "," << Fixed(c.x, 1)
+				<< "," << Fixed(c.y, 1);
 			for (const std::string& r : readers) {
 				const auto it = read.find(r);
 				out << "," << (it != read.end() && i < it->second->codeRead.size() && it->second->codeRead[i] ? 1 : 0);

@@ -77,7 +77,8 @@ bool ParseCornerFile(const std::string& content, std::vector<kxtools::Quad>& cod
 		if (!sets)
 			error = "line " + std::to_string(number) + ": corners before the SETS line";
 		else if (!ParseQuad(line, quad))
-			error = "line " + std::to_string(number) + ": wants eight numbers x1 y1 x2 y2 x3 y3 x4 y4, not \"" + line + "\"";
+			error = "line " + std::to_string(number) + ": wants eight numbers x1 y1 x2 y2 x3 y3 x4 y4, not \"" + line
+			        + "\"";
 		else if (!(Area(quad) > 0))
 			error = "line " + std::to_string(number) + ": the corners enclose no area";
 		if (!error.empty())

@@ -13,8 +13,8 @@ kxtools::CodeResult RegionResult(const kxtools::ScanOutcome& outcome, const std:
 	kxtools::CodeResult result{outcome.text, format};
 	result.hasCorners = r.width > 0 && r.height > 0;
 	if (result.hasCorners)
-		result.corners = kxtools::BoxCorners(static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
-		                                     static_cast<float>(r.height));
+		result.corners = kxtools::BoxCorners(static_cast<float>(r.x), static_cast<float>(r.y),
+		                                     static_cast<float>(r.width), static_cast<float>(r.height));
 	return result;
 }
 
@@ -22,9 +22,8 @@ class EngineReader : public Reader
 {
 public:
 	EngineReader(const kxtools::EngineSession& engine, kxtools::ScanMode mode, const ExtendedTuning& tuning)
-	    : engine_(engine), mode_(mode), tuning_(mode == kxtools::ScanMode::EveryCode ? tuning : ExtendedTuning{})
-	{
-	}
+		: engine_(engine), mode_(mode), tuning_(mode == kxtools::ScanMode::EveryCode ? tuning : ExtendedTuning{})
+	{}
 	std::string name() const override
 	{
 		switch (mode_) {
@@ -36,8 +35,8 @@ public:
 	std::string note() const override
 	{
 		return engine_.initResult() == 0 ? std::string()
-		                                 : "engine: Init returned " + std::to_string(engine_.initResult()) +
-		                                       ": not every model loaded, and the engine ran with those that did.";
+		                                 : "engine: Init returned " + std::to_string(engine_.initResult())
+		                                       + ": not every model loaded, and the engine ran with those that did.";
 	}
 	std::vector<kxtools::CodeResult> read(const cv::Mat& gray) override
 	{
@@ -47,7 +46,8 @@ public:
 		if (mode_ == kxtools::ScanMode::Process)
 			return ProcessResults(outcome);
 		// Options without every code give region 0's code alone, as engine-one.
-		const bool everyCode = mode_ == kxtools::ScanMode::EveryCode && (!tuning_.flags || (tuning_.flags & KX_SCAN_EVERY_CODE));
+		const bool everyCode =
+			mode_ == kxtools::ScanMode::EveryCode && (!tuning_.flags || (tuning_.flags & KX_SCAN_EVERY_CODE));
 		return everyCode ? EveryCodeResults(outcome) : ExtendedResults(outcome);
 	}
 	int regions() const override { return regions_; }

@@ -22,8 +22,9 @@ using namespace kxbench;
 
 namespace {
 
-std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& engine, const std::vector<std::string>& wanted,
-                                                 const ExtendedTuning& tuning, std::string& error)
+std::vector<std::unique_ptr<Reader>> MakeReaders(const kxtools::EngineSession& engine,
+                                                 const std::vector<std::string>& wanted, const ExtendedTuning& tuning,
+                                                 std::string& error)
 {
 	std::vector<std::unique_ptr<Reader>> all;
 	all.push_back(MakeEngineReader(engine, kxtools::ScanMode::Process));
@@ -74,7 +75,8 @@ std::vector<Sample> ReadAll(const std::vector<std::unique_ptr<Reader>>& readers,
 		TimedRead(*reader, photos.front(), results, cpuTime); // warm-up, not counted
 		for (size_t i = 0; i < photos.size(); ++i) {
 			const Photo& p = photos[i];
-			progress.show(static_cast<int>(i), static_cast<int>(photos.size()), reader->name() + " " + p.set + "/" + p.file);
+			progress.show(static_cast<int>(i), static_cast<int>(photos.size()),
+			              reader->name() + " " + p.set + "/" + p.file);
 			const double ms = TimedRead(*reader, p, results, cpuTime);
 			samples.push_back(ScoreReading(p, reader->name(), results, reader->aborted(), ms));
 			samples.back().regions = reader->regions();
@@ -110,8 +112,8 @@ int main(int argc, char** argv)
 		return 2;
 	}
 	// Readers that print (model loading, OpenCV's notices) must not mix with the tables.
-	std::optional<kxtools::StdoutDiverted> diverted(std::in_place,
-	                                                options.verbose ? kxtools::StdoutDiverted::ToStderr : kxtools::StdoutDiverted::ToNowhere);
+	std::optional<kxtools::StdoutDiverted> diverted(
+		std::in_place, options.verbose ? kxtools::StdoutDiverted::ToStderr : kxtools::StdoutDiverted::ToNowhere);
 	kxtools::EngineSession engine(options.verbose);
 	std::string error;
 	std::vector<std::unique_ptr<Reader>> readers = MakeReaders(engine, options.readers, options.ext, error);
@@ -125,7 +127,8 @@ int main(int argc, char** argv)
 	const std::vector<Sample> samples = ReadAll(readers, photos, options.cpuTime);
 	diverted.reset();
 
-	const std::string frame = options.frame.empty() ? "" : std::to_string(options.frame.width) + "x" + std::to_string(options.frame.height);
+	const std::string frame =
+		options.frame.empty() ? "" : std::to_string(options.frame.width) + "x" + std::to_string(options.frame.height);
 	WriteSummary(std::cout, Summarise(samples), frame, options.markdown);
 	for (const auto& reader : readers)
 		for (const std::string& note : {reader->note(), AbortNote(samples, reader->name())})

@@ -23,7 +23,8 @@ public:
 	bool aborted() const override { return aborted_; }
 	std::vector<kxtools::CodeResult> read(const cv::Mat& gray) override
 	{
-		const ZXing::ImageView view(gray.data, gray.cols, gray.rows, ZXing::ImageFormat::Lum, static_cast<int>(gray.step));
+		const ZXing::ImageView view(gray.data, gray.cols, gray.rows, ZXing::ImageFormat::Lum,
+		                            static_cast<int>(gray.step));
 		ZXing::Results found;
 		aborted_ = !ZXing::CatchAbort([&] { found = ZXing::ReadBarcodes(view); });
 		std::vector<kxtools::CodeResult> results;
@@ -33,7 +34,8 @@ public:
 				continue;
 			kxtools::CodeResult code{text, ZXing::LibraryFormatName(r.format())};
 			for (size_t i = 0; i < code.corners.size(); ++i)
-				code.corners[i] = cv::Point2f(static_cast<float>(r.position()[i].x), static_cast<float>(r.position()[i].y));
+				code.corners[i] =
+					cv::Point2f(static_cast<float>(r.position()[i].x), static_cast<float>(r.position()[i].y));
 			code.hasCorners = true;
 			results.push_back(std::move(code));
 		}
@@ -78,7 +80,8 @@ std::vector<kxtools::CodeResult> OpenCVRead(const cv::QRCodeDetector& detector, 
 // decode returns an empty text (after a notice on standard output).
 bool OpenCVDecodes(const cv::QRCodeDetector& detector)
 {
-	const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode("probe", 200, 200);
+	const ZXing::BitMatrix bits =
+		ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode("probe", 200, 200);
 	cv::Mat code(bits.height(), bits.width(), CV_8UC1);
 	for (int y = 0; y < bits.height(); ++y)
 		for (int x = 0; x < bits.width(); ++x)
@@ -94,9 +97,10 @@ public:
 	std::string name() const override { return "opencv"; }
 	std::string note() const override
 	{
-		return decodes_ ? std::string()
-		                : "opencv: this OpenCV " CV_VERSION " was built without its QR decoder (quirc), so "
-		                  "detectAndDecodeMulti locates codes but returns no text; its times are detection plus a failed decode.";
+		return decodes_
+		           ? std::string()
+		           : "opencv: this OpenCV " CV_VERSION " was built without its QR decoder (quirc), so "
+		             "detectAndDecodeMulti locates codes but returns no text; its times are detection plus a failed decode.";
 	}
 	std::vector<kxtools::CodeResult> read(const cv::Mat& gray) override { return OpenCVRead(detector_, gray); }
 

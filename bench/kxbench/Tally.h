@@ -8,7 +8,8 @@
 
 namespace kxbench {
 
-enum class Outcome {
+enum class Outcome
+{
 	Correct, // the expected text was among those read (located sets: at least one code read)
 	Wrong,   // texts were read, none the expected one (or any text where no code is)
 	Missed,  // nothing read where a code is
@@ -28,8 +29,8 @@ struct Sample
 	bool located = false;
 	int codes = 0, codesRead = 0, falseTexts = 0;
 	std::vector<bool> codeRead{}; // one per code, in the corner file's order
-	bool aborted = false;       // the read ended in an abort and counts as reading nothing
-	int regions = -1;           // the regions the engine boxed; -1 for the peers
+	bool aborted = false;         // the read ended in an abort and counts as reading nothing
+	int regions = -1;             // the regions the engine boxed; -1 for the peers
 };
 
 struct Summary
@@ -45,6 +46,5 @@ struct Summary
 // One summary per set and reader, in the order they first appear, text sets before located
 // ones; after each kind "all" over its sets when it has more than one.
 std::vector<Summary> Summarise(const std::vector<Sample>& samples);
-
 
 } // namespace kxbench

@@ -25,8 +25,8 @@ kxtools::CodeResult ZBarResult(const zbar::Symbol& s)
 		top = std::min(top, s.get_location_y(k));
 		bottom = std::max(bottom, s.get_location_y(k));
 	}
-	code.corners = kxtools::BoxCorners(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
-	                                   static_cast<float>(bottom - top));
+	code.corners = kxtools::BoxCorners(static_cast<float>(left), static_cast<float>(top),
+	                                   static_cast<float>(right - left), static_cast<float>(bottom - top));
 	code.hasCorners = true;
 	return code;
 }

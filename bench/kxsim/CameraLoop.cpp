@@ -27,7 +27,8 @@ FrameContext ContextOf(const Clip& clip, int index, uint32_t stream)
 	FrameContext c;
 	c.stream = stream;
 	c.clipStart = index == 0;
-	c.sceneChanged = index > 0 && std::find(clip.firstFrames.begin(), clip.firstFrames.end(), index) != clip.firstFrames.end();
+	c.sceneChanged =
+		index > 0 && std::find(clip.firstFrames.begin(), clip.firstFrames.end(), index) != clip.firstFrames.end();
 	return c;
 }
 

@@ -44,7 +44,8 @@ cv::Point2d Direction(double deg)
 double PanExtent(const Segment& s)
 {
 	const cv::Point2d dir = Direction(s.panDeg);
-	const double halfView = std::abs(dir.x) * 0.5 * kFrameWidth / kFocalPixels + std::abs(dir.y) * 0.5 * kFrameHeight / kFocalPixels;
+	const double halfView =
+		std::abs(dir.x) * 0.5 * kFrameWidth / kFocalPixels + std::abs(dir.y) * 0.5 * kFrameHeight / kFocalPixels;
 	return 1.15 * (halfView * s.fromM + 0.75 * s.sideCm / 100.0) + 0.01;
 }
 
@@ -97,8 +98,8 @@ cv::Matx33d Turn(double yaw, double pitch, double roll)
 
 double Sway(const Hand& h, const Segment& s, int axis, double t)
 {
-	const double sway = 0.65 * std::sin(2 * kPi * h.swayFreq[axis][0] * t + h.swayPhase[axis][0]) +
-	                    0.35 * std::sin(2 * kPi * h.swayFreq[axis][1] * t + h.swayPhase[axis][1]);
+	const double sway = 0.65 * std::sin(2 * kPi * h.swayFreq[axis][0] * t + h.swayPhase[axis][0])
+	                    + 0.35 * std::sin(2 * kPi * h.swayFreq[axis][1] * t + h.swayPhase[axis][1]);
 	const double tremor = std::sin(2 * kPi * h.tremorFreq[axis] * t + h.tremorPhase[axis]);
 	return (s.swayDeg * sway + SceneConstants::tremorDeg * tremor) * kDeg;
 }

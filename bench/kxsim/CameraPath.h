@@ -13,10 +13,10 @@ namespace kxsim {
 
 struct Pose
 {
-	cv::Matx33d rotation;  // world to camera: x right, y down, z along the view
-	cv::Vec3d position;    // metres
-	double distance;       // from the camera to the point it aims at, as the path sets it
-	double focusDistance;  // where the lens is focused (autofocus lags behind the hand)
+	cv::Matx33d rotation; // world to camera: x right, y down, z along the view
+	cv::Vec3d position;   // metres
+	double distance;      // from the camera to the point it aims at, as the path sets it
+	double focusDistance; // where the lens is focused (autofocus lags behind the hand)
 };
 
 // The pose at t seconds after the segment's first frame.

@@ -86,7 +86,8 @@ std::vector<Frame> PlainFrames(const ClipRenderer& renderer, const std::string& 
 }
 
 // Every clip through every reader; each reader first reads one frame untimed.
-std::vector<FrameRecord> RunAll(const std::vector<const Clip*>& clips, std::vector<Config>& configs, const std::string& framesDir)
+std::vector<FrameRecord> RunAll(const std::vector<const Clip*>& clips, std::vector<Config>& configs,
+                                const std::string& framesDir)
 {
 	std::vector<FrameRecord> records;
 	kxtools::Progress progress(true);
@@ -95,7 +96,8 @@ std::vector<FrameRecord> RunAll(const std::vector<const Clip*>& clips, std::vect
 		const std::vector<Frame> plain = PlainFrames(renderer, framesDir);
 		for (size_t k = 0; k < configs.size(); ++k) {
 			Reader& reader = *configs[k].reader;
-			progress.show(static_cast<int>(c), static_cast<int>(clips.size()), clips[c]->name + " " + LoopName(reader, configs[k].zoomLoop));
+			progress.show(static_cast<int>(c), static_cast<int>(clips.size()),
+			              clips[c]->name + " " + LoopName(reader, configs[k].zoomLoop));
 			if (c == 0)
 				reader.read(plain.front().gray, {0xFFFF0000u + static_cast<uint32_t>(k), true, false});
 			const uint32_t stream = clips[c]->id * 64 + static_cast<uint32_t>(k) + 1;
@@ -109,7 +111,7 @@ std::vector<FrameRecord> RunAll(const std::vector<const Clip*>& clips, std::vect
 void WriteNotes(std::ostream& out, const std::vector<Summary>& summaries)
 {
 	out << "\nzoom: \"loop\" when the camera applied the reader's zoomRatio to the next frames; zxing-cpp gives no zoom.\n"
-	       "Times are wall-clock per read, one thread.\n";
+		   "Times are wall-clock per read, one thread.\n";
 	for (const Summary& s : summaries)
 		if (s.kind == "all" && s.reader.rfind("engine-stream", 0) == 0 && s.tracked == 0) {
 			out << "engine-stream tracked no frame: the engine read every frame as without the stream option.\n";
@@ -142,8 +144,8 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "kxsim: no clip matches\n");
 		return 2;
 	}
-	std::optional<kxtools::StdoutDiverted> diverted(std::in_place,
-	                                                options.verbose ? kxtools::StdoutDiverted::ToStderr : kxtools::StdoutDiverted::ToNowhere);
+	std::optional<kxtools::StdoutDiverted> diverted(
+		std::in_place, options.verbose ? kxtools::StdoutDiverted::ToStderr : kxtools::StdoutDiverted::ToNowhere);
 	std::optional<kxtools::EngineSession> engine;
 	if (NeedsEngine(names))
 		engine.emplace(options.verbose);
@@ -157,7 +159,7 @@ int main(int argc, char** argv)
 
 	const std::vector<Summary> summaries = Summarise(records);
 	std::cout << (options.markdown ? "" : "kxsim: ") << clips.size() << (clips.size() == 1 ? " clip, " : " clips, ")
-	          << records.size() / names.size() << " frames per reader.\n\n";
+			  << records.size() / names.size() << " frames per reader.\n\n";
 	WriteSummary(std::cout, summaries, options.markdown);
 	WriteFirstReads(std::cout, EpisodesOf(records), options.markdown);
 	WriteBlurShares(std::cout, summaries, options.markdown);

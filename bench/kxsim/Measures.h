@@ -24,8 +24,16 @@ int BlurBand(double motionPixels);
 struct Held
 {
 	int frames = 0, read = 0;
-	void add(bool r) { ++frames; read += r; }
-	void add(const Held& h) { frames += h.frames; read += h.read; }
+	void add(bool r)
+	{
+		++frames;
+		read += r;
+	}
+	void add(const Held& h)
+	{
+		frames += h.frames;
+		read += h.read;
+	}
 };
 
 // One code's appearance in one clip (a segment) for one reader.
@@ -34,14 +42,14 @@ struct Episode
 	std::string reader, clip;
 	Kind kind = Kind::Approach;
 	int segment = 0;
-	int enter = -1;          // first frame with the code in view, -1 never
-	int firstRead = -1;      // first frame that read it, -1 never
+	int enter = -1;               // first frame with the code in view, -1 never
+	int firstRead = -1;           // first frame that read it, -1 never
 	double framesToRead = kNever; // from entering to the first read
 	double msToRead = kNever;     // the same in time: the frames between at 30 a second, plus the read
-	int held = 0;            // frames in view after the first read...
-	int heldRead = 0;        // ...and of those, read
-	Held heldByBlur[kBlurBands]; // the same by the frames' motion blur
-	int wrongFrames = 0;     // frames with a text other than the code's
+	int held = 0;                 // frames in view after the first read...
+	int heldRead = 0;             // ...and of those, read
+	Held heldByBlur[kBlurBands];  // the same by the frames' motion blur
+	int wrongFrames = 0;          // frames with a text other than the code's
 };
 
 // records: readers over clips, each reader's clip in frame order, as RunClip gives them.
@@ -51,18 +59,18 @@ struct Summary
 {
 	std::string kind; // a kind's name or "all"
 	std::string reader;
-	int codes = 0, read = 0;          // episodes with the code in view, and those read
-	double medianFrames = kNever;     // to the first read, unread codes counted as never
+	int codes = 0, read = 0;      // episodes with the code in view, and those read
+	double medianFrames = kNever; // to the first read, unread codes counted as never
 	double medianMs = kNever;
 	int held = 0, heldRead = 0;
 	Held heldByBlur[kBlurBands];
 	int wrongFrames = 0;
 	int frames = 0;
-	double medianFrameMs = 0;         // over every frame
-	double medianHeldMs = 0;          // over the frames in view after the first read
-	int tracked = 0;                  // frames the stream option read without the detector
+	double medianFrameMs = 0; // over every frame
+	double medianHeldMs = 0;  // over the frames in view after the first read
+	int tracked = 0;          // frames the stream option read without the detector
 	double medianTrackedMs = 0;
-	double totalS = 0;                // every read of the run
+	double totalS = 0; // every read of the run
 };
 
 // Per kind (in table order) and reader (in the order first seen), then "all" per reader.
@@ -76,6 +84,5 @@ struct Against
 	int codesLater = 0, codes = 0;
 };
 Against Compare(const std::vector<FrameRecord>& records, const std::string& reader, const std::string& reference);
-
 
 } // namespace kxsim

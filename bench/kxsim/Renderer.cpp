@@ -41,17 +41,21 @@ void DrawLabel(const Surface& s, const cv::Matx33d& planeToFrame, cv::Mat& frame
 {
 	const double edge = s.label.levels[0].cols - 0.5;
 	std::vector<cv::Point2f> corners;
-	for (const cv::Point2d texel : {cv::Point2d(-0.5, -0.5), cv::Point2d(edge, -0.5), cv::Point2d(edge, edge), cv::Point2d(-0.5, edge)})
+	for (const cv::Point2d texel :
+	     {cv::Point2d(-0.5, -0.5), cv::Point2d(edge, -0.5), cv::Point2d(edge, edge), cv::Point2d(-0.5, edge)})
 		corners.emplace_back(Project(planeToFrame * s.label.toPlane, texel));
-	const cv::Rect box = (cv::boundingRect(corners) + cv::Size(4, 4) - cv::Point(2, 2)) & cv::Rect(0, 0, frame.cols, frame.rows);
+	const cv::Rect box =
+		(cv::boundingRect(corners) + cv::Size(4, 4) - cv::Point(2, 2)) & cv::Rect(0, 0, frame.cols, frame.rows);
 	if (box.empty())
 		return;
 	const cv::Matx33d toRender(2, 0, 0.5 - 2.0 * box.x, 0, 2, 0.5 - 2.0 * box.y, 0, 0, 1);
 	const cv::Matx33d planeToRender = toRender * planeToFrame;
-	const int level = LevelFor(s.label, planeToRender, {(s.label.levels[0].cols - 1) / 2.0, (s.label.levels[0].rows - 1) / 2.0});
+	const int level =
+		LevelFor(s.label, planeToRender, {(s.label.levels[0].cols - 1) / 2.0, (s.label.levels[0].rows - 1) / 2.0});
 	cv::Mat fine, coarse;
-	cv::warpPerspective(s.label.levels[static_cast<size_t>(level)], fine, cv::Mat(planeToRender * s.label.levelToPlane(level)),
-	                    box.size() * 2, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0));
+	cv::warpPerspective(s.label.levels[static_cast<size_t>(level)], fine,
+	                    cv::Mat(planeToRender * s.label.levelToPlane(level)), box.size() * 2, cv::INTER_LINEAR,
+	                    cv::BORDER_CONSTANT, cv::Scalar(0, 0));
 	cv::resize(fine, coarse, box.size(), 0, 0, cv::INTER_AREA);
 	cv::Mat roi = frame(box);
 	for (int y = 0; y < box.height; ++y) {
@@ -101,7 +105,8 @@ double GainAt(const Segment& s, double t)
 	const double down = s.gain + (s.dimGain - s.gain) * (1 - std::exp(-(t - SceneConstants::dimFromS) / tau));
 	if (t < SceneConstants::dimToS)
 		return down;
-	const double atUp = s.gain + (s.dimGain - s.gain) * (1 - std::exp(-(SceneConstants::dimToS - SceneConstants::dimFromS) / tau));
+	const double atUp =
+		s.gain + (s.dimGain - s.gain) * (1 - std::exp(-(SceneConstants::dimToS - SceneConstants::dimFromS) / tau));
 	return atUp + (s.gain - atUp) * (1 - std::exp(-(t - SceneConstants::dimToS) / tau));
 }
 

@@ -20,7 +20,7 @@ struct FrameTruth
 	bool inView = false;                  // every corner inside the frame
 	double sidePixels = 0;                // mean length of its four sides
 	double gain = 0;
-	double motionPixels = 0;              // blur length of the image's travel in the exposure
+	double motionPixels = 0; // blur length of the image's travel in the exposure
 };
 
 struct Frame

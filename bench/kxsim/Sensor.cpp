@@ -48,7 +48,8 @@ std::array<float, kLutSize + 1> GammaTable(double gamma)
 {
 	std::array<float, kLutSize + 1> lut{};
 	for (int i = 0; i <= kLutSize; ++i)
-		lut[static_cast<size_t>(i)] = static_cast<float>(255.0 * std::pow(static_cast<double>(i) / kLutSize, 1.0 / gamma));
+		lut[static_cast<size_t>(i)] =
+			static_cast<float>(255.0 * std::pow(static_cast<double>(i) / kLutSize, 1.0 / gamma));
 	return lut;
 }
 
@@ -74,8 +75,10 @@ cv::Mat Expose(cv::Mat& radiance, const Exposure& e, uint64_t noiseSeed)
 	cv::RNG rng(noiseSeed);
 	rng.fill(noise, cv::RNG::NORMAL, 0, 1);
 	const auto lut = GammaTable(e.gamma);
-	const float binned = static_cast<float>(BinnedVariance(e.zoom)), read2 = static_cast<float>(e.readNoise * e.readNoise);
-	const float gain = static_cast<float>(e.gain), perWell = static_cast<float>(1.0 / e.fullWell), black = static_cast<float>(e.black);
+	const float binned = static_cast<float>(BinnedVariance(e.zoom)),
+				read2 = static_cast<float>(e.readNoise * e.readNoise);
+	const float gain = static_cast<float>(e.gain), perWell = static_cast<float>(1.0 / e.fullWell),
+				black = static_cast<float>(e.black);
 	const float cx = (radiance.cols - 1) / 2.0f, cy = (radiance.rows - 1) / 2.0f;
 	const float r2Scale = static_cast<float>(kVignetting / ((cx * cx + cy * cy) * e.zoom * e.zoom));
 	cv::Mat out(radiance.size(), CV_8UC1);

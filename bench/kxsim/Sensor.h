@@ -21,8 +21,8 @@ struct Exposure
 	double black = 0;       // pedestal left in
 	double gamma = 2.2;
 	double zoom = 1;
-	double opticsSigma = 0;  // lens and defocus, sensor pixels
-	cv::Vec2d motion{0, 0};  // the image's travel during the exposure, frame pixels
+	double opticsSigma = 0; // lens and defocus, sensor pixels
+	cv::Vec2d motion{0, 0}; // the image's travel during the exposure, frame pixels
 };
 
 // radiance: CV_32F, reflectance times light (1 white paper in full light). Consumes it.

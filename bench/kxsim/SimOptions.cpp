@@ -39,9 +39,9 @@ when set, give engine-stream those settings of the stream option instead of its 
 
 const std::vector<std::string>& AllReaderNames()
 {
-	static const std::vector<std::string> names{"engine",     "engine+zoom",     "engine-one",    "engine-one+zoom",
-	                                            "engine-ext", "engine-ext+zoom", "engine-stream", "engine-stream+zoom",
-	                                            "zxing"};
+	static const std::vector<std::string> names{"engine",          "engine+zoom",        "engine-one",
+	                                            "engine-one+zoom", "engine-ext",         "engine-ext+zoom",
+	                                            "engine-stream",   "engine-stream+zoom", "zxing"};
 	return names;
 }
 

@@ -11,9 +11,9 @@ struct SimOptions
 	std::vector<std::string> readers; // names, "+zoom" for the zoom loop; empty: DefaultReaderNames()
 	std::vector<std::string> clips;   // clip names or their beginnings; empty: every clip
 	std::string csv;
-	std::string framesDir;            // write each clip's frames at zoom 1 there
+	std::string framesDir; // write each clip's frames at zoom 1 there
 	bool markdown = false;
-	bool scenes = false;              // print the scene table and stop
+	bool scenes = false; // print the scene table and stop
 	bool verbose = false;
 	bool help = false;
 	std::string error;

@@ -40,8 +40,14 @@ private:
 class ExtendedReader : public Reader
 {
 public:
-	enum Mode { OneCode, EveryOption, Stream };
-	ExtendedReader(const kxtools::EngineSession& engine, Mode mode) : engine_(engine), mode_(mode), text_(kTextCapacity) {}
+	enum Mode
+	{
+		OneCode,
+		EveryOption,
+		Stream
+	};
+	ExtendedReader(const kxtools::EngineSession& engine, Mode mode) : engine_(engine), mode_(mode), text_(kTextCapacity)
+	{}
 	std::string name() const override
 	{
 		return mode_ == OneCode ? "engine-one" : mode_ == EveryOption ? "engine-ext" : "engine-stream";
@@ -103,7 +109,8 @@ public:
 	std::string name() const override { return "zxing"; }
 	FrameRead read(const cv::Mat& gray, const FrameContext&) override
 	{
-		const ZXing::ImageView view(gray.data, gray.cols, gray.rows, ZXing::ImageFormat::Lum, static_cast<int>(gray.step));
+		const ZXing::ImageView view(gray.data, gray.cols, gray.rows, ZXing::ImageFormat::Lum,
+		                            static_cast<int>(gray.step));
 		FrameRead read;
 		for (const ZXing::Result& r : ZXing::ReadBarcodes(view))
 			if (r.isValid())

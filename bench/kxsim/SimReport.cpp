@@ -26,7 +26,8 @@ std::string Fixed(double v, int decimals = 1)
 
 std::string Share(int part, int whole)
 {
-	return whole > 0 ? std::to_string(part) + "/" + std::to_string(whole) + " (" + Fixed(100.0 * part / whole) + " %)" : "-";
+	return whole > 0 ? std::to_string(part) + "/" + std::to_string(whole) + " (" + Fixed(100.0 * part / whole) + " %)"
+	                 : "-";
 }
 
 const Summary* Find(const std::vector<Summary>& all, const std::string& kind, const std::string& reader)
@@ -88,32 +89,37 @@ void StreamTargets(const std::vector<Summary>& all, const std::vector<FrameRecor
 		return;
 	if (zxing)
 		rows.push_back(TargetRow("median ms of engine-stream's tracked frames, zxing's per frame",
-		                         stream->tracked ? stream->medianTrackedMs : kNever, zxing->medianFrameMs, 0.3, false, " ms", 2));
+		                         stream->tracked ? stream->medianTrackedMs : kNever, zxing->medianFrameMs, 0.3, false,
+		                         " ms", 2));
 	if (one) {
-		rows.push_back(TargetRow("whole run, engine-stream and engine-one", stream->totalS, one->totalS, 0.5, false, " s"));
+		rows.push_back(
+			TargetRow("whole run, engine-stream and engine-one", stream->totalS, one->totalS, 0.5, false, " s"));
 		const Against a = Compare(records, "engine-stream", "engine-one");
-		rows.push_back(NoneRow("engine-stream: frames in view engine-one reads and it does not", a.framesLost,
-		                       one->frames));
+		rows.push_back(
+			NoneRow("engine-stream: frames in view engine-one reads and it does not", a.framesLost, one->frames));
 		rows.push_back(NoneRow("engine-stream: codes first read later than by engine-one", a.codesLater, a.codes));
 	}
 	Held under4 = stream->heldByBlur[0];
 	under4.add(stream->heldByBlur[1]);
 	rows.push_back(ShareRow("engine-stream: in view after the first read, under 4 px of blur, read", under4, 0.95));
-	rows.push_back(ShareRow("engine-stream: in view after the first read, 4-8 px of blur, read", stream->heldByBlur[2], 0.7));
-	rows.push_back({"engine-stream: wrong reads", std::to_string(stream->wrongFrames), "none", stream->wrongFrames ? "no" : "yes"});
+	rows.push_back(
+		ShareRow("engine-stream: in view after the first read, 4-8 px of blur, read", stream->heldByBlur[2], 0.7));
+	rows.push_back({"engine-stream: wrong reads", std::to_string(stream->wrongFrames), "none",
+	                stream->wrongFrames ? "no" : "yes"});
 	for (const char* kind : {"approach", "low light"}) {
 		const Summary* s = Find(all, kind, "engine-stream");
 		const Summary* e = Find(all, kind, "engine-one");
 		if (s && e)
-			rows.push_back(TargetRow(std::string(kind) + ": median frames to the first read, engine-stream and engine-one",
-			                         s->medianFrames, e->medianFrames, std::string(kind) == "approach" ? 0.6 : 0.75, false, ""));
+			rows.push_back(
+				TargetRow(std::string(kind) + ": median frames to the first read, engine-stream and engine-one",
+			              s->medianFrames, e->medianFrames, std::string(kind) == "approach" ? 0.6 : 0.75, false, ""));
 	}
 }
 
 } // namespace
 
-void WriteTable(std::ostream& out, const std::vector<std::string>& head, const std::vector<std::vector<std::string>>& rows,
-                bool markdown, size_t left)
+void WriteTable(std::ostream& out, const std::vector<std::string>& head,
+                const std::vector<std::vector<std::string>>& rows, bool markdown, size_t left)
 {
 	std::vector<size_t> width(head.size());
 	for (size_t c = 0; c < head.size(); ++c) {
@@ -141,15 +147,15 @@ void WriteTable(std::ostream& out, const std::vector<std::string>& head, const s
 
 void WriteSummary(std::ostream& out, const std::vector<Summary>& all, bool markdown)
 {
-	const std::vector<std::string> head{"kind", "reader", "zoom", "codes read", "first read, frames", "first read, ms",
-	                                    "in view after it, read", "wrong", "ms/frame", "ms held", "tracked",
-	                                    "ms tracked", "total s"};
+	const std::vector<std::string> head{
+		"kind",  "reader",   "zoom",    "codes read", "first read, frames", "first read, ms", "in view after it, read",
+		"wrong", "ms/frame", "ms held", "tracked",    "ms tracked",         "total s"};
 	std::vector<std::vector<std::string>> rows;
 	for (const Summary& s : all)
-		rows.push_back({s.kind, s.reader, ZoomColumn(s.reader), std::to_string(s.read) + "/" + std::to_string(s.codes), Fixed(s.medianFrames),
-		                Fixed(s.medianMs), Share(s.heldRead, s.held), std::to_string(s.wrongFrames), Fixed(s.medianFrameMs, 2),
-		                Fixed(s.medianHeldMs, 2), std::to_string(s.tracked), s.tracked ? Fixed(s.medianTrackedMs, 2) : "-",
-		                Fixed(s.totalS, 1)});
+		rows.push_back({s.kind, s.reader, ZoomColumn(s.reader), std::to_string(s.read) + "/" + std::to_string(s.codes),
+		                Fixed(s.medianFrames), Fixed(s.medianMs), Share(s.heldRead, s.held),
+		                std::to_string(s.wrongFrames), Fixed(s.medianFrameMs, 2), Fixed(s.medianHeldMs, 2),
+		                std::to_string(s.tracked), s.tracked ? Fixed(s.medianTrackedMs, 2) : "-", Fixed(s.totalS, 1)});
 	WriteTable(out, head, rows, markdown, 3);
 }
 
@@ -198,7 +204,8 @@ void WriteTargets(std::ostream& out, const std::vector<Summary>& all, const std:
 		const Summary* plain = Find(all, "approach", reader);
 		const Summary* zoom = Find(all, "approach", std::string(reader) + "+zoom");
 		if (plain && zoom)
-			rows.push_back(TargetRow(std::string("approach: median frames to the first read, ") + reader + " with the zoom loop and without",
+			rows.push_back(TargetRow(std::string("approach: median frames to the first read, ") + reader
+			                             + " with the zoom loop and without",
 			                         zoom->medianFrames, plain->medianFrames, 1.0, true, ""));
 	}
 	if (rows.empty())
@@ -209,9 +216,10 @@ void WriteTargets(std::ostream& out, const std::vector<Summary>& all, const std:
 
 void WriteScenes(std::ostream& out, bool markdown)
 {
-	const std::vector<std::string> head{"clip", "kind", "seed", "frames", "text", "bytes", "modules", "side cm",
-	                                    "path", "view deg", "sway deg", "gain", "full well", "exposure ms", "gamma",
-	                                    "code px", "in view", "blur px", "speed px/s"};
+	const std::vector<std::string> head{"clip",     "kind",    "seed",      "frames",      "text",
+	                                    "bytes",    "modules", "side cm",   "path",        "view deg",
+	                                    "sway deg", "gain",    "full well", "exposure ms", "gamma",
+	                                    "code px",  "in view", "blur px",   "speed px/s"};
 	std::vector<std::vector<std::string>> rows;
 	for (const Clip& clip : SceneTable())
 		for (size_t i = 0; i < clip.segments.size(); ++i) {
@@ -229,12 +237,15 @@ void WriteScenes(std::ostream& out, bool markdown)
 					blur.push_back(t.motionPixels);
 			}
 			const char* motion = s.motion == Motion::Approach ? "approach" : s.motion == Motion::Pan ? "pan" : "held";
-			rows.push_back({clip.name, KindName(clip.kind), std::to_string(s.seed), std::to_string(s.frames), TextStart(s.text),
-			                std::to_string(s.text.size()), std::to_string(ModulesOf(s.text)), Fixed(s.sideCm),
-			                std::string(motion) + " " + Fixed(s.fromM, 2) + (s.toM != s.fromM ? "-" + Fixed(s.toM, 2) : "") + " m",
-			                Fixed(s.viewDeg, 0), Fixed(s.swayDeg), Fixed(s.gain, 2) + (s.dimGain > 0 ? ", " + Fixed(s.dimGain, 2) : ""),
-			                Fixed(s.fullWell, 0), Fixed(s.exposureMs), Fixed(s.gamma), Fixed(smallest, 0) + "-" + Fixed(largest, 0),
-			                std::to_string(inView), Fixed(kxtools::Median(blur)), Fixed(kxtools::Median(blur) / s.exposureMs * 1000, 0)});
+			rows.push_back(
+				{clip.name, KindName(clip.kind), std::to_string(s.seed), std::to_string(s.frames), TextStart(s.text),
+			     std::to_string(s.text.size()), std::to_string(ModulesOf(s.text)), Fixed(s.sideCm),
+			     std::string(motion) + " " + Fixed(s.fromM, 2) + (s.toM != s.fromM ? "-" + Fixed(s.toM, 2) : "") + " m",
+			     Fixed(s.viewDeg, 0), Fixed(s.swayDeg),
+			     Fixed(s.gain, 2) + (s.dimGain > 0 ? ", " + Fixed(s.dimGain, 2) : ""), Fixed(s.fullWell, 0),
+			     Fixed(s.exposureMs), Fixed(s.gamma), Fixed(smallest, 0) + "-" + Fixed(largest, 0),
+			     std::to_string(inView), Fixed(kxtools::Median(blur)),
+			     Fixed(kxtools::Median(blur) / s.exposureMs * 1000, 0)});
 		}
 	WriteTable(out, head, rows, markdown, 5);
 }
@@ -246,10 +257,11 @@ bool WriteCsv(const std::string& path, const std::vector<FrameRecord>& records)
 		return false;
 	out << "reader,clip,kind,segment,frame,in_view,side_px,zoom,gain,motion_px,found,zoom_ratio,tracked,correct,wrong,ms\n";
 	for (const FrameRecord& r : records)
-		out << r.reader << "," << kxtools::CsvField(r.clip) << "," << kxtools::CsvField(KindName(r.kind)) << "," << r.truth.segment << "," << r.frame << ","
-		    << r.truth.inView << "," << Fixed(r.truth.sidePixels) << "," << Fixed(r.zoom, 3) << "," << Fixed(r.truth.gain, 3) << ","
-		    << Fixed(r.truth.motionPixels) << "," << r.read.found << "," << Fixed(r.read.zoomRatio, 2) << "," << r.read.tracked << ","
-		    << r.correct << "," << r.wrong << "," << Fixed(r.ms, 3) << "\n";
+		out << r.reader << "," << kxtools::CsvField(r.clip) << "," << kxtools::CsvField(KindName(r.kind)) << ","
+			<< r.truth.segment << "," << r.frame << "," << r.truth.inView << "," << Fixed(r.truth.sidePixels) << ","
+			<< Fixed(r.zoom, 3) << "," << Fixed(r.truth.gain, 3) << "," << Fixed(r.truth.motionPixels) << ","
+			<< r.read.found << "," << Fixed(r.read.zoomRatio, 2) << "," << r.read.tracked << "," << r.correct << ","
+			<< r.wrong << "," << Fixed(r.ms, 3) << "\n";
 	return static_cast<bool>(out);
 }
 

@@ -32,7 +32,7 @@ void WriteScenes(std::ostream& out, bool markdown);
 bool WriteCsv(const std::string& path, const std::vector<FrameRecord>& records);
 
 // A table's rows as aligned text or Markdown; the first `left` columns left-aligned, the others right.
-void WriteTable(std::ostream& out, const std::vector<std::string>& head, const std::vector<std::vector<std::string>>& rows,
-                bool markdown, size_t left = 1);
+void WriteTable(std::ostream& out, const std::vector<std::string>& head,
+                const std::vector<std::vector<std::string>>& rows, bool markdown, size_t left = 1);
 
 } // namespace kxsim

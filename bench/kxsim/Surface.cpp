@@ -71,7 +71,8 @@ void DrawClutter(Random& r, cv::Mat& tex, double keepClear)
 		for (double y = at.y; y + line < at.y + h; y += line * 1.8)
 			for (double x = at.x; x < at.x + w;) {
 				const double word = r.uniform(4, 22);
-				cv::rectangle(tex, cv::Rect2d(x, y, std::min(word, at.x + w - x), line * 0.7), cv::Scalar(ink), cv::FILLED);
+				cv::rectangle(tex, cv::Rect2d(x, y, std::min(word, at.x + w - x), line * 0.7), cv::Scalar(ink),
+				              cv::FILLED);
 				x += word + line * 0.6;
 			}
 	}
@@ -79,10 +80,11 @@ void DrawClutter(Random& r, cv::Mat& tex, double keepClear)
 
 Texture Background(Random& r, const Lighting& light, double keepClear)
 {
-	const cv::Size size(static_cast<int>(kSurfaceMetres[0] / kSurfaceTexel), static_cast<int>(kSurfaceMetres[1] / kSurfaceTexel));
+	const cv::Size size(static_cast<int>(kSurfaceMetres[0] / kSurfaceTexel),
+	                    static_cast<int>(kSurfaceMetres[1] / kSurfaceTexel));
 	const double base = r.uniform(0.2, 0.6), swing = r.uniform(0.05, 0.15);
-	cv::Mat tex = SmoothNoise(r, size, 400) * (swing * 0.6) + SmoothNoise(r, size, 60) * (swing * 0.3) +
-	              SmoothNoise(r, size, 8) * (swing * 0.1);
+	cv::Mat tex = SmoothNoise(r, size, 400) * (swing * 0.6) + SmoothNoise(r, size, 60) * (swing * 0.3)
+	              + SmoothNoise(r, size, 8) * (swing * 0.1);
 	tex += base;
 	DrawClutter(r, tex, keepClear);
 	Texture t;
@@ -119,7 +121,8 @@ Texture Label(const Segment& s, const ZXing::BitMatrix& bits, const Lighting& li
 			const int mx = x / kTexelsPerModule - kQuietModules, my = y / kTexelsPerModule - kQuietModules;
 			const bool dark = mx >= 0 && my >= 0 && mx < n && my < n && bits.get(mx, my);
 			const cv::Vec3d p = t.toPlane * cv::Vec3d(x, y, 1);
-			tex.at<cv::Vec2f>(y, x) = cv::Vec2f(static_cast<float>((dark ? kInk : kPaper) * light.at(p[0], p[1])), 1.0f);
+			tex.at<cv::Vec2f>(y, x) =
+				cv::Vec2f(static_cast<float>((dark ? kInk : kPaper) * light.at(p[0], p[1])), 1.0f);
 		}
 	t.levels = Pyramid(tex);
 	return t;

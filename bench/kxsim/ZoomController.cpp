@@ -8,8 +8,7 @@ namespace kxsim {
 
 ZoomController::ZoomController(const ZoomSettings& settings)
 	: s_(settings), zoom_(settings.minZoom), target_(settings.minZoom), request_(settings.minZoom)
-{
-}
+{}
 
 void ZoomController::update(double frameZoom, bool found, double zoomRatio)
 {

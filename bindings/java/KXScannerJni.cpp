@@ -40,7 +40,8 @@ std::vector<uint8_t> Packed(const uint8_t* plane, int width, int height, int row
 {
 	std::vector<uint8_t> gray(static_cast<size_t>(width) * static_cast<size_t>(height));
 	for (int y = 0; y < height; ++y)
-		std::copy_n(plane + static_cast<size_t>(y) * static_cast<size_t>(rowStride), width, gray.data() + size_t(y) * size_t(width));
+		std::copy_n(plane + static_cast<size_t>(y) * static_cast<size_t>(rowStride), width,
+		            gray.data() + size_t(y) * size_t(width));
 	return gray;
 }
 
@@ -49,7 +50,8 @@ std::vector<uint8_t> PackedArray(JNIEnv* env, jbyteArray plane, jint offset, int
 {
 	std::vector<uint8_t> gray(static_cast<size_t>(width) * static_cast<size_t>(height));
 	for (int y = 0; y < height && !env->ExceptionCheck(); ++y)
-		env->GetByteArrayRegion(plane, offset + y * rowStride, width, reinterpret_cast<jbyte*>(gray.data() + size_t(y) * size_t(width)));
+		env->GetByteArrayRegion(plane, offset + y * rowStride, width,
+		                        reinterpret_cast<jbyte*>(gray.data() + size_t(y) * size_t(width)));
 	return gray;
 }
 
@@ -57,7 +59,8 @@ jbyteArray ByteArray(JNIEnv* env, const std::string& bytes)
 {
 	jbyteArray array = env->NewByteArray(static_cast<jsize>(bytes.size()));
 	if (array)
-		env->SetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<const jbyte*>(bytes.data()));
+		env->SetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()),
+		                        reinterpret_cast<const jbyte*>(bytes.data()));
 	return array;
 }
 
@@ -70,8 +73,8 @@ jobject CodeObject(JNIEnv* env, jclass type, jmethodID make, const FrameCodeOut&
 	env->SetFloatArrayRegion(corners, 0, 8, c.corners);
 	jstring format = c.format.empty() ? nullptr : env->NewStringUTF(c.format.c_str());
 	return env->NewObject(type, make, text, bytes, env->NewStringUTF(ContentName(c.content).c_str()),
-	                      static_cast<jboolean>(c.eci), format,
-	                      static_cast<jint>(c.codeType), env->NewStringUTF(CodeTypeName(c.codeType).c_str()),
+	                      static_cast<jboolean>(c.eci), format, static_cast<jint>(c.codeType),
+	                      env->NewStringUTF(CodeTypeName(c.codeType).c_str()),
 	                      env->NewStringUTF(StepName(c.step).c_str()), static_cast<jint>(c.region), corners, zoom,
 	                      static_cast<jboolean>(tracked), static_cast<jboolean>(c.repeat));
 }
@@ -81,8 +84,8 @@ jobjectArray Codes(JNIEnv* env, const std::vector<FrameCodeOut>& codes, float zo
 	jclass type = env->FindClass("org/kxscancode/KXCode");
 	if (!type)
 		return nullptr;
-	jmethodID make = env->GetMethodID(type, "<init>",
-	                                  "([B[BLjava/lang/String;ZLjava/lang/String;ILjava/lang/String;Ljava/lang/String;I[FFZZ)V");
+	jmethodID make = env->GetMethodID(
+		type, "<init>", "([B[BLjava/lang/String;ZLjava/lang/String;ILjava/lang/String;Ljava/lang/String;I[FFZZ)V");
 	jobjectArray out = make ? env->NewObjectArray(static_cast<jsize>(codes.size()), type, nullptr) : nullptr;
 	for (size_t i = 0; out && i < codes.size(); ++i) {
 		jobject code = CodeObject(env, type, make, codes[i], zoom, tracked);
@@ -113,14 +116,16 @@ ScanArgs ArgsOf(jboolean extended, jint streamId, jboolean reset, jboolean scene
 	return args;
 }
 
-jobjectArray Scan(JNIEnv* env, jlong handle, const std::vector<uint8_t>& gray, int width, int height, const ScanArgs& args)
+jobjectArray Scan(JNIEnv* env, jlong handle, const std::vector<uint8_t>& gray, int width, int height,
+                  const ScanArgs& args)
 {
 	FrameResult scan;
 	bool refused = false;
 	std::string lastError;
 	{
 		CallWatch watch;
-		scan = ScanFrame(HandleOf(handle), gray.data(), width, height, args.extended ? ScanMode::EveryCode : ScanMode::Process,
+		scan = ScanFrame(HandleOf(handle), gray.data(), width, height,
+		                 args.extended ? ScanMode::EveryCode : ScanMode::Process,
 		                 args.streaming ? &args.stream : nullptr, Printed::Untouched);
 		refused = scan.ret != 0 && !watch.completed();
 		lastError = watch.lastError();
@@ -172,21 +177,22 @@ JNIEXPORT jstring JNICALL Java_org_kxscancode_KXScanner_nativeVendorRoot(JNIEnv*
 }
 
 JNIEXPORT jobjectArray JNICALL Java_org_kxscancode_KXScanner_nativeScanArray(JNIEnv* env, jclass, jlong handle,
-                                                                            jbyteArray plane, jint offset, jint width,
-                                                                            jint height, jint rowStride, jboolean extended,
-                                                                            jint streamId, jboolean reset,
-                                                                            jboolean sceneChanged)
+                                                                             jbyteArray plane, jint offset, jint width,
+                                                                             jint height, jint rowStride,
+                                                                             jboolean extended, jint streamId,
+                                                                             jboolean reset, jboolean sceneChanged)
 {
 	const std::vector<uint8_t> gray = PackedArray(env, plane, offset, width, height, rowStride);
-	return env->ExceptionCheck() ? nullptr
-	                             : Scan(env, handle, gray, width, height, ArgsOf(extended, streamId, reset, sceneChanged));
+	return env->ExceptionCheck()
+	           ? nullptr
+	           : Scan(env, handle, gray, width, height, ArgsOf(extended, streamId, reset, sceneChanged));
 }
 
 JNIEXPORT jobjectArray JNICALL Java_org_kxscancode_KXScanner_nativeScanBuffer(JNIEnv* env, jclass, jlong handle,
-                                                                             jobject plane, jint offset, jint width,
-                                                                             jint height, jint rowStride, jboolean extended,
-                                                                             jint streamId, jboolean reset,
-                                                                             jboolean sceneChanged)
+                                                                              jobject plane, jint offset, jint width,
+                                                                              jint height, jint rowStride,
+                                                                              jboolean extended, jint streamId,
+                                                                              jboolean reset, jboolean sceneChanged)
 {
 	const auto* base = static_cast<const uint8_t*>(env->GetDirectBufferAddress(plane));
 	if (!base) {
@@ -198,7 +204,7 @@ JNIEXPORT jobjectArray JNICALL Java_org_kxscancode_KXScanner_nativeScanBuffer(JN
 }
 
 JNIEXPORT jint JNICALL Java_org_kxscancode_KXScanner_nativeClassify(JNIEnv* env, jclass, jlong handle, jbyteArray plane,
-                                                                   jint width, jint height, jint rowStride)
+                                                                    jint width, jint height, jint rowStride)
 {
 	const std::vector<uint8_t> gray = PackedArray(env, plane, 0, width, height, rowStride);
 	if (env->ExceptionCheck())

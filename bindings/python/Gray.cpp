@@ -18,7 +18,8 @@ namespace {
 void CheckShape(const py::array& image)
 {
 	if (!image.dtype().is(py::dtype::of<uint8_t>()))
-		throw py::type_error("kxscancode wants 8-bit images (dtype uint8), not " + py::str(image.dtype()).cast<std::string>());
+		throw py::type_error("kxscancode wants 8-bit images (dtype uint8), not "
+		                     + py::str(image.dtype()).cast<std::string>());
 	const bool channels = image.ndim() == 3 && (image.shape(2) == 1 || image.shape(2) == 3 || image.shape(2) == 4);
 	if (image.ndim() != 2 && !channels)
 		throw py::value_error("kxscancode wants a 2-D gray image or an (height, width, 1, 3 or 4) colour one");
@@ -68,9 +69,9 @@ py::array ToGray(const py::array& image, bool bgr)
 	CheckShape(image);
 	// Refused before the copy, which for a broadcast or strided view could be gigabytes.
 	if (!EngineTakes(image))
-		throw py::value_error("kxscancode: a " + std::to_string(image.shape(1)) + " x " + std::to_string(image.shape(0)) +
-		                      " image is larger than the engine takes (" + std::to_string(KX_MAX_FRAME_SIDE) +
-		                      " pixels a side, " + std::to_string(KX_MAX_FRAME_PIXELS) + " in all)");
+		throw py::value_error("kxscancode: a " + std::to_string(image.shape(1)) + " x " + std::to_string(image.shape(0))
+		                      + " image is larger than the engine takes (" + std::to_string(KX_MAX_FRAME_SIDE)
+		                      + " pixels a side, " + std::to_string(KX_MAX_FRAME_PIXELS) + " in all)");
 	if (IsContiguousGray(image))
 		return image;
 	cv::Mat packed = Packed(image);

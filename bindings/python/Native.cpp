@@ -71,9 +71,10 @@ py::tuple Scan(uintptr_t handle, const py::array& image, bool extended, const St
 	{
 		py::gil_scoped_release release;
 		CallWatch watch;
-		scan = ScanFrame(HandleOf(handle), static_cast<const uint8_t*>(gray.data()), static_cast<int32_t>(gray.shape(1)),
-		                 static_cast<int32_t>(gray.shape(0)), extended ? ScanMode::EveryCode : ScanMode::Process,
-		                 stream ? &step : nullptr, Printed::Untouched);
+		scan =
+			ScanFrame(HandleOf(handle), static_cast<const uint8_t*>(gray.data()), static_cast<int32_t>(gray.shape(1)),
+		              static_cast<int32_t>(gray.shape(0)), extended ? ScanMode::EveryCode : ScanMode::Process,
+		              stream ? &step : nullptr, Printed::Untouched);
 		refused = scan.ret != 0 && !watch.completed();
 		lastError = watch.lastError();
 	}
@@ -127,7 +128,8 @@ py::tuple Classify(uintptr_t handle, const py::array& image)
 		py::gil_scoped_release release;
 		CallWatch watch;
 		ret = GraphClassifyProcess(HandleOf(handle), static_cast<const uint8_t*>(gray.data()),
-		                           static_cast<int32_t>(gray.shape(1)), static_cast<int32_t>(gray.shape(0)), 1, 1, &cls, nullptr);
+		                           static_cast<int32_t>(gray.shape(1)), static_cast<int32_t>(gray.shape(0)), 1, 1, &cls,
+		                           nullptr);
 		lastError = watch.lastError();
 	}
 	return py::make_tuple(ret, cls, lastError);
@@ -145,7 +147,8 @@ PYBIND11_MODULE(_native, m)
 	m.def("decode_picture", &DecodePicture, py::arg("file"));
 	m.def("read_picture", &ReadPicture, py::arg("path"));
 	m.def("formats", &Formats, py::arg("names"));
-	m.def("keep_to_one_thread", [] { cv::setNumThreads(1); }, "OpenCV's work on the calling thread alone");
+	m.def(
+		"keep_to_one_thread", [] { cv::setNumThreads(1); }, "OpenCV's work on the calling thread alone");
 	m.def("classify", &Classify, py::arg("handle"), py::arg("gray"));
 	m.def("engine_frame", &kxpy::EngineFrame, py::arg("image"), py::arg("bgr") = false,
 	      "to_gray's frame, or an image larger than the engine takes as it is, for the engine to refuse");

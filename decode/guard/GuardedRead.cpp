@@ -19,10 +19,10 @@ struct Frame
 	LiveBlocks blocks;
 	Frame* outer = nullptr;
 	bool tracking = false;
-	bool incomplete = false;      // a block could not be recorded
-	int initialisers = 0;         // of the library, running on entry
-	int uncaught = 0;             // exceptions in flight on entry
-	std::exception_ptr handling;  // the exception being handled on entry
+	bool incomplete = false;     // a block could not be recorded
+	int initialisers = 0;        // of the library, running on entry
+	int uncaught = 0;            // exceptions in flight on entry
+	std::exception_ptr handling; // the exception being handled on entry
 	const char* assertion = nullptr;
 	const char* file = nullptr;
 	unsigned line = 0;
@@ -138,8 +138,8 @@ void LeaveOnAssertion(const char* assertion, const char* file, unsigned line)
 	Frame* frame = t_innermost;
 	// Not inside an initialiser (its guard would stay taken), nor while an exception unwinds or is
 	// handled inside the read (the runtime's record of it would stay behind).
-	if (!frame || t_initialisers != frame->initialisers || std::uncaught_exceptions() != frame->uncaught ||
-	    std::current_exception() != frame->handling)
+	if (!frame || t_initialisers != frame->initialisers || std::uncaught_exceptions() != frame->uncaught
+	    || std::current_exception() != frame->handling)
 		return;
 	frame->assertion = assertion;
 	frame->file = file;

@@ -235,7 +235,7 @@ class Redirects
 public:
 	explicit Redirects(const std::vector<Hook>& hooks)
 	{
-		constexpr char kSize = std::is_same_v<std::size_t, unsigned long> ? 'm'
+		constexpr char kSize = std::is_same_v<std::size_t, unsigned long>  ? 'm'
 		                       : std::is_same_v<std::size_t, unsigned int> ? 'j'
 		                                                                   : 'y';
 		for (const Hook& h : hooks) {
@@ -280,9 +280,9 @@ bool Same(const LoadedObject& a, const LoadedObject& b)
 struct Objects
 {
 	std::vector<LoadedObject> allocating; // zxing-cpp, this library, and the objects whose copies of
-	                                      // templates zxing-cpp calls
+										  // templates zxing-cpp calls
 	LoadedObject runtime;                 // the C++ runtime: its deallocations only, since it
-	                                      // keeps caches of its own that outlive a read
+										  // keeps caches of its own that outlive a read
 	bool runtimeFound = false;
 };
 
@@ -290,8 +290,8 @@ Objects ReadObjects(const LoadedObject& zxing, const LoadedObject& self)
 {
 	Objects o;
 	o.allocating.push_back(zxing);
-	o.runtimeFound = FindLoadedObject(reinterpret_cast<const void*>(&std::terminate), o.runtime) &&
-	                 !Same(o.runtime, zxing) && !Same(o.runtime, self);
+	o.runtimeFound = FindLoadedObject(reinterpret_cast<const void*>(&std::terminate), o.runtime)
+	                 && !Same(o.runtime, zxing) && !Same(o.runtime, self);
 	std::vector<LoadedObject> candidates = ImportedObjects(zxing);
 	candidates.push_back(self);
 	for (const LoadedObject& c : candidates) {
@@ -326,7 +326,7 @@ LibraryHooks Install()
 		return LibraryHooks::NoAssertions;
 	}
 	static Redirects asserts(AssertHooks()), initialisers(InitialiserHooks()), allocation(AllocationHooks()),
-	    deallocation(DeallocationHooks());
+		deallocation(DeallocationHooks());
 	if (!asserts.complete() || !initialisers.complete() || !allocation.complete() || !deallocation.complete())
 		return Unavailable("the C library or the C++ runtime lacks a function to forward to");
 	const Objects objects = ReadObjects(zxing, self);

@@ -6,7 +6,8 @@
 namespace ZXing {
 inline namespace kxdecode {
 
-enum class LibraryHooks {
+enum class LibraryHooks
+{
 	Installed,    // the library's assertions leave guarded reads, whose allocations are tracked
 	NoAssertions, // the library imports no assertion handler: nothing to guard, nothing changed
 	Unavailable,  // cannot be done here (another libc, a static library): assertions end the process

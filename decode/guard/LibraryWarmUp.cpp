@@ -25,15 +25,15 @@ struct Sample
 };
 
 constexpr Sample kSamples[] = {
-	{BarcodeFormat::QRCode, "KX warm"},    {BarcodeFormat::DataMatrix, "KX warm"}, {BarcodeFormat::Aztec, "KX warm"},
-	{BarcodeFormat::PDF417, "KX warm"},    {BarcodeFormat::Code128, "KX128"},      {BarcodeFormat::Code39, "KX39"},
-	{BarcodeFormat::Code93, "KX93"},       {BarcodeFormat::Codabar, "A1234B"},     {BarcodeFormat::ITF, "123456"},
-	{BarcodeFormat::EAN8, "1234567"},      {BarcodeFormat::EAN13, "123456789012"}, {BarcodeFormat::UPCA, "12345678901"},
+	{BarcodeFormat::QRCode, "KX warm"}, {BarcodeFormat::DataMatrix, "KX warm"}, {BarcodeFormat::Aztec, "KX warm"},
+	{BarcodeFormat::PDF417, "KX warm"}, {BarcodeFormat::Code128, "KX128"},      {BarcodeFormat::Code39, "KX39"},
+	{BarcodeFormat::Code93, "KX93"},    {BarcodeFormat::Codabar, "A1234B"},     {BarcodeFormat::ITF, "123456"},
+	{BarcodeFormat::EAN8, "1234567"},   {BarcodeFormat::EAN13, "123456789012"}, {BarcodeFormat::UPCA, "12345678901"},
 	{BarcodeFormat::UPCE, "1234567"},
 };
 
 constexpr int kModule = 3;
-constexpr int kQuiet = 10;  // modules
+constexpr int kQuiet = 10; // modules
 constexpr int kLinearRows = 12;
 
 // The symbol drawn black on white with a quiet zone, as the gray image a reader sees.

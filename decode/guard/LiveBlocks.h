@@ -9,8 +9,8 @@ inline namespace kxdecode {
 // How a block was allocated, so that it is returned the same way.
 struct BlockKind
 {
-	bool array = false;     // operator new[]
-	std::size_t align = 0;  // the alignment of an aligned operator new; 0 for the default
+	bool array = false;    // operator new[]
+	std::size_t align = 0; // the alignment of an aligned operator new; 0 for the default
 };
 
 // The blocks one guarded read allocated and has not freed: a set of pointers in storage of its own

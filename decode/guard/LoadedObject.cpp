@@ -26,11 +26,23 @@ constexpr unsigned kJumpSlot = ~0u, kGlobDat = ~0u; // no entries are recognised
 #endif
 
 #if __ELF_NATIVE_CLASS == 64
-unsigned RelocationType(ElfW(Rela) r) { return static_cast<unsigned>(ELF64_R_TYPE(r.r_info)); }
-std::size_t RelocationSymbol(ElfW(Rela) r) { return ELF64_R_SYM(r.r_info); }
+unsigned RelocationType(ElfW(Rela) r)
+{
+	return static_cast<unsigned>(ELF64_R_TYPE(r.r_info));
+}
+std::size_t RelocationSymbol(ElfW(Rela) r)
+{
+	return ELF64_R_SYM(r.r_info);
+}
 #else
-unsigned RelocationType(ElfW(Rela) r) { return static_cast<unsigned>(ELF32_R_TYPE(r.r_info)); }
-std::size_t RelocationSymbol(ElfW(Rela) r) { return ELF32_R_SYM(r.r_info); }
+unsigned RelocationType(ElfW(Rela) r)
+{
+	return static_cast<unsigned>(ELF32_R_TYPE(r.r_info));
+}
+std::size_t RelocationSymbol(ElfW(Rela) r)
+{
+	return ELF32_R_SYM(r.r_info);
+}
 #endif
 
 const ElfW(Phdr) * Headers(const LoadedObject& object)
@@ -52,7 +64,8 @@ int MatchObject(dl_phdr_info* info, size_t, void* data)
 		const ElfW(Phdr)& ph = info->dlpi_phdr[i];
 		const std::uintptr_t start = info->dlpi_addr + ph.p_vaddr;
 		if (ph.p_type == PT_LOAD && request->address >= start && request->address - start < ph.p_memsz) {
-			*request->out = {info->dlpi_addr, info->dlpi_phdr, info->dlpi_phnum, info->dlpi_name ? info->dlpi_name : ""};
+			*request->out = {info->dlpi_addr, info->dlpi_phdr, info->dlpi_phnum,
+			                 info->dlpi_name ? info->dlpi_name : ""};
 			request->found = true;
 			return 1;
 		}
@@ -144,8 +157,8 @@ int Protection(const LoadedObject& object, std::uintptr_t page, std::uintptr_t p
 		const ElfW(Phdr)& ph = Headers(object)[i];
 		const std::uintptr_t start = object.base + ph.p_vaddr, end = start + ph.p_memsz;
 		if (ph.p_type == PT_LOAD && page >= (start & ~(pageSize - 1)) && page < end)
-			prot = (ph.p_flags & PF_R ? PROT_READ : 0) | (ph.p_flags & PF_W ? PROT_WRITE : 0) |
-			       (ph.p_flags & PF_X ? PROT_EXEC : 0);
+			prot = (ph.p_flags & PF_R ? PROT_READ : 0) | (ph.p_flags & PF_W ? PROT_WRITE : 0)
+			       | (ph.p_flags & PF_X ? PROT_EXEC : 0);
 	}
 	for (int i = 0; i < object.phnum; ++i) {
 		const ElfW(Phdr)& ph = Headers(object)[i];

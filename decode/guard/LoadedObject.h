@@ -15,7 +15,7 @@ struct LoadedObject
 	std::uintptr_t base = 0; // the load bias
 	const void* phdrs = nullptr;
 	int phnum = 0;
-	std::string name;        // the path it was loaded from; empty for the executable
+	std::string name; // the path it was loaded from; empty for the executable
 };
 
 // The loaded object whose segments hold address; false when none does.
@@ -31,10 +31,10 @@ int CountImportSlots(const LoadedObject& object, const char* name);
 // An imported function to point somewhere else.
 struct ImportRedirect
 {
-	const char* name;  // the symbol, without its version
+	const char* name; // the symbol, without its version
 	void* replacement;
-	int rewritten = 0;            // entries that now hold replacement (set by RedirectImports)
-	void** slots[4] = {};         // the first of them
+	int rewritten = 0;    // entries that now hold replacement (set by RedirectImports)
+	void** slots[4] = {}; // the first of them
 };
 
 // Points the object's relocated entries (PLT slots and GOT entries of functions) for each named

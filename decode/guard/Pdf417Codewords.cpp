@@ -18,8 +18,8 @@ bool Pdf417CodewordsSound(const std::vector<int>& codewords, int ecLevel)
 	if (ecLevel < 0 || ecLevel > kMaxLevel)
 		return false;
 	const size_t correction = size_t(1) << (ecLevel + 1);
-	return codewords.size() > correction &&
-	       std::all_of(codewords.begin(), codewords.end(), [](int c) { return c >= 0 && c < kCodewordValues; });
+	return codewords.size() > correction
+	       && std::all_of(codewords.begin(), codewords.end(), [](int c) { return c >= 0 && c < kCodewordValues; });
 }
 
 void ClampPdf417Codewords(std::vector<int>& codewords)

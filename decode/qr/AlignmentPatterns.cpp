@@ -13,10 +13,10 @@ namespace kx::qr {
 
 namespace {
 
-constexpr float kReach = 1.5f;     // modules the search reaches from the guess
+constexpr float kReach = 1.5f;           // modules the search reaches from the guess
 constexpr float kReachPerModule = 0.04f; // and further per module from the nearest point found
-constexpr int kMinMatches = 20;    // of the 25 modules
-constexpr float kMinContrast = 0.3f; // of the finder patterns' contrast
+constexpr int kMinMatches = 20;          // of the 25 modules
+constexpr float kMinContrast = 0.3f;     // of the finder patterns' contrast
 
 struct Fit
 {

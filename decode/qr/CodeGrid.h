@@ -21,7 +21,7 @@ struct CodeGrid
 	bool mirrored = false;
 	// From module coordinates as sampled (the finder triple's turn) to the image.
 	GridModel model;
-	cv::Mat modules;       // the dark modules, the code's turn (already transposed back)
+	cv::Mat modules; // the dark modules, the code's turn (already transposed back)
 	int formatDistance = 99;
 
 	int dimension() const { return 17 + 4 * version; }

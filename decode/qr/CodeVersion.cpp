@@ -46,7 +46,8 @@ int VersionFromInfo(const cv::Mat& gray, const FinderTriple& t, const std::vecto
 		for (bool transposed : {false, true})
 			for (int copy : {0, 1}) {
 				int distance = 0;
-				const uint32_t bits = SampleBits(gray, model, VersionModules(Dimension(v), copy), threshold, transposed);
+				const uint32_t bits =
+					SampleBits(gray, model, VersionModules(Dimension(v), copy), threshold, transposed);
 				if (NearestVersion(bits, distance) == v && distance <= kMaxVersionDistance)
 					return v;
 			}

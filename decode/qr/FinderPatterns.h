@@ -14,8 +14,8 @@ struct FinderPattern
 {
 	cv::Point2f corners[4]; // the outer corners, in turn round the square
 	cv::Point2f centre;
-	float moduleSize = 0;   // the mean side over 7
-	float score = 0;        // share of its 49 modules that match the pattern
+	float moduleSize = 0;      // the mean side over 7
+	float score = 0;           // share of its 49 modules that match the pattern
 	float dark = 0, light = 0; // the mean gray of its dark and of its light modules
 };
 
@@ -26,8 +26,8 @@ std::vector<FinderPattern> FindFinderPatterns(const cv::Mat& gray);
 // pattern's module coordinates, 0 to 7 across) lies on the image.
 struct FinderFit
 {
-	int inner = 0; // of the 25 modules of its centre and light ring
-	int outer = 0; // of the 24 of its outer ring
+	int inner = 0;             // of the 25 modules of its centre and light ring
+	int outer = 0;             // of the 24 of its outer ring
 	float dark = 0, light = 0; // the mean gray of the modules that should be dark and light
 
 	// Most modules, or a whole centre and light ring with an outer ring broken (at its corners,

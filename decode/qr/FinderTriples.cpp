@@ -52,8 +52,8 @@ FinderTriple Triple(const FinderPattern& corner, const FinderPattern& b, const F
 		return t;
 	const float db = Spacing(corner, b), dc = Spacing(corner, c);
 	const float dimension = (db + dc) / 2;
-	if (std::abs(db - dc) > 0.3f * dimension || dimension < Dimension(kMinVersion) - 4.f ||
-	    dimension > Dimension(kMaxVersion) + 12.f)
+	if (std::abs(db - dc) > 0.3f * dimension || dimension < Dimension(kMinVersion) - 4.f
+	    || dimension > Dimension(kMaxVersion) + 12.f)
 		return t;
 	const bool turnsRight = Cross(ab, ac) > 0;
 	t.at[0] = corner;

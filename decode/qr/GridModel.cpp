@@ -3,7 +3,6 @@
 
 #include "decode/qr/Bilinear.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -109,10 +108,10 @@ cv::Point2f GridModel::offset(cv::Point2f module) const
 {
 	// The points the spline was fitted through; later ones wait for the next fit.
 	const int n = coefficients_.rows - 3;
-	double x = coefficients_.at<double>(n, 0) + coefficients_.at<double>(n + 1, 0) * module.x +
-	           coefficients_.at<double>(n + 2, 0) * module.y;
-	double y = coefficients_.at<double>(n, 1) + coefficients_.at<double>(n + 1, 1) * module.x +
-	           coefficients_.at<double>(n + 2, 1) * module.y;
+	double x = coefficients_.at<double>(n, 0) + coefficients_.at<double>(n + 1, 0) * module.x
+	           + coefficients_.at<double>(n + 2, 0) * module.y;
+	double y = coefficients_.at<double>(n, 1) + coefficients_.at<double>(n + 1, 1) * module.x
+	           + coefficients_.at<double>(n + 2, 1) * module.y;
 	for (int i = 0; i < n; ++i) {
 		const double k = Kernel(module, modules_[size_t(i)]);
 		x += k * coefficients_.at<double>(i, 0);
@@ -143,8 +142,8 @@ cv::Point2f LatticeAt(const cv::Mat& lattice, cv::Point2f p)
 	const int i = std::min(int(x), std::max(lattice.cols - 2, 0)), j = std::min(int(y), std::max(lattice.rows - 2, 0));
 	const int i1 = std::min(i + 1, lattice.cols - 1), j1 = std::min(j + 1, lattice.rows - 1);
 	const float fx = x - float(i), fy = y - float(j);
-	const cv::Vec2f o = (lattice.at<cv::Vec2f>(j, i) * (1 - fx) + lattice.at<cv::Vec2f>(j, i1) * fx) * (1 - fy) +
-	                    (lattice.at<cv::Vec2f>(j1, i) * (1 - fx) + lattice.at<cv::Vec2f>(j1, i1) * fx) * fy;
+	const cv::Vec2f o = (lattice.at<cv::Vec2f>(j, i) * (1 - fx) + lattice.at<cv::Vec2f>(j, i1) * fx) * (1 - fy)
+	                    + (lattice.at<cv::Vec2f>(j1, i) * (1 - fx) + lattice.at<cv::Vec2f>(j1, i1) * fx) * fy;
 	return {o[0], o[1]};
 }
 

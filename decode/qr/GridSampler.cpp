@@ -15,9 +15,9 @@ namespace {
 // Where each module's points lie about its centre (module units): nine on a square well inside the
 // module, so that a model off by a fraction of a module still samples it.
 constexpr float kSpread = 0.22f;
-const cv::Point2f kPoints[] = {{0, 0},         {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread},
-                               {kSpread, kSpread}, {0, -kSpread},   {0, kSpread},       {-kSpread, 0},
-                               {kSpread, 0}};
+const cv::Point2f kPoints[] = {
+	{0, 0},        {-kSpread, -kSpread}, {kSpread, -kSpread}, {-kSpread, kSpread}, {kSpread, kSpread},
+	{0, -kSpread}, {0, kSpread},         {-kSpread, 0},       {kSpread, 0}};
 
 } // namespace
 

@@ -13,9 +13,9 @@ namespace kx::qr {
 
 namespace {
 
-constexpr int kHalfWindow = 2;     // modules each side of a window's centre
-constexpr float kReach = 0.45f;    // modules a window may move: less than half, so never onto the next module
-constexpr float kMinGain = 1.03f;  // how much more clearly the modules must show for a move
+constexpr int kHalfWindow = 2;    // modules each side of a window's centre
+constexpr float kReach = 0.45f;   // modules a window may move: less than half, so never onto the next module
+constexpr float kMinGain = 1.03f; // how much more clearly the modules must show for a move
 
 // How clearly the window's modules show, shifted by s (module units): their grays' spread about
 // their mean.

@@ -19,17 +19,16 @@ bool Checked(const cv::Mat& upright, DecodedText& text)
 {
 	DecodedText voted;
 	switch (VoteRows(upright, LinearHints(), kCheckedRows, voted)) {
-	case RowVote::Split:
-		return false;
+	case RowVote::Split: return false;
 	case RowVote::Winner:
 		if (voted.text != text.text || voted.format != text.format) {
 			const float x0 = voted.corners[0].x, x1 = voted.corners[1].x, h = float(upright.rows - 1);
 			text = voted;
-			text.corners[0] = {x0, 0.f}, text.corners[1] = {x1, 0.f}, text.corners[2] = {x1, h}, text.corners[3] = {x0, h};
+			text.corners[0] = {x0, 0.f}, text.corners[1] = {x1, 0.f}, text.corners[2] = {x1, h},
+			text.corners[3] = {x0, h};
 		}
 		return true;
-	case RowVote::None:
-		return true;
+	case RowVote::None: return true;
 	}
 	return false;
 }
@@ -54,8 +53,8 @@ bool ReadUpright(const cv::Mat& image, const cv::RotatedRect& box, DecodedText& 
 bool ReadArea(const cv::Mat& image, const BarArea& area, DecodedText& text)
 {
 	bool codeLike = false;
-	return ReadAcrossBars(image, BarLines{area.box}, LinearHints(), text, &codeLike) ||
-	       (codeLike && ReadUpright(image, area.box, text));
+	return ReadAcrossBars(image, BarLines{area.box}, LinearHints(), text, &codeLike)
+	       || (codeLike && ReadUpright(image, area.box, text));
 }
 
 } // namespace

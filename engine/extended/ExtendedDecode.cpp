@@ -132,7 +132,8 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	RegionRead read;
 	DecodedText text;
 	// A linear code: lines across its bars before the library's search of every row and rotation.
-	if (region.codeType == kCodeTypeOther && request.has(KX_SCAN_OTHER_CODES) && ReadRegionBars(history.detected, text)) {
+	if (region.codeType == kCodeTypeOther && request.has(KX_SCAN_OTHER_CODES)
+	    && ReadRegionBars(history.detected, text)) {
 		read.step = KX_STEP_SCAN_LINES;
 		ReadFromRetryImage(region, history.detected);
 		return Found(region, text, read, history.detectedToFrame);
@@ -148,8 +149,8 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 		return Found(region, text, read, map);
 	const bool recover = request.has(KX_SCAN_RECOVER);
 	const cv::Mat retried = recover || request.has(KX_SCAN_HARD_CASES) ? RetryCrop(history.detected) : cv::Mat();
-	if (recover && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid),
-	                         text, read, map))
+	if (recover
+	    && ReadSteps(region, history, hints, retried, RetrySteps(retried, region.qrInfo.valid), text, read, map))
 		return Found(region, text, read, map);
 	// The library locates a QR code from its three finder patterns through one homography: our own
 	// locator and grid sampler read the dense, curved and damaged codes it loses (and QR codes
@@ -162,9 +163,9 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 	// A QR or no-code verdict may be a code of another kind: lines across any bars of the crop,
 	// then the crop once more with every symbology.
 	if (recover && request.has(KX_SCAN_OTHER_CODES) && region.codeType != kCodeTypeOther) {
-		read.step = ReadRegionBars(history.detected, text) ? KX_STEP_SCAN_LINES
+		read.step = ReadRegionBars(history.detected, text)                          ? KX_STEP_SCAN_LINES
 		            : DecodeRegionImage(history.detected, AnotherKindHints(), text) ? KX_STEP_OTHER_CODE
-		                                                                         : KX_STEP_NONE;
+		                                                                            : KX_STEP_NONE;
 		if (read.found()) {
 			ReadFromRetryImage(region, history.detected);
 			return Found(region, text, read, history.detectedToFrame);
@@ -176,11 +177,12 @@ RegionRead ReadRegion(ImageResult& region, const RegionHistory& history, const S
 		read.step = KX_STEP_GROWN_CROP;
 		return Found(region, text, read, map);
 	}
-	if (request.has(KX_SCAN_HARD_CASES) && ReadSteps(region, history, hints, retried, HardCaseSteps(retried), text, read, map))
+	if (request.has(KX_SCAN_HARD_CASES)
+	    && ReadSteps(region, history, hints, retried, HardCaseSteps(retried), text, read, map))
 		return Found(region, text, read, map);
 	// Last for the whole pass's regions, so that every other step reads as without the option.
-	if (corners && !request.codeCornersFirst && (recover || request.has(KX_SCAN_HARD_CASES)) &&
-	    ReadAtCorners(region, history, hints, text, read, map))
+	if (corners && !request.codeCornersFirst && (recover || request.has(KX_SCAN_HARD_CASES))
+	    && ReadAtCorners(region, history, hints, text, read, map))
 		return Found(region, text, read, map);
 	return RegionRead();
 }
@@ -313,8 +315,8 @@ bool ExtendedDecode::readCombined(FrameScan& frame, const ZXing::DecodeHints& hi
 	if (!DecodeRegionImage(combined, hints, text)) {
 		cv::Mat smooth;
 		cv::GaussianBlur(combined, smooth, cv::Size(0, 0), kCombinedBlur);
-		if (!DecodeRegionImage(smooth, hints, text) &&
-		    (!Undoable(blur) || !DecodeRegionImage(Deblurred(combined, blur), hints, text)))
+		if (!DecodeRegionImage(smooth, hints, text)
+		    && (!Undoable(blur) || !DecodeRegionImage(Deblurred(combined, blur), hints, text)))
 			return false;
 	}
 	RegionRead read;
@@ -328,7 +330,7 @@ DecodeRun ExtendedDecode::decodeWithoutRegions(FrameScan& frame) const
 {
 	// A code that fills the frame may give the detector nothing to box: the whole frame, as region 0.
 	const std::vector<FrameCode> codes =
-	    WholeFrameCodes(frame.frame, request_, WholeFrameWorthReading(frame.detection, request_));
+		WholeFrameCodes(frame.frame, request_, WholeFrameWorthReading(frame.detection, request_));
 	if (codes.empty())
 		return {};
 	ImageResult whole;
@@ -352,8 +354,8 @@ bool ExtendedDecode::wholePassRead(const FrameScan& frame) const
 {
 	const auto readAtOnce = [](const RegionRead& r) { return r.atOnce(); };
 	if (!request_.has(KX_SCAN_SMALL_CODES))
-		return frame.regionsDecoded == int32_t(frame.regions.size()) &&
-		       std::all_of(frame.reads.begin(), frame.reads.end(), readAtOnce);
+		return frame.regionsDecoded == int32_t(frame.regions.size())
+		       && std::all_of(frame.reads.begin(), frame.reads.end(), readAtOnce);
 	// The option's added boxes, many of them texture, leave the doubt to the whole pass's own regions;
 	// a frame where it found none is read whole, as without the option.
 	const size_t own = std::min(frame.wholePassRegions, frame.reads.size());

@@ -18,9 +18,8 @@ namespace {
 // A tracked crop wider than this many boxes on every side is no longer a look where the code was.
 constexpr float kMaxTrackMargin = 4.0f;
 
-constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES |
-                                 KX_SCAN_STREAM | KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED |
-                                 KX_SCAN_SMALL_CODES;
+constexpr uint32_t kKnownFlags = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES
+                                 | KX_SCAN_STREAM | KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED | KX_SCAN_SMALL_CODES;
 
 uint32_t AppliedFlags(const KXScanOptions* options)
 {
@@ -32,8 +31,9 @@ bool StreamOptionsBad(const KXScanOptions* options)
 {
 	if (!(options->flags & KX_SCAN_STREAM) && (options->flags & (KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED)))
 		return true;
-	return VersionOf(options) >= 3 && (options->redetectFrames < 0 || !(options->trackMargin >= 0.0f) ||
-	                               options->trackMargin > kMaxTrackMargin);
+	return VersionOf(options) >= 3
+	       && (options->redetectFrames < 0 || !(options->trackMargin >= 0.0f)
+	           || options->trackMargin > kMaxTrackMargin);
 }
 
 int32_t Clamped(size_t n)
@@ -155,11 +155,12 @@ void DeliverCodes(const ScanOutcome& outcome, const KXScanOptions* options, KXSc
 
 bool ExtendedRecordsValid(const KXScanOptions* options, const KXScanReport* report)
 {
-	const bool optionsBad = options && (VersionOf(options) < 1 || options->textCapacity < 0 ||
-	                                    (VersionOf(options) >= 2 &&
-	                                     (options->codeCapacity < 0 || options->codeTextCapacity < 0)) ||
-	                                    (VersionOf(options) >= 4 && options->codeBytesCapacity < 0) ||
-	                                    StreamOptionsBad(options) || CodeStride(*options) == 0);
+	const bool optionsBad =
+		options
+		&& (VersionOf(options) < 1 || options->textCapacity < 0
+	        || (VersionOf(options) >= 2 && (options->codeCapacity < 0 || options->codeTextCapacity < 0))
+	        || (VersionOf(options) >= 4 && options->codeBytesCapacity < 0) || StreamOptionsBad(options)
+	        || CodeStride(*options) == 0);
 	if (optionsBad) {
 		KX_LOGE("ProcessExtended options are Err.");
 		return false;

@@ -72,7 +72,8 @@ std::vector<FrameCode> WholeFrameCodes(const cv::Mat& frame, const ScanRequest& 
 		cv::resize(frame, scaled, cv::Size(std::max(1, int(frame.cols * s)), std::max(1, int(frame.rows * s))), 0, 0,
 		           cv::INTER_AREA);
 	const Homography map = Resized(frame.size(), scaled.size());
-	std::vector<DecodedText> texts = reads.matrix ? DecodeWholeImage(scaled, WholeFrameHints(request)) : std::vector<DecodedText>();
+	std::vector<DecodedText> texts =
+		reads.matrix ? DecodeWholeImage(scaled, WholeFrameHints(request)) : std::vector<DecodedText>();
 	const int wanted = request.has(KX_SCAN_EVERY_CODE) ? 255 : 1;
 	if (reads.bars && int(texts.size()) < wanted)
 		for (DecodedText& text : BarCodesIn(scaled, wanted - int(texts.size())))

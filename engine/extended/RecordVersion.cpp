@@ -10,8 +10,7 @@ namespace {
 constexpr uint32_t kOptionsSizes[] = {KX_SCAN_OPTIONS_V1_SIZE, KX_SCAN_OPTIONS_V2_SIZE, KX_SCAN_OPTIONS_V3_SIZE,
                                       KX_SCAN_OPTIONS_V4_SIZE, KX_SCAN_OPTIONS_V5_SIZE};
 constexpr uint32_t kReportSizes[] = {KX_SCAN_REPORT_V1_SIZE, KX_SCAN_REPORT_V2_SIZE, KX_SCAN_REPORT_V3_SIZE,
-                                     KX_SCAN_REPORT_V4_SIZE, KX_SCAN_REPORT_V5_SIZE,
-                                     KX_SCAN_REPORT_V6_SIZE};
+                                     KX_SCAN_REPORT_V4_SIZE, KX_SCAN_REPORT_V5_SIZE, KX_SCAN_REPORT_V6_SIZE};
 static_assert(kOptionsSizes[std::size(kOptionsSizes) - 1] == sizeof(KXScanOptions), "a version per size");
 static_assert(kReportSizes[std::size(kReportSizes) - 1] == sizeof(KXScanReport), "a version per size");
 

@@ -11,17 +11,17 @@ ZXing::DecodeHints PipelineHints()
 {
 	ZXing::DecodeHints hints;
 	hints.setTryHarder(true)
-	    .setTryRotate(true)
-	    .setTryDownscale(true)
-	    .setIsPure(false)
-	    .setDownscaleFactor(3)
-	    .setDownscaleThreshold(500)
-	    .setMinLineCount(2)
-	    .setMaxNumberOfSymbols(255)
-	    .setFormats(ZXing::BarcodeFormat::None)
-	    .setBinarizer(ZXing::Binarizer::LocalAverage)
-	    .setEanAddOnSymbol(ZXing::EanAddOnSymbol::Ignore)
-	    .setReturnErrors(false);
+		.setTryRotate(true)
+		.setTryDownscale(true)
+		.setIsPure(false)
+		.setDownscaleFactor(3)
+		.setDownscaleThreshold(500)
+		.setMinLineCount(2)
+		.setMaxNumberOfSymbols(255)
+		.setFormats(ZXing::BarcodeFormat::None)
+		.setBinarizer(ZXing::Binarizer::LocalAverage)
+		.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Ignore)
+		.setReturnErrors(false);
 	return hints;
 }
 
@@ -56,14 +56,19 @@ ZXing::DecodeHints OtherCodeHints()
 ZXing::DecodeHints LinearHints()
 {
 	ZXing::DecodeHints hints = PipelineHints();
-	hints.setFormats(ZXing::BarcodeFormat::LinearCodes).setTryRotate(false).setTryDownscale(false).setMaxNumberOfSymbols(1);
+	hints.setFormats(ZXing::BarcodeFormat::LinearCodes)
+		.setTryRotate(false)
+		.setTryDownscale(false)
+		.setMaxNumberOfSymbols(1);
 	return hints;
 }
 
 ZXing::DecodeHints BarAreaHints()
 {
 	ZXing::DecodeHints hints = PipelineHints();
-	hints.setFormats(ZXing::BarcodeFormat::LinearCodes | ZXing::BarcodeFormat::PDF417).setTryRotate(false).setMaxNumberOfSymbols(1);
+	hints.setFormats(ZXing::BarcodeFormat::LinearCodes | ZXing::BarcodeFormat::PDF417)
+		.setTryRotate(false)
+		.setMaxNumberOfSymbols(1);
 	return hints;
 }
 
@@ -88,8 +93,7 @@ bool HintsFor(int codeType, const ScanRequest& request, ZXing::DecodeHints& hint
 		hints = QrHints();
 		step = KX_STEP_NONCODE;
 		return request.has(KX_SCAN_RECOVER);
-	default:
-		return false; // the round codes have no decoder
+	default: return false; // the round codes have no decoder
 	}
 }
 

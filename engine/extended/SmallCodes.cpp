@@ -81,8 +81,9 @@ std::vector<cv::Rect> WhereSmall(const std::vector<cv::Rect>& tiles, const std::
 	std::vector<cv::Rect> chosen;
 	for (const cv::Rect& t : tiles) {
 		const auto small = std::count_if(kept.begin(), kept.end(), [&](const Candidate& c) {
-			return c.score >= kSmallCodes.wholeScore &&
-			       std::max(c.box.width, c.box.height) * scale <= kSmallCodes.smallSide && t.contains(CentreOf(c.box));
+			return c.score >= kSmallCodes.wholeScore
+			       && std::max(c.box.width, c.box.height) * scale <= kSmallCodes.smallSide
+			       && t.contains(CentreOf(c.box));
 		});
 		if (small >= kSmallCodes.signCount)
 			chosen.push_back(t);
@@ -115,7 +116,8 @@ cv::Rect InnerArea(const cv::Rect2f& box, cv::Size frame)
 	const float grown = 1.0f + 2.0f * kSmallCodes.innerGrowth;
 	const float w = std::max(box.width * grown, float(turned ? kInputHeight : kInputWidth) / kSmallCodes.innerScale);
 	const float h = std::max(box.height * grown, float(turned ? kInputWidth : kInputHeight) / kSmallCodes.innerScale);
-	return cv::Rect(int(c.x - 0.5f * w), int(c.y - 0.5f * h), int(w), int(h)) & cv::Rect(0, 0, frame.width, frame.height);
+	return cv::Rect(int(c.x - 0.5f * w), int(c.y - 0.5f * h), int(w), int(h))
+	       & cv::Rect(0, 0, frame.width, frame.height);
 }
 
 // The areas inside the boxes that hold several codes, the largest first, each once.
@@ -125,9 +127,11 @@ std::vector<cv::Rect> HolderAreas(const std::vector<Candidate>& kept, cv::Size f
 	for (size_t i = 0; i < kept.size(); ++i)
 		if (HoldsSeveral(kept, i))
 			holders.push_back(InnerArea(kept[i].box, frame));
-	std::stable_sort(holders.begin(), holders.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
+	std::stable_sort(holders.begin(), holders.end(),
+	                 [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
 	for (const cv::Rect& h : holders)
-		if (std::none_of(areas.begin(), areas.end(), [&](const cv::Rect& a) { return (a & h).area() >= 0.9 * h.area(); }))
+		if (std::none_of(areas.begin(), areas.end(),
+		                 [&](const cv::Rect& a) { return (a & h).area() >= 0.9 * h.area(); }))
 			areas.push_back(h);
 	return areas;
 }
@@ -170,7 +174,8 @@ std::vector<Candidate> Ordered(const std::vector<Candidate>& kept, const std::ve
 {
 	std::vector<Candidate> codes, holders;
 	for (size_t i = 0; i < kept.size(); ++i)
-		if (std::none_of(own.begin(), own.end(), [&](const cv::Rect& o) { return Overlap(kept[i].box, o) > kSmallCodes.iou; }))
+		if (std::none_of(own.begin(), own.end(),
+		                 [&](const cv::Rect& o) { return Overlap(kept[i].box, o) > kSmallCodes.iou; }))
 			(HoldsSeveral(kept, i) ? holders : codes).push_back(kept[i]);
 	codes.insert(codes.end(), holders.begin(), holders.end());
 	if (own.empty() && !codes.empty()) {

@@ -64,7 +64,8 @@ double AffineStep(const cv::Mat& current, const cv::Mat& view, const cv::Mat& gx
 	cv::warpAffine(gy, wy, map, current.size(), flags);
 	cv::warpAffine(mask, m, map, current.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP);
 	const cv::Mat residual = (w - current).mul(m);
-	const cv::Mat j[6] = {wx.mul(xs).mul(m), wx.mul(ys).mul(m), wx.mul(m), wy.mul(xs).mul(m), wy.mul(ys).mul(m), wy.mul(m)};
+	const cv::Mat j[6] = {wx.mul(xs).mul(m), wx.mul(ys).mul(m), wx.mul(m),
+	                      wy.mul(xs).mul(m), wy.mul(ys).mul(m), wy.mul(m)};
 	cv::Matx66d h;
 	cv::Matx61d b;
 	for (int r = 0; r < 6; ++r) {
@@ -77,7 +78,8 @@ double AffineStep(const cv::Mat& current, const cv::Mat& view, const cv::Mat& gx
 		return -1;
 	for (int k = 0; k < 6; ++k)
 		map.at<float>(k / 3, k % 3) -= float(step(k));
-	return std::abs(step(2)) + std::abs(step(5)) + (std::abs(step(0)) + std::abs(step(1)) + std::abs(step(3)) + std::abs(step(4))) * current.cols;
+	return std::abs(step(2)) + std::abs(step(5))
+	       + (std::abs(step(0)) + std::abs(step(1)) + std::abs(step(3)) + std::abs(step(4))) * current.cols;
 }
 
 // The affine map from the current pixels at rect to a view's (placed in rect's coordinates),
@@ -104,8 +106,8 @@ bool AffineTo(const cv::Mat& current, const cv::Mat& pixels, const cv::Mat& mask
 			break;
 	}
 	// A map that turned or scaled the view far from the shift's is a wrong match.
-	return std::abs(map.at<float>(0, 0) - 1) < 0.1f && std::abs(map.at<float>(1, 1) - 1) < 0.1f &&
-	       std::abs(map.at<float>(0, 1)) < 0.1f && std::abs(map.at<float>(1, 0)) < 0.1f;
+	return std::abs(map.at<float>(0, 0) - 1) < 0.1f && std::abs(map.at<float>(1, 1) - 1) < 0.1f
+	       && std::abs(map.at<float>(0, 1)) < 0.1f && std::abs(map.at<float>(1, 0)) < 0.1f;
 }
 
 // A map from the pixels of an image kFusionScale times finer than rect to rect's pixels, as
@@ -125,8 +127,8 @@ void AddFiner(const cv::Mat& pixels, const cv::Mat& mask, const cv::Mat& map, cv
 		for (int c = 0; c < 3; ++c)
 			affine(r, c) = map.at<float>(r, c);
 	const cv::Matx33d toView = affine * FinerToRect();
-	const cv::Mat inverse = (cv::Mat_<double>(2, 3) << toView(0, 0), toView(0, 1), toView(0, 2), toView(1, 0),
-	                         toView(1, 1), toView(1, 2));
+	const cv::Mat inverse =
+		(cv::Mat_<double>(2, 3) << toView(0, 0), toView(0, 1), toView(0, 2), toView(1, 0), toView(1, 1), toView(1, 2));
 	cv::Mat drawn, covered;
 	cv::warpAffine(pixels, drawn, inverse, size, cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT);
 	cv::warpAffine(mask, covered, inverse, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT);
@@ -141,8 +143,9 @@ ViewAligner::ViewAligner(const cv::Mat& frame, const cv::Rect& rect) : rect_(rec
 {
 	frame(rect).convertTo(current_, CV_32F);
 	scale_ = std::min(1.0, double(kCorrelationSide) / std::max(rect.width, rect.height));
-	const cv::Size window = scale_ < 1.0 ? cv::Size(std::max(8, int(rect.width * scale_)), std::max(8, int(rect.height * scale_)))
-	                                     : rect.size();
+	const cv::Size window =
+		scale_ < 1.0 ? cv::Size(std::max(8, int(rect.width * scale_)), std::max(8, int(rect.height * scale_)))
+					 : rect.size();
 	cv::createHanningWindow(window_, window, CV_32F);
 }
 
@@ -153,7 +156,8 @@ bool ViewAligner::align(const View& view, cv::Mat& pixels, cv::Mat& mask, cv::Po
 	double response = 0;
 	shift = ShiftOf(current_, pixels, window_, scale_, response);
 	KX_LOGD("stream view: shift %.1f, %.1f, response %.2f", shift.x, shift.y, response);
-	return response >= kMinResponse && std::abs(shift.x) <= rect_.width / 4.0 && std::abs(shift.y) <= rect_.height / 4.0;
+	return response >= kMinResponse && std::abs(shift.x) <= rect_.width / 4.0
+	       && std::abs(shift.y) <= rect_.height / 4.0;
 }
 
 // The newest view's place in the frame, when there is one of a side from 16 to maxSide pixels.

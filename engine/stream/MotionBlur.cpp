@@ -122,7 +122,8 @@ cv::Point2f BlurPath(const cv::Mat& frame, const std::deque<View>& views)
 		return {};
 	// The shift gives the direction; the exposure, which the engine does not know, the length.
 	const cv::Point2f direction(float(shift.x), float(shift.y));
-	const float length = BlurLength(frame(rect), direction, std::min(kMaxDeblurLength + 4, float(Length(direction)) * 1.5f + 3));
+	const float length =
+		BlurLength(frame(rect), direction, std::min(kMaxDeblurLength + 4, float(Length(direction)) * 1.5f + 3));
 	KX_LOGD("stream blur: shift %.1f, %.1f, length %.1f", shift.x, shift.y, length);
 	if (length < kMinDeblurLength)
 		return {};

@@ -32,7 +32,8 @@ kx::ScanRequest LookRequest(const kx::ScanRequest& request)
 bool ReadAll(const kx::FrameScan& frame)
 {
 	const auto end = frame.reads.begin() + std::min<ptrdiff_t>(frame.regionsDecoded, ptrdiff_t(frame.reads.size()));
-	return frame.regionsDecoded > 0 && std::all_of(frame.reads.begin(), end, [](const kx::RegionRead& r) { return r.found(); });
+	return frame.regionsDecoded > 0
+	       && std::all_of(frame.reads.begin(), end, [](const kx::RegionRead& r) { return r.found(); });
 }
 
 } // namespace
@@ -98,7 +99,8 @@ int32_t QRCodeManager::RunStreamScan(kx::FrameJob& job, const kx::ScanRequest& r
 		ret = -1;
 	} else if (look != kx::LookResult::Missed) {
 		++stream.framesSinceDetection;
-		KX_LOGD("stream %u: %s where its codes were", request.streamId, look == kx::LookResult::Read ? "read" : "too blurred");
+		KX_LOGD("stream %u: %s where its codes were", request.streamId,
+		        look == kx::LookResult::Read ? "read" : "too blurred");
 	} else {
 		// The views were tried by the look, when there was one.
 		stream.framesSinceDetection = 0;

@@ -25,8 +25,8 @@ void StreamState::noteRead(const std::string& text, const std::string& format)
 {
 	recent.erase(std::remove_if(recent.begin(), recent.end(),
 	                            [&](const RecentText& r) {
-		                            return (r.text == text && r.format == format) || frames - r.frame > kRepeatFrames;
-	                            }),
+									return (r.text == text && r.format == format) || frames - r.frame > kRepeatFrames;
+								}),
 	             recent.end());
 	recent.push_back(RecentText{text, format, frames});
 }
@@ -43,8 +43,9 @@ StreamState& StreamTable::Use(uint32_t id, cv::Size frameSize, bool reset)
 	auto it = std::find_if(streams_.begin(), streams_.end(), [&](const StreamState& s) { return s.id == id; });
 	if (it == streams_.end()) {
 		if (streams_.size() >= size_t(KX_MAX_STREAMS))
-			streams_.erase(std::min_element(streams_.begin(), streams_.end(),
-			                                [](const StreamState& a, const StreamState& b) { return a.lastUse < b.lastUse; }));
+			streams_.erase(
+				std::min_element(streams_.begin(), streams_.end(),
+			                     [](const StreamState& a, const StreamState& b) { return a.lastUse < b.lastUse; }));
 		streams_.emplace_back();
 		it = streams_.end() - 1;
 		it->id = id;

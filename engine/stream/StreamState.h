@@ -48,10 +48,10 @@ struct StreamState
 {
 	uint32_t id = 0;
 	cv::Size frameSize;
-	int64_t frames = 0;             // frames of the stream, the current one included
-	int framesSinceDetection = 0;   // frames since the detector last ran
+	int64_t frames = 0;               // frames of the stream, the current one included
+	int framesSinceDetection = 0;     // frames since the detector last ran
 	std::vector<TrackedCode> tracked; // region 0's code first
-	std::deque<View> views;         // region 0's last views, newest first
+	std::deque<View> views;           // region 0's last views, newest first
 	std::vector<RecentText> recent;
 	uint64_t lastUse = 0;
 

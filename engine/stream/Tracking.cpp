@@ -21,8 +21,8 @@ constexpr float kClassifierMargin = 0.1f;
 cv::Rect Grown(const cv::Rect& box, float margin, cv::Size frame)
 {
 	const int mx = int(std::lround(margin * box.width)), my = int(std::lround(margin * box.height));
-	return cv::Rect(box.x - mx, box.y - my, box.width + 2 * mx, box.height + 2 * my) &
-	       cv::Rect(0, 0, frame.width, frame.height);
+	return cv::Rect(box.x - mx, box.y - my, box.width + 2 * mx, box.height + 2 * my)
+	       & cv::Rect(0, 0, frame.width, frame.height);
 }
 
 cv::Rect BoxOf(const RegionRead& read)

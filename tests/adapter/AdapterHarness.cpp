@@ -89,7 +89,8 @@ std::vector<uint8_t> FixedInput(const kx::net::Geometry& net, int variant)
 				v = uint8_t(255 - v);
 		return w == kFrameW && h == kFrameH ? frame : Sampled(frame, 0, 0, kFrameW, kFrameH, w, h);
 	}
-	return variant == 0 ? Sampled(frame, kCodeX, kCodeY, w, h, w, h) : Sampled(frame, kCodeX - 10, kCodeY - 10, 200, 200, w, h);
+	return variant == 0 ? Sampled(frame, kCodeX, kCodeY, w, h, w, h)
+	                    : Sampled(frame, kCodeX - 10, kCodeY - 10, 200, 200, w, h);
 }
 
 namespace {
@@ -245,8 +246,7 @@ LoadedSession::LoadedSession(const char* name, const std::string& bytes, const s
 
 LoadedSession::LoadedSession(const kx::net::Geometry& net, const std::string& bytes)
 	: LoadedSession(net.modelName, bytes, InputsOf(net), OutputsOf(net))
-{
-}
+{}
 
 LoadedSession::~LoadedSession()
 {

@@ -48,13 +48,21 @@ const LoadCase kLoadCases[] = {
 	{"header size off", [](std::string& b) { PutU32(b, 8, 57 + 3 * 56); }, nullptr},
 	{"four outputs", [](std::string& b) { PutU32(b, 48, 4); }, nullptr},
 	{"zero dimension", [](std::string& b) { PutU32(b, 56 + 32, 0); }, nullptr},
-	{"huge tensor", [](std::string& b) { for (int i = 0; i < 4; ++i) PutU32(b, 56 + 32 + 4 * i, 60000); }, nullptr},
+	{"huge tensor",
+     [](std::string& b) {
+		 for (int i = 0; i < 4; ++i)
+			 PutU32(b, 56 + 32 + 4 * i, 60000);
+	 },
+     nullptr},
 	{"zero scale", [](std::string& b) { PutU32(b, 56 + 48, 0); }, nullptr},
 	{"declared output shape not the graph's",
-	 [](std::string& b) { PutU32(b, 56 + 2 * 56 + 32 + 12, 2); }, // z: C 3 -> 2
-	 [](NNModelLoadConfig&, LoadRecords& r) { r.out[1].dims[3] = 2; }},
+     [](std::string& b) { PutU32(b, 56 + 2 * 56 + 32 + 12, 2); }, // z: C 3 -> 2
+     [](NNModelLoadConfig&, LoadRecords& r) { r.out[1].dims[3] = 2; }},
 	{"output record of the same size in another shape", nullptr,
-	 [](NNModelLoadConfig&, LoadRecords& r) { r.out[0].dims[1] = 3; r.out[0].dims[2] = 2; }},
+     [](NNModelLoadConfig&, LoadRecords& r) {
+		 r.out[0].dims[1] = 3;
+		 r.out[0].dims[2] = 2;
+	 }},
 	{"model name differs", nullptr, [](NNModelLoadConfig& c, LoadRecords&) { c.modelName = "codeDetect"; }},
 	{"null model bytes", nullptr, [](NNModelLoadConfig& c, LoadRecords&) { c.modelData = nullptr; }},
 	{"zero size", nullptr, [](NNModelLoadConfig& c, LoadRecords&) { c.modelSize = 0; }},
@@ -70,7 +78,11 @@ const LoadCase kLoadCases[] = {
 	{"record without name", nullptr, [](NNModelLoadConfig&, LoadRecords& r) { r.in[0].name = nullptr; }},
 	{"record index", nullptr, [](NNModelLoadConfig&, LoadRecords& r) { r.out[1].index = 0; }},
 	{"record dims in create order", nullptr,
-	 [](NNModelLoadConfig&, LoadRecords& r) { r.out[1].dims[1] = 3; r.out[1].dims[2] = 3; r.out[1].dims[3] = 2; }},
+     [](NNModelLoadConfig&, LoadRecords& r) {
+		 r.out[1].dims[1] = 3;
+		 r.out[1].dims[2] = 3;
+		 r.out[1].dims[3] = 2;
+	 }},
 	{"records swapped", nullptr, [](NNModelLoadConfig&, LoadRecords& r) { std::swap(r.outPtr[0], r.outPtr[1]); }},
 };
 

@@ -34,9 +34,9 @@ TEST(CpuAdapter, StagedLibraryExportsTheEightFunctions)
 {
 	void* lib = dlopen(KX_STAGED_ADAPTER, RTLD_NOW);
 	ASSERT_NE(lib, nullptr) << dlerror();
-	for (const char* name : {"NNModelManagerCreateWithConfig", "NNModelLoadFromBuffer", "NNTensorBufferCreateWithConfig",
-	                         "NNTensorBufferGetData", "NNModelRun", "NNTensorBufferDestroy", "NNModelUnload",
-	                         "NNModelManagerDestroy"})
+	for (const char* name :
+	     {"NNModelManagerCreateWithConfig", "NNModelLoadFromBuffer", "NNTensorBufferCreateWithConfig",
+	      "NNTensorBufferGetData", "NNModelRun", "NNTensorBufferDestroy", "NNModelUnload", "NNModelManagerDestroy"})
 		EXPECT_NE(dlsym(lib, name), nullptr) << name;
 	EXPECT_EQ(dlsym(lib, "_ZN4pmnn8LogErrorEPKcz"), nullptr) << "internal symbols stay hidden";
 	dlclose(lib);

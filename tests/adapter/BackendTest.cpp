@@ -29,14 +29,15 @@ bool Available(const char* backend)
 // A camera-like frame: a QR code on a shaded background with fine noise.
 cv::Mat Scene()
 {
-	cv::Mat frame = kxtest::FrameWith(kxtest::RenderQr("adapter backends agree", 180), cv::Size(640, 480), 330, 150, 170);
+	cv::Mat frame =
+		kxtest::FrameWith(kxtest::RenderQr("adapter backends agree", 180), cv::Size(640, 480), 330, 150, 170);
 	cv::Mat noise(frame.size(), CV_8U);
 	cv::RNG rng(7);
 	rng.fill(noise, cv::RNG::UNIFORM, 0, 24);
 	for (int y = 0; y < frame.rows; ++y)
 		for (int x = 0; x < frame.cols; ++x)
-			frame.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(frame.at<uint8_t>(y, x) * (0.6 + 0.4 * x / 640.0) +
-			                                                   noise.at<uint8_t>(y, x) - 12);
+			frame.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(frame.at<uint8_t>(y, x) * (0.6 + 0.4 * x / 640.0)
+			                                                     + noise.at<uint8_t>(y, x) - 12);
 	return frame;
 }
 
@@ -61,7 +62,7 @@ cv::Mat InputFor(const kx::net::Geometry& net, const cv::Mat& scene, int variant
 }
 
 std::vector<std::vector<uint8_t>> RunOn(const kx::net::Geometry& net, const std::string& bytes, const cv::Mat& input,
-                                      const char* backend, int threads)
+                                        const char* backend, int threads)
 {
 	ScopedBackend use(backend, threads);
 	LoadedSession s(net, bytes);
@@ -109,8 +110,8 @@ TEST(CpuAdapterBackends, AgreeWithOpenCvOnTheStagedModels)
 							off += std::abs(int(got[o][i]) - int(expected[o][i])) > 1;
 							distinct += got[o][i] != got[o][0];
 						}
-						EXPECT_EQ(off, 0u) << backend << " " << net->modelName << " output " << o << " variant " << variant
-						                   << " threads " << threads;
+						EXPECT_EQ(off, 0u) << backend << " " << net->modelName << " output " << o << " variant "
+										   << variant << " threads " << threads;
 						EXPECT_GT(distinct, 0u) << "a flat output shows nothing: " << net->modelName << " output " << o;
 					}
 				}
@@ -207,7 +208,8 @@ TEST(CpuAdapterBackends, UnknownBackendNameIsRefused)
 		testing::internal::CaptureStderr();
 		EXPECT_EQ(NNModelManagerCreateWithConfig(nullptr), nullptr) << name;
 		const std::string err = testing::internal::GetCapturedStderr();
-		EXPECT_NE(err.find("PmNNAdapter: NNModelManagerCreateWithConfig: KX_ADAPTER_BACKEND="), std::string::npos) << err;
+		EXPECT_NE(err.find("PmNNAdapter: NNModelManagerCreateWithConfig: KX_ADAPTER_BACKEND="), std::string::npos)
+			<< err;
 		const std::string offered = Available("onednn") ? "(xnnpack, onednn, opencv)" : "(xnnpack, opencv)";
 		EXPECT_NE(err.find(" is not an available backend " + offered + "\n"), std::string::npos) << err;
 	}

@@ -84,7 +84,6 @@ LoadRecords::LoadRecords(const char* modelName, const std::string& modelBytes, c
 
 LoadRecords::LoadRecords(const kx::net::Geometry& net, const std::string& modelBytes)
 	: LoadRecords(net.modelName, modelBytes, InputsOf(net), OutputsOf(net))
-{
-}
+{}
 
 } // namespace kxtest

@@ -65,9 +65,11 @@ std::string Parse(const Bytes& bytes, pmnn::OnnxGraph& graph)
 
 TEST(OnnxReader, KeepsNodesAttributesAndTensors)
 {
-	const Bytes attribute = Field(1, "alpha") + Key(2, 5) + Float(0.5f) + Key(8, 0) + Varint(3) + Field(8, Varint(4) + Varint(300));
+	const Bytes attribute =
+		Field(1, "alpha") + Key(2, 5) + Float(0.5f) + Key(8, 0) + Varint(3) + Field(8, Varint(4) + Varint(300));
 	const Bytes node = Field(1, "x") + Field(2, "y") + Field(4, "Gemm") + Field(5, attribute);
-	const Bytes tensor = Key(1, 0) + Varint(2) + Key(2, 0) + Varint(1) + Field(4, Float(1.5f) + Float(-2.0f)) + Field(8, "w");
+	const Bytes tensor =
+		Key(1, 0) + Varint(2) + Key(2, 0) + Varint(1) + Field(4, Float(1.5f) + Float(-2.0f)) + Field(8, "w");
 	const Bytes bytes = Key(1, 0) + Varint(6) + Model(Field(1, node) + Field(5, tensor) + Field(11, Field(1, "x")));
 	pmnn::OnnxGraph graph;
 	EXPECT_EQ(Parse(bytes, graph), "");
@@ -95,25 +97,28 @@ TEST(OnnxReader, RefusalsNameTheFieldAndOffset)
 		Bytes bytes;
 		const char* error;
 	} cases[] = {
-		{"graph cut short", Key(7, 2) + Varint(16) + Field(1, node), "ONNX ModelProto.graph at offset 0: length runs past the end"},
+		{"graph cut short", Key(7, 2) + Varint(16) + Field(1, node),
+	     "ONNX ModelProto.graph at offset 0: length runs past the end"},
 		// Model key 0, its length 1, node key 2, length 3, attribute key 4.
 		{"attribute cut short", Model(Field(1, Key(5, 2) + Varint(50) + "ab")),
-		 "ONNX NodeProto.attribute at offset 4: length runs past the end"},
+	     "ONNX NodeProto.attribute at offset 4: length runs past the end"},
 		{"a group", Key(1, 3), "ONNX ModelProto field 1 at offset 0: wire type 3 is not used by ONNX"},
 		{"op_type as a number", Model(Field(1, node + Key(4, 0) + Varint(1))),
-		 "ONNX NodeProto.op_type at offset 10: wire type 0, expected 2"},
+	     "ONNX NodeProto.op_type at offset 10: wire type 0, expected 2"},
 		{"field number 0", Model(Field(1, node) + Key(0, 0) + Varint(1)),
-		 "ONNX GraphProto at offset 10: field number 0 is not valid"},
-		{"key cut short", Bytes(1, char(0x80)), "ONNX ModelProto at offset 0: the field key: a varint runs past the end"},
+	     "ONNX GraphProto at offset 10: field number 0 is not valid"},
+		{"key cut short", Bytes(1, char(0x80)),
+	     "ONNX ModelProto at offset 0: the field key: a varint runs past the end"},
 		{"float cut short", Model(Field(1, node + Field(5, Key(2, 5) + "ab"))),
-		 "ONNX AttributeProto.f at offset 12: the value runs past the end"},
+	     "ONNX AttributeProto.f at offset 12: the value runs past the end"},
 		{"packed floats end inside a value", Model(Field(5, Field(4, Float(1.0f) + "ab"))),
-		 "ONNX TensorProto.float_data at offset 4: the packed floats end inside a value"},
+	     "ONNX TensorProto.float_data at offset 4: the packed floats end inside a value"},
 		// Model 0-1, initializer key 2, length 3: the tensor starts at 4.
-		{"fewer floats than dims", Model(Field(5, Key(1, 0) + Varint(3) + Key(2, 0) + Varint(1) + Field(4, Float(1.0f)))),
-		 "ONNX TensorProto at offset 4: float_data does not hold one value per element"},
+		{"fewer floats than dims",
+	     Model(Field(5, Key(1, 0) + Varint(3) + Key(2, 0) + Varint(1) + Field(4, Float(1.0f)))),
+	     "ONNX TensorProto at offset 4: float_data does not hold one value per element"},
 		{"negative dims", Model(Field(5, Key(1, 0) + Varint(uint64_t(-2)))),
-		 "ONNX TensorProto at offset 4: dims are negative or give more than 2^26 values"},
+	     "ONNX TensorProto at offset 4: dims are negative or give more than 2^26 values"},
 		{"no graph", Key(1, 0) + Varint(6), "the ONNX model holds no graph"},
 	};
 	for (const auto& c : cases) {

@@ -107,7 +107,7 @@ TEST(CpuAdapterQuantization, ByteMapsCopyFlipOrRequantize)
 	EXPECT_EQ(coarse.to[0], -head.offset); // 0 stands for 0
 	EXPECT_EQ(coarse.to[10], -head.offset + 20);
 	EXPECT_EQ(coarse.to[0xff], -head.offset - 2); // -1
-	EXPECT_EQ(coarse.to[0x80], 0);               // -128 saturates
+	EXPECT_EQ(coarse.to[0x80], 0);                // -128 saturates
 
 	const uint8_t in[4] = {0, 1, 0x7f, 0xff};
 	uint8_t out[4];

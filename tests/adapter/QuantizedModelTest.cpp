@@ -96,42 +96,57 @@ const SectionCase kMalformed[] = {
 	{"zero point 256", [] { return SectionBytes().value("y", 0.25f, 256).bytes(); }, "zero point outside 0 to 255"},
 	{"zero point -1", [] { return SectionBytes().value("y", 0.25f, -1).bytes(); }, "zero point outside 0 to 255"},
 	{"value cut short", [] { return SectionBytes().raw(std::string("\x01\x01y", 3) + F32(0.25f)).bytes(1); },
-	 "value y is cut short"},
+     "value y is cut short"},
 	{"unknown kind", [] { return SectionBytes().raw(std::string("\x03\x01y", 3) + F32(0.25f) + U32(0)).bytes(1); },
-	 "unknown kind 3"},
+     "unknown kind 3"},
 	{"empty name", [] { return SectionBytes().raw(std::string("\x01\x00", 2) + F32(0.25f) + U32(0)).bytes(1); },
-	 "name is empty or holds a NUL"},
+     "name is empty or holds a NUL"},
 	{"name with a NUL", [] { return SectionBytes().value(std::string("y\0z", 3), 0.25f, 0).bytes(); },
-	 "name is empty or holds a NUL"},
+     "name is empty or holds a NUL"},
 	{"name runs past the end", [] { return SectionBytes().raw(std::string("\x01\x09yz", 4)).bytes(1); },
-	 "an entry is cut short"},
+     "an entry is cut short"},
 	{"a name twice", [] { return SectionBytes().value("y", 0.25f, 100).weights("y", {1.0f}).bytes(); },
-	 "y is named twice"},
+     "y is named twice"},
 	{"weights without scales", [] { return SectionBytes().weights("wy", {}).bytes(); }, "have 0 scales"},
-	{"more scales than bytes", [] { return SectionBytes().raw(std::string("\x02\x02wy", 4) + U32(1000) + F32(1)).bytes(1); },
-	 "have 1000 scales, more than the section holds"},
-	{"a weight scale of zero", [] { return SectionBytes().weights("wy", {0.01f, 0.0f}).bytes(); },
-	 "weights wy have an invalid scale"},
+	{"more scales than bytes",
+     [] { return SectionBytes().raw(std::string("\x02\x02wy", 4) + U32(1000) + F32(1)).bytes(1); },
+     "have 1000 scales, more than the section holds"},
+	{"a weight scale of zero",
+     [] {
+		 return SectionBytes().weights("wy", {0.01f, 0.0f}).bytes();
+	 },
+     "weights wy have an invalid scale"},
 };
 
 // Well-formed sections that do not fit tinyPair's graph, refused by the lowering.
 const SectionCase kMisfits[] = {
 	{"an unknown tensor", [] { return PairSection().value("q", 1.0f, 0).bytes(); },
-	 "the quantization names q, which is no computed tensor of the graph"},
+     "the quantization names q, which is no computed tensor of the graph"},
 	{"an initializer as a tensor", [] { return PairSection().value("by", 1.0f, 0).bytes(); },
-	 "the quantization names by, which is no computed tensor"},
+     "the quantization names by, which is no computed tensor"},
 	{"unknown weights", [] { return PairSection().weights("wq", {1.0f}).bytes(); },
-	 "the quantization names weights wq, which no Conv, ConvTranspose or Gemm node uses"},
-	{"weights of no weighted node", [] { return PairSection().weights("by", {1.0f, 1.0f}).bytes(); },
-	 "the quantization names weights by, which no Conv"},
-	{"a scale too few", [] { return SectionBytes().value("x", 0.5f, 10).value("y", 0.25f, 100).weights("wy", {0.01f}).bytes(); },
-	 "Conv node y: the quantization gives 1 weight scales for 2 output channels"},
-	{"an 8-bit output of a float input", [] { return SectionBytes().value("y", 0.25f, 100).weights("wy", {0.01f, 0.01f}).bytes(); },
-	 "Conv node y: its output is quantized but its input 0 is float"},
-	{"an 8-bit output without weight scales", [] { return SectionBytes().value("x", 0.5f, 10).value("z", 1.0f, 0).bytes(); },
-	 "Conv node z: its output is quantized but its weights have no scales"},
-	{"weight scales of a float output", [] { return SectionBytes().value("x", 0.5f, 10).weights("wz", {1, 1, 1}).bytes(); },
-	 "Conv node z: its weights have scales but its output is not quantized"},
+     "the quantization names weights wq, which no Conv, ConvTranspose or Gemm node uses"},
+	{"weights of no weighted node",
+     [] {
+		 return PairSection().weights("by", {1.0f, 1.0f}).bytes();
+	 },
+     "the quantization names weights by, which no Conv"},
+	{"a scale too few",
+     [] { return SectionBytes().value("x", 0.5f, 10).value("y", 0.25f, 100).weights("wy", {0.01f}).bytes(); },
+     "Conv node y: the quantization gives 1 weight scales for 2 output channels"},
+	{"an 8-bit output of a float input",
+     [] {
+		 return SectionBytes().value("y", 0.25f, 100).weights("wy", {0.01f, 0.01f}).bytes();
+	 },
+     "Conv node y: its output is quantized but its input 0 is float"},
+	{"an 8-bit output without weight scales",
+     [] { return SectionBytes().value("x", 0.5f, 10).value("z", 1.0f, 0).bytes(); },
+     "Conv node z: its output is quantized but its weights have no scales"},
+	{"weight scales of a float output",
+     [] {
+		 return SectionBytes().value("x", 0.5f, 10).weights("wz", {1, 1, 1}).bytes();
+	 },
+     "Conv node z: its weights have scales but its output is not quantized"},
 };
 
 } // namespace
@@ -162,8 +177,9 @@ TEST(QuantizedModels, SectionsThatDoNotFitTheGraphAreRefused)
 			<< backend << ": the well-formed section";
 		for (const SectionCase& c : kMisfits) {
 			const std::string err = Refusal("tinyPair", kxtest::WithSection(pair, c.section()), kPairIn, kPairOut);
-			EXPECT_NE(err.find(std::string("PmNNAdapter: model tinyPair refused: ") + backend + " backend: " + c.reason),
-			          std::string::npos)
+			EXPECT_NE(
+				err.find(std::string("PmNNAdapter: model tinyPair refused: ") + backend + " backend: " + c.reason),
+				std::string::npos)
 				<< c.what << ": " << err;
 		}
 	}
@@ -183,8 +199,8 @@ TEST(QuantizedModels, OperationsThatCopyBytesKeepTheirQuantization)
 		const char* name;
 		float scale;
 		int32_t zeroPoint;
-	} values[] = {{"x", 1.0f / 255, 0}, {"r1", 0.0045f, 0}, {"c2", 0.0057f, 128}, {"a", 0.019f, 100},
-	              {"t", 0.0053f, 128},   {"g", 0.00087f, 128}, {"y", 0.02f, 128}};
+	} values[] = {{"x", 1.0f / 255, 0}, {"r1", 0.0045f, 0},   {"c2", 0.0057f, 128}, {"a", 0.019f, 100},
+	              {"t", 0.0053f, 128},  {"g", 0.00087f, 128}, {"y", 0.02f, 128}};
 	SectionBytes base;
 	for (const auto& v : values)
 		base.value(v.name, v.scale, v.zeroPoint);
@@ -274,8 +290,9 @@ TEST(QuantizedModels, ExactNetworkGivesTheFloatBytes)
 	for (const char* backend : OwnBackends()) {
 		const auto fp32 = RunAll(backend, "tinyPair", pair, kPairIn, kPairOut, inputs);
 		EXPECT_EQ(RunAll(backend, "tinyPair", pair8, kPairIn, kPairOut, inputs), fp32) << backend;
-		EXPECT_EQ(RunAll(backend, "tinyPair", kxtest::WithSection(pair, PairSection().bytes()), kPairIn, kPairOut, inputs),
-		          fp32)
+		EXPECT_EQ(
+			RunAll(backend, "tinyPair", kxtest::WithSection(pair, PairSection().bytes()), kPairIn, kPairOut, inputs),
+			fp32)
 			<< backend;
 	}
 }
@@ -312,7 +329,8 @@ TEST(QuantizedModels, OpenCvRunsVersionTwoInFloat)
 
 namespace {
 
-std::vector<uint8_t> RunNetwork(const char* backend, const kx::net::Geometry& net, const std::string& bytes, int variant)
+std::vector<uint8_t> RunNetwork(const char* backend, const kx::net::Geometry& net, const std::string& bytes,
+                                int variant)
 {
 	const std::vector<uint8_t> input = kxtest::FixedInput(net, variant);
 	return RunAll(backend, net.modelName, bytes, kxtest::InputsOf(net), kxtest::OutputsOf(net), {input});
@@ -367,7 +385,8 @@ TEST(QuantizedModels, FourNetworksStayNearTheirFloatSelves)
 		ASSERT_FALSE(int8.empty()) << b.net.modelName;
 		for (const char* backend : OwnBackends())
 			for (int variant = 0; variant < 2; ++variant) {
-				const Spread s = SpreadOf(RunNetwork(backend, b.net, int8, variant), RunNetwork(backend, b.net, fp32, variant));
+				const Spread s =
+					SpreadOf(RunNetwork(backend, b.net, int8, variant), RunNetwork(backend, b.net, fp32, variant));
 				EXPECT_LE(s.largest, b.largest) << backend << " " << b.net.modelName << " " << variant;
 				EXPECT_LE(s.mean, b.mean) << backend << " " << b.net.modelName << " " << variant;
 				EXPECT_LE(s.beyondOne, b.beyondOne) << backend << " " << b.net.modelName << " " << variant;
@@ -379,7 +398,8 @@ TEST(QuantizedModels, FourNetworksStayNearTheirFloatSelves)
 TEST(QuantizedModels, OpenCvRunsTheFourNetworksInFloat)
 {
 	for (const kx::net::Geometry* net : kx::net::kNetworks)
-		EXPECT_EQ(RunNetwork("opencv", *net, kxtest::EightBitBytes(*net), 0), RunNetwork("opencv", *net, kxtest::FloatBytes(*net), 0))
+		EXPECT_EQ(RunNetwork("opencv", *net, kxtest::EightBitBytes(*net), 0),
+		          RunNetwork("opencv", *net, kxtest::FloatBytes(*net), 0))
 			<< net->modelName;
 }
 
@@ -395,12 +415,9 @@ TEST(QuantizedModels, EightBitsWhereTheyAreFaster)
 		const kx::net::Geometry& net;
 		bool eightBit;
 	} cases[] = {
-		{"faster", "xnnpack", kx::net::kSuperResolution, false},
-		{"faster", "xnnpack", kx::net::kCodeDetect, true},
-		{"faster", "onednn", kx::net::kSuperResolution, true},
-		{"all", "xnnpack", kx::net::kSuperResolution, true},
-		{"none", "xnnpack", kx::net::kCodeDetect, false},
-		{"none", "onednn", kx::net::kSuperResolution, false},
+		{"faster", "xnnpack", kx::net::kSuperResolution, false}, {"faster", "xnnpack", kx::net::kCodeDetect, true},
+		{"faster", "onednn", kx::net::kSuperResolution, true},   {"all", "xnnpack", kx::net::kSuperResolution, true},
+		{"none", "xnnpack", kx::net::kCodeDetect, false},        {"none", "onednn", kx::net::kSuperResolution, false},
 		{"none", "onednn", kx::net::kCodeClassity, false},
 	};
 	for (const auto& c : cases) {

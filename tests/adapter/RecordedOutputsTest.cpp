@@ -177,7 +177,8 @@ TEST(RecordedOutputs, EightBitNetworksAgreeWithTheBytesRecordedOnX86)
 			const Agreement a = Compare(EightBitOutputs("onednn"), xnnpack);
 			ASSERT_LE(a.largest, 1) << "one record for both backends";
 		}
-		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(xnnpack.data()), std::streamsize(xnnpack.size()));
+		std::ofstream(path, std::ios::binary)
+			.write(reinterpret_cast<const char*>(xnnpack.data()), std::streamsize(xnnpack.size()));
 		GTEST_SKIP() << "recorded in " << path;
 	}
 	const std::string recorded = kxtest::ReadBytes(FixturePath("int8-x86_64.bin"));

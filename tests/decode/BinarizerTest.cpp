@@ -101,7 +101,8 @@ TEST(GlobalHistogramBinarizerEx, EstimateBlackPoint)
 
 TEST(GlobalHistogramBinarizerEx, UniformImageHasNoMatrix)
 {
-	Ref<GlobalHistogramBinarizerEx> b(new GlobalHistogramBinarizerEx(SourceOf(cv::Mat(30, 30, CV_8UC1, cv::Scalar(90)))));
+	Ref<GlobalHistogramBinarizerEx> b(
+		new GlobalHistogramBinarizerEx(SourceOf(cv::Mat(30, 30, CV_8UC1, cv::Scalar(90)))));
 	ErrorHandler e;
 	EXPECT_TRUE(b->getBlackMatrix(e).empty());
 	EXPECT_EQ(e.ErrMsg(), "NotFound GlobalHistogramBinarizerEx");
@@ -117,7 +118,8 @@ TEST(GlobalHistogramBinarizerEx, SamplesFourRowsOfTheMiddleFifths)
 	for (int y = 10; y < 50; y += 10)
 		img.row(y).colRange(10, 40).setTo(0x80);
 	ErrorHandler e;
-	EXPECT_TRUE(Ref<GlobalHistogramBinarizerEx>(new GlobalHistogramBinarizerEx(SourceOf(img)))->getBlackMatrix(e).empty());
+	EXPECT_TRUE(
+		Ref<GlobalHistogramBinarizerEx>(new GlobalHistogramBinarizerEx(SourceOf(img)))->getBlackMatrix(e).empty());
 	EXPECT_EQ(e.ErrMsg(), "NotFound GlobalHistogramBinarizerEx");
 
 	// Two levels where it samples (bucket 4 x 40, bucket 28 x 80: threshold 160); strictly below is black.
@@ -128,7 +130,8 @@ TEST(GlobalHistogramBinarizerEx, SamplesFourRowsOfTheMiddleFifths)
 	img.at<uint8_t>(0, 0) = 159;
 	img.at<uint8_t>(0, 2) = 160;
 	e.Reset();
-	Ref<BitMatrixEx> m = Ref<GlobalHistogramBinarizerEx>(new GlobalHistogramBinarizerEx(SourceOf(img)))->getBlackMatrix(e);
+	Ref<BitMatrixEx> m =
+		Ref<GlobalHistogramBinarizerEx>(new GlobalHistogramBinarizerEx(SourceOf(img)))->getBlackMatrix(e);
 	ASSERT_FALSE(m.empty()) << e.ErrMsg();
 	EXPECT_TRUE(Same(MatrixOf(m), img < 160));
 }
@@ -155,7 +158,7 @@ TEST(GlobalHistogramBinarizerEx, InvertedMatrixIsCachedAfterTheFirstMatrix)
 TEST(FastWindowBinarizer, WindowRadius)
 {
 	const std::pair<int, int> cases[] = {{12, 1},  {92, 1},  {93, 2},  {184, 2},   {185, 3},  {276, 3},
-										 {277, 4}, {369, 4}, {370, 5}, {1199, 13}, {1200, 14}};
+	                                     {277, 4}, {369, 4}, {370, 5}, {1199, 13}, {1200, 14}};
 	for (auto [side, radius] : cases)
 		EXPECT_EQ(FastWindowBinarizer::WindowRadius(side), radius) << side;
 }
@@ -212,7 +215,9 @@ TEST(FastWindowBinarizer, BlockCases)
 
 	cv::Mat equal(12, 12, CV_8UC1, cv::Scalar(200));
 	equal(cv::Rect(0, 0, 6, 6)).setTo(100); // mean 100: nothing strictly below
-	EXPECT_EQ(cv::countNonZero(MatrixOf(Ref<FastWindowBinarizer>(new FastWindowBinarizer(SourceOf(equal)))->getBlackMatrix(e))), 0);
+	EXPECT_EQ(cv::countNonZero(
+				  MatrixOf(Ref<FastWindowBinarizer>(new FastWindowBinarizer(SourceOf(equal)))->getBlackMatrix(e))),
+	          0);
 
 	// 100 x 64 leaves columns 96..99 and rows 60..63 white.
 	cv::Mat dark(64, 100, CV_8UC1, cv::Scalar(0));
@@ -247,8 +252,8 @@ TEST(FastWindowBinarizer, SmallImagesUseTheGlobalHistogram)
 
 TEST(SimpleAdaptiveBinarizer, WindowSides)
 {
-	const std::pair<int, int> cases[] = {{1, 4},   {100, 4}, {128, 4},  {129, 5},  {256, 5},
-										 {300, 6}, {512, 6}, {513, 7}, {1024, 7}, {1025, 8}, {5000, 8}};
+	const std::pair<int, int> cases[] = {{1, 4},   {100, 4}, {128, 4},  {129, 5},  {256, 5}, {300, 6},
+	                                     {512, 6}, {513, 7}, {1024, 7}, {1025, 8}, {5000, 8}};
 	for (auto [n, k] : cases)
 		EXPECT_EQ(SimpleAdaptiveBinarizer::WindowLog2(n), k) << n;
 }
@@ -277,7 +282,8 @@ TEST(SimpleAdaptiveBinarizer, MatchesDirectWindowMeans)
 	for (auto [w, h] : sizes) {
 		cv::Mat img = RandomImage(w, h, w * 7 + h);
 		ErrorHandler e;
-		Ref<BitMatrixEx> m = Ref<SimpleAdaptiveBinarizer>(new SimpleAdaptiveBinarizer(SourceOf(img)))->getBlackMatrix(e);
+		Ref<BitMatrixEx> m =
+			Ref<SimpleAdaptiveBinarizer>(new SimpleAdaptiveBinarizer(SourceOf(img)))->getBlackMatrix(e);
 		ASSERT_FALSE(m.empty());
 		EXPECT_TRUE(Same(MatrixOf(m), SimpleAdaptiveReference(img))) << w << "x" << h;
 	}
@@ -308,11 +314,14 @@ TEST(SimpleAdaptiveBinarizer, BiasOfThree)
 			}
 		img.at<uint8_t>(8, 8) = static_cast<uint8_t>(c.centre);
 		ASSERT_EQ(cv::sum(img)[0], c.rest * 256.0);
-		Ref<BitMatrixEx> m = Ref<SimpleAdaptiveBinarizer>(new SimpleAdaptiveBinarizer(SourceOf(img)))->getBlackMatrix(e);
+		Ref<BitMatrixEx> m =
+			Ref<SimpleAdaptiveBinarizer>(new SimpleAdaptiveBinarizer(SourceOf(img)))->getBlackMatrix(e);
 		EXPECT_EQ(m->get(8, 8), c.black) << c.centre << " vs mean " << c.rest;
 	}
 	cv::Mat uniform(40, 300, CV_8UC1, cv::Scalar(180));
-	EXPECT_EQ(cv::countNonZero(MatrixOf(Ref<SimpleAdaptiveBinarizer>(new SimpleAdaptiveBinarizer(SourceOf(uniform)))->getBlackMatrix(e))), 0);
+	EXPECT_EQ(cv::countNonZero(MatrixOf(
+				  Ref<SimpleAdaptiveBinarizer>(new SimpleAdaptiveBinarizer(SourceOf(uniform)))->getBlackMatrix(e))),
+	          0);
 }
 
 // ---- adaptive threshold mean
@@ -343,8 +352,10 @@ TEST(AdaptiveThresholdMeanBinarizer, SizeRules)
 	ErrorHandler e;
 	// Below 25 a side: the global histogram.
 	cv::Mat narrow = RandomImage(24, 200, 4);
-	Ref<BitMatrixEx> m = Ref<AdaptiveThresholdMeanBinarizer>(new AdaptiveThresholdMeanBinarizer(SourceOf(narrow)))->getBlackMatrix(e);
-	Ref<BitMatrixEx> g = Ref<GlobalHistogramBinarizerEx>(new GlobalHistogramBinarizerEx(SourceOf(narrow)))->getBlackMatrix(e);
+	Ref<BitMatrixEx> m =
+		Ref<AdaptiveThresholdMeanBinarizer>(new AdaptiveThresholdMeanBinarizer(SourceOf(narrow)))->getBlackMatrix(e);
+	Ref<BitMatrixEx> g =
+		Ref<GlobalHistogramBinarizerEx>(new GlobalHistogramBinarizerEx(SourceOf(narrow)))->getBlackMatrix(e);
 	ASSERT_FALSE(m.empty());
 	EXPECT_TRUE(Same(MatrixOf(m), MatrixOf(g)));
 
@@ -369,7 +380,10 @@ namespace {
 class FixedBinarizer : public LegacyBinarizer
 {
 public:
-	FixedBinarizer(Ref<LuminanceSource> source, Ref<BitMatrixEx> matrix) : LegacyBinarizer(source) { binarizedMatrix_ = matrix; }
+	FixedBinarizer(Ref<LuminanceSource> source, Ref<BitMatrixEx> matrix) : LegacyBinarizer(source)
+	{
+		binarizedMatrix_ = matrix;
+	}
 };
 
 Ref<BitMatrixEx> LegacyMatrix(const cv::Mat& black)
@@ -391,7 +405,8 @@ TEST(BinaryBitmapEx, LibraryMatrixHasExactlyTheLegacyBlackPixels)
 	pattern.setTo(0, pattern < 128);
 	cv::Mat gray(23, 37, CV_8UC1, cv::Scalar(0));
 	kxtest::LogCapture log;
-	BinaryBitmapEx bitmap(Ref<LegacyBinarizer>(new FixedBinarizer(SourceOf(gray), LegacyMatrix(pattern))), kxtest::LumView(gray));
+	BinaryBitmapEx bitmap(Ref<LegacyBinarizer>(new FixedBinarizer(SourceOf(gray), LegacyMatrix(pattern))),
+	                      kxtest::LumView(gray));
 	auto matrix = bitmap.getBlackMatrix();
 	ASSERT_TRUE(matrix);
 	ASSERT_EQ(matrix->width(), 37);
@@ -441,14 +456,16 @@ TEST(BinaryBitmapEx, ReadsTheMatrixAndItsInverse)
 	cv::Mat light(qr.size(), CV_8UC1, cv::Scalar(255)); // the readers must see the matrix, not the view
 	DecodeHints hints;
 
-	BinaryBitmapEx normal(Ref<LegacyBinarizer>(new FixedBinarizer(SourceOf(light), LegacyMatrix(qr == 0))), kxtest::LumView(light));
+	BinaryBitmapEx normal(Ref<LegacyBinarizer>(new FixedBinarizer(SourceOf(light), LegacyMatrix(qr == 0))),
+	                      kxtest::LumView(light));
 	Results found = normal.readMultiple(hints, 255);
 	ASSERT_EQ(found.size(), 1u);
 	EXPECT_EQ(found[0].text(), "legacy matrix");
 	normal.invert();
 	EXPECT_TRUE(normal.readMultiple(hints, 255).empty());
 
-	BinaryBitmapEx flipped(Ref<LegacyBinarizer>(new FixedBinarizer(SourceOf(light), LegacyMatrix(qr != 0))), kxtest::LumView(light));
+	BinaryBitmapEx flipped(Ref<LegacyBinarizer>(new FixedBinarizer(SourceOf(light), LegacyMatrix(qr != 0))),
+	                       kxtest::LumView(light));
 	EXPECT_TRUE(flipped.readMultiple(hints, 255).empty());
 	flipped.invert();
 	EXPECT_TRUE(flipped.inverted());
@@ -458,7 +475,8 @@ TEST(BinaryBitmapEx, ReadsTheMatrixAndItsInverse)
 
 	// Only matrix symbologies: a request for linear codes alone reads nothing.
 	EXPECT_TRUE(flipped.readMultiple(DecodeHints().setFormats(BarcodeFormat::EAN13), 255).empty());
-	EXPECT_EQ(flipped.readMultiple(DecodeHints().setFormats(BarcodeFormat::QRCode | BarcodeFormat::EAN13), 255).size(), 1u);
+	EXPECT_EQ(flipped.readMultiple(DecodeHints().setFormats(BarcodeFormat::QRCode | BarcodeFormat::EAN13), 255).size(),
+	          1u);
 }
 
 TEST(BinaryBitmapEx, FailedBinarizationGivesNoMatrix)
@@ -494,16 +512,16 @@ TEST(HybridBinarizerZx, LogsTheBlockGridFromFortyPixels)
 	struct Case
 	{
 		int width, height;
-		const char* first;  // nullptr: no messages
+		const char* first; // nullptr: no messages
 		const char* second;
 	};
 	const Case cases[] = {
 		{39, 60, nullptr, nullptr},
 		{60, 39, nullptr, nullptr},
 		{40, 40, "vrk HybridBinarizerEx construct width: 40, h: 40",
-		 "vrk CalculateBlackPoints construct subWidth: 5, subHeight: 5"},
+	     "vrk CalculateBlackPoints construct subWidth: 5, subHeight: 5"},
 		{41, 41, "vrk HybridBinarizerEx construct width: 41, h: 41",
-		 "vrk CalculateBlackPoints construct subWidth: 6, subHeight: 6"},
+	     "vrk CalculateBlackPoints construct subWidth: 6, subHeight: 6"},
 	};
 	for (const Case& c : cases) {
 		cv::Mat img = RandomImage(c.width, c.height, 1);

@@ -125,7 +125,8 @@ TEST(ReadBarcodes, NothingFoundLogsTheFailure)
 
 TEST(ReadBarcodes, LightOnDarkCodeIsReadInTheInvertedPass)
 {
-	cv::Mat img = kxtest::Inverted(kxtest::Noisy(kxtest::RenderSymbol(BarcodeFormat::QRCode, "light on dark", 5), 8, 3));
+	cv::Mat img =
+		kxtest::Inverted(kxtest::Noisy(kxtest::RenderSymbol(BarcodeFormat::QRCode, "light on dark", 5), 8, 3));
 	kxtest::LogCapture log;
 	Results results = ReadBarcodes(kxtest::LumView(img), DecodeHints());
 	ASSERT_EQ(results.size(), 1u);
@@ -307,9 +308,11 @@ TEST(ReadBarcodes, FormatsOfTheWriter)
 		BarcodeFormat format;
 		const char* text;
 	};
-	const Case cases[] = {{BarcodeFormat::QRCode, "QR 1234"},        {BarcodeFormat::DataMatrix, "DM 1234"},
-						  {BarcodeFormat::Aztec, "AZ 1234"},         {BarcodeFormat::PDF417, "PDF 1234"},
-						  {BarcodeFormat::EAN13, "4006381333931"}};
+	const Case cases[] = {{BarcodeFormat::QRCode, "QR 1234"},
+	                      {BarcodeFormat::DataMatrix, "DM 1234"},
+	                      {BarcodeFormat::Aztec, "AZ 1234"},
+	                      {BarcodeFormat::PDF417, "PDF 1234"},
+	                      {BarcodeFormat::EAN13, "4006381333931"}};
 	for (const Case& c : cases) {
 		cv::Mat img = kxtest::Noisy(kxtest::RenderSymbol(c.format, c.text, 4), 6, 2);
 		Results results = ReadBarcodes(kxtest::LumView(img), DecodeHints());
@@ -349,7 +352,8 @@ TEST(ReadBarcodes, DecodesEverySymbolTheLibraryDecodes)
 			for (double dark : {1.0, 0.3})
 				for (int black : {0, 90})
 					for (double noise : {0.0, 20.0}) {
-						cv::Mat m = kxtest::Contrast(kxtest::RenderSymbol(BarcodeFormat::QRCode, text, module), black, 210);
+						cv::Mat m =
+							kxtest::Contrast(kxtest::RenderSymbol(BarcodeFormat::QRCode, text, module), black, 210);
 						if (blur > 0)
 							m = kxtest::Blurred(m, blur * module / 2);
 						m = kxtest::UnevenLight(m, dark);
@@ -488,9 +492,9 @@ TEST(CreateBitmap, LibraryThresholdBitmapsReadBothPolarities)
 		cv::Mat image;
 	};
 	const Case cases[] = {{BinarizerEnum::FixedThreshold, fixedImage},
-						  {BinarizerEnum::FixedThreshold, kxtest::Inverted(fixedImage)},
-						  {BinarizerEnum::BoolCast, boolImage},
-						  {BinarizerEnum::GlobalHistogram, kxtest::Inverted(qr)}};
+	                      {BinarizerEnum::FixedThreshold, kxtest::Inverted(fixedImage)},
+	                      {BinarizerEnum::BoolCast, boolImage},
+	                      {BinarizerEnum::GlobalHistogram, kxtest::Inverted(qr)}};
 	for (const Case& c : cases) {
 		auto bitmap = CreateBitmap(c.value, kxtest::LumView(c.image));
 		size_t normal = bitmap->readMultiple(DecodeHints(), 255).size();

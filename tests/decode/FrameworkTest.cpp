@@ -188,8 +188,8 @@ TEST(ImgSource, CropRectangleMustFit)
 		int left, top, width, height;
 		bool fits;
 	};
-	const Case cases[] = {{0, 0, 5, 4, true}, {1, 1, 4, 3, true}, {1, 0, 5, 4, false},
-						  {0, 1, 5, 4, false}, {-1, 0, 2, 2, false}, {0, -1, 2, 2, false}};
+	const Case cases[] = {{0, 0, 5, 4, true},  {1, 1, 4, 3, true},   {1, 0, 5, 4, false},
+	                      {0, 1, 5, 4, false}, {-1, 0, 2, 2, false}, {0, -1, 2, 2, false}};
 	for (const Case& c : cases) {
 		ErrorHandler e;
 		Ref<ImgSource> s = ImgSource::create(pixels.data(), 5, 4, c.left, c.top, c.width, c.height, e);

@@ -47,8 +47,8 @@ struct FailingComparison
 	void operator()() const { (void)(a == b); }
 };
 
-#define SKIP_WITHOUT_ASSERTIONS()                                                                              \
-	if (!LibraryHasAssertions())                                                                               \
+#define SKIP_WITHOUT_ASSERTIONS() \
+	if (!LibraryHasAssertions()) \
 	GTEST_SKIP() << "the installed zxing-cpp was built without assertions"
 
 // The settings of the layer read that failed an assertion on the image.
@@ -118,19 +118,19 @@ TEST(CatchAbortDeathTest, OnlyTheLibraryAssertionsAreCaught)
 		return;
 	// Outside a guarded read, after one.
 	EXPECT_EXIT(
-	    {
-		    CatchAbort(fail);
-		    fail();
-	    },
-	    aborted, "Assertion `lineCount\\(\\) == 1' failed");
+		{
+			CatchAbort(fail);
+			fail();
+		},
+		aborted, "Assertion `lineCount\\(\\) == 1' failed");
 	// Inside one, while an exception is handled or unwinds: the runtime's record of it would stay.
 	EXPECT_EXIT(CatchAbort([&] {
-		try {
-			throw std::runtime_error("handled");
-		} catch (const std::exception&) {
-			fail();
-		}
-	}),
+					try {
+						throw std::runtime_error("handled");
+					} catch (const std::exception&) {
+						fail();
+					}
+				}),
 	            aborted, "Assertion");
 	struct FailsOnUnwind
 	{
@@ -138,23 +138,23 @@ TEST(CatchAbortDeathTest, OnlyTheLibraryAssertionsAreCaught)
 		~FailsOnUnwind() { fail(); }
 	};
 	EXPECT_EXIT(CatchAbort([&] {
-		try {
-			FailsOnUnwind f{fail};
-			throw std::runtime_error("unwinding");
-		} catch (const std::exception&) {
-		}
-	}),
+					try {
+						FailsOnUnwind f{fail};
+						throw std::runtime_error("unwinding");
+					} catch (const std::exception&) {
+					}
+				}),
 	            aborted, "Assertion");
 }
 
 TEST(CatchAbortDeathTest, TheHostsSignalHandlerStillRuns)
 {
 	EXPECT_EXIT(
-	    {
-		    signal(SIGABRT, [](int) { _exit(42); });
-		    CatchAbort([] { raise(SIGABRT); });
-	    },
-	    testing::ExitedWithCode(42), "");
+		{
+			signal(SIGABRT, [](int) { _exit(42); });
+			CatchAbort([] { raise(SIGABRT); });
+		},
+		testing::ExitedWithCode(42), "");
 }
 
 TEST(LibraryReadBarcodes, SurvivesTheLibraryAbortingAndReadsOnAfterwards)
@@ -225,9 +225,8 @@ TEST(LibraryReadBarcodes, ThreadsLeaveOnlyTheirOwnReads)
 			for (int i = 0; i < 10; ++i) {
 				Results out;
 				const bool failing = (i + t) % 2 == 0;
-				const bool finished = CatchAbort([&] {
-					out = kxtest::LibraryReadBarcodes(kxtest::LumView(failing ? image : qr), hints);
-				});
+				const bool finished = CatchAbort(
+					[&] { out = kxtest::LibraryReadBarcodes(kxtest::LumView(failing ? image : qr), hints); });
 				abandoned += !finished;
 				read += finished && out.size() == 1 && out[0].text() == "threads";
 			}

@@ -102,17 +102,18 @@ TEST(Pdf417Fault, OtherSymbolsOfThePictureStillRead)
 
 TEST(Pdf417Fault, CodewordsSoundOnlyWithRoomForTheLevel)
 {
-	const struct {
+	const struct
+	{
 		std::vector<int> codewords;
 		int level;
 		bool sound;
 	} cases[] = {
-		{std::vector<int>(3, 1), 0, true},     // 2 error-correction codewords, 1 more
-		{std::vector<int>(2, 1), 0, false},    // no room for the length descriptor
-		{std::vector<int>(45, 1), 6, false},   // 128 claimed
+		{std::vector<int>(3, 1), 0, true},   // 2 error-correction codewords, 1 more
+		{std::vector<int>(2, 1), 0, false},  // no room for the length descriptor
+		{std::vector<int>(45, 1), 6, false}, // 128 claimed
 		{std::vector<int>(129, 1), 6, true},
 		{std::vector<int>(600, 1), 8, true},
-		{{-83, 1, 1, 1}, 0, false},            // the count written from the row indicators
+		{{-83, 1, 1, 1}, 0, false}, // the count written from the row indicators
 		{{929, 1, 1, 1}, 0, false},
 		{std::vector<int>(5, 928), 1, true},
 		{std::vector<int>(5, 1), -1, false},

@@ -58,7 +58,7 @@ TEST(RetailLine, ReadsEachRetailSymbologyEitherWay)
 						cv::flip(line, line, 1);
 					kx::DecodedText out;
 					ASSERT_TRUE(kx::ReadRetailLine(line.ptr<uint8_t>(0), line.cols, out))
-					    << c.text << " reversed " << reversed << " spread " << spread << " blur " << blur;
+						<< c.text << " reversed " << reversed << " spread " << spread << " blur " << blur;
 					EXPECT_EQ(out.text, c.text);
 					EXPECT_EQ(out.format, c.name);
 					EXPECT_EQ(out.corners[0].x > out.corners[1].x, reversed) << c.text;

@@ -61,10 +61,10 @@ protected:
 	static void SetUpTestSuite()
 	{
 		const std::pair<BarcodeFormat, const char*> symbols[] = {
-		    {BarcodeFormat::QRCode, "same"},     {BarcodeFormat::QRCode, "other"},   {BarcodeFormat::DataMatrix, "same"},
-		    {BarcodeFormat::Aztec, "same"},      {BarcodeFormat::PDF417, "same"},    {BarcodeFormat::Code128, "same"},
-		    {BarcodeFormat::Code128, "other"},   {BarcodeFormat::Code39, "SAME"},    {BarcodeFormat::EAN13, "123456789012"},
-		    {BarcodeFormat::ITF, "12345678"},
+			{BarcodeFormat::QRCode, "same"},   {BarcodeFormat::QRCode, "other"}, {BarcodeFormat::DataMatrix, "same"},
+			{BarcodeFormat::Aztec, "same"},    {BarcodeFormat::PDF417, "same"},  {BarcodeFormat::Code128, "same"},
+			{BarcodeFormat::Code128, "other"}, {BarcodeFormat::Code39, "SAME"},  {BarcodeFormat::EAN13, "123456789012"},
+			{BarcodeFormat::ITF, "12345678"},
 		};
 		for (const auto& [format, text] : symbols) {
 			Result r = ReadOne(format, text);
@@ -97,8 +97,8 @@ protected:
 						continue;
 					const bool library = kept == found;
 					ASSERT_EQ(SameSymbol(kept, found), library)
-					    << ToString(kept.format()) << " " << kept.text() << " (" << kept.lineCount() << " lines) vs "
-					    << ToString(found.format()) << " " << found.text() << ", placement " << i;
+						<< ToString(kept.format()) << " " << kept.text() << " (" << kept.lineCount() << " lines) vs "
+						<< ToString(found.format()) << " " << found.text() << ", placement " << i;
 					(library ? same : different)++;
 				}
 	}
@@ -108,13 +108,13 @@ TEST_F(SameSymbolTest, MatchesTheLibraryOnAGrid)
 {
 	int same = 0, different = 0;
 	compare(
-	    [](Result& kept, Result& found, int i) {
-		    if (!BarcodeFormats(BarcodeFormat::MatrixCodes).testFlag(kept.format()))
-			    kept.setPosition(Line(40, 100, 100 + 2 * (i % 7) * 9)); // lengths around the moves
-		    const PointI by{(i % 13 - 6) * 9, (i / 13 - 6) * 9};
-		    found.setPosition(Moved(kept.position(), by));
-	    },
-	    13 * 13, same, different);
+		[](Result& kept, Result& found, int i) {
+			if (!BarcodeFormats(BarcodeFormat::MatrixCodes).testFlag(kept.format()))
+				kept.setPosition(Line(40, 100, 100 + 2 * (i % 7) * 9)); // lengths around the moves
+			const PointI by{(i % 13 - 6) * 9, (i / 13 - 6) * 9};
+			found.setPosition(Moved(kept.position(), by));
+		},
+		13 * 13, same, different);
 	EXPECT_GT(same, 1000);
 	EXPECT_GT(different, 1000);
 }
@@ -124,12 +124,12 @@ TEST_F(SameSymbolTest, MatchesTheLibraryAtRandom)
 	std::mt19937 rng(30);
 	int same = 0, different = 0;
 	compare(
-	    [&](Result& kept, Result& found, int i) {
-		    const int range = i % 2 ? 60 : 7; // small ranges for the rounding of the halves and centres
-		    kept.setPosition(RandomQuad(rng, range));
-		    found.setPosition(RandomQuad(rng, range));
-	    },
-	    40, same, different);
+		[&](Result& kept, Result& found, int i) {
+			const int range = i % 2 ? 60 : 7; // small ranges for the rounding of the halves and centres
+			kept.setPosition(RandomQuad(rng, range));
+			found.setPosition(RandomQuad(rng, range));
+		},
+		40, same, different);
 	EXPECT_GT(same, 200);
 	EXPECT_GT(different, 1000);
 }

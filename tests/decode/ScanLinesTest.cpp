@@ -20,12 +20,12 @@ ZXing::DecodeHints Linear()
 {
 	ZXing::DecodeHints hints;
 	hints.setFormats(ZXing::BarcodeFormat::LinearCodes)
-	    .setTryHarder(true)
-	    .setTryRotate(false)
-	    .setTryDownscale(false)
-	    .setMinLineCount(2)
-	    .setMaxNumberOfSymbols(1)
-	    .setEanAddOnSymbol(ZXing::EanAddOnSymbol::Ignore);
+		.setTryHarder(true)
+		.setTryRotate(false)
+		.setTryDownscale(false)
+		.setMinLineCount(2)
+		.setMaxNumberOfSymbols(1)
+		.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Ignore);
 	return hints;
 }
 
@@ -45,7 +45,8 @@ Turned Turn(const cv::Mat& symbol, int quiet, double degrees, cv::Size frame, ui
 	const cv::Point2f centre(float(frame.width) / 2.f, float(frame.height) / 2.f);
 	cv::warpAffine(placed, t.frame, cv::getRotationMatrix2D(centre, degrees, 1.0), frame, cv::INTER_LINEAR,
 	               cv::BORDER_CONSTANT, cv::Scalar(background));
-	t.bars = cv::RotatedRect(centre, cv::Size2f(float(symbol.cols - 2 * quiet), float(symbol.rows - 2 * quiet)), float(-degrees));
+	t.bars = cv::RotatedRect(centre, cv::Size2f(float(symbol.cols - 2 * quiet), float(symbol.rows - 2 * quiet)),
+	                         float(-degrees));
 	return t;
 }
 
@@ -72,14 +73,17 @@ TEST(ScanLines, ReadsLinearCodesAtAnyTurn)
 			const Turned t = Turn(RenderSymbol(c.format, c.text, module), quiet, degrees, {900, 700});
 			kx::DecodedText out;
 			bool codeLike = false;
-			ASSERT_TRUE(kx::ReadAcrossBars(t.frame, kx::BarLines{t.bars}, Linear(), out, &codeLike)) << c.text << " at " << degrees;
+			ASSERT_TRUE(kx::ReadAcrossBars(t.frame, kx::BarLines{t.bars}, Linear(), out, &codeLike))
+				<< c.text << " at " << degrees;
 			EXPECT_EQ(out.text, c.read) << degrees;
 			EXPECT_TRUE(codeLike) << c.text << " at " << degrees;
 			// The corners lie on the bars' box: its ends across the bars, its height along them.
 			const cv::Point2f mid = (out.corners[0] + out.corners[2]) * 0.5f;
 			EXPECT_LT(cv::norm(mid - t.bars.center), 6.0) << c.text << " at " << degrees;
-			EXPECT_NEAR(cv::norm(out.corners[1] - out.corners[0]), t.bars.size.width, 8.0) << c.text << " at " << degrees;
-			EXPECT_NEAR(cv::norm(out.corners[3] - out.corners[0]), t.bars.size.height, 1.0) << c.text << " at " << degrees;
+			EXPECT_NEAR(cv::norm(out.corners[1] - out.corners[0]), t.bars.size.width, 8.0)
+				<< c.text << " at " << degrees;
+			EXPECT_NEAR(cv::norm(out.corners[3] - out.corners[0]), t.bars.size.height, 1.0)
+				<< c.text << " at " << degrees;
 		}
 }
 
@@ -97,8 +101,9 @@ TEST(ScanLines, NothingAlongTheBarsNorFromOneLine)
 	EXPECT_FALSE(kx::ReadAcrossBars(t.frame, kx::BarLines{t.bars, 0}, Linear(), out));
 	EXPECT_FALSE(kx::ReadAcrossBars(cv::Mat(), kx::BarLines{t.bars}, Linear(), out));
 	// Boxes no analysis gives: nothing read, nothing sampled.
-	for (const cv::RotatedRect& bad : {cv::RotatedRect({NAN, 10.f}, {100.f, 20.f}, 0.f), cv::RotatedRect({10.f, 10.f}, {100.f, 20.f}, INFINITY),
-	                                   cv::RotatedRect({10.f, 10.f}, {1e9f, 20.f}, 0.f), cv::RotatedRect({10.f, 10.f}, {100.f, -1.f}, 0.f)}) {
+	for (const cv::RotatedRect& bad :
+	     {cv::RotatedRect({NAN, 10.f}, {100.f, 20.f}, 0.f), cv::RotatedRect({10.f, 10.f}, {100.f, 20.f}, INFINITY),
+	      cv::RotatedRect({10.f, 10.f}, {1e9f, 20.f}, 0.f), cv::RotatedRect({10.f, 10.f}, {100.f, -1.f}, 0.f)}) {
 		EXPECT_FALSE(kx::ReadAcrossBars(t.frame, kx::BarLines{bad}, Linear(), out));
 		cv::Matx33d toImage;
 		EXPECT_TRUE(kx::UprightBars(t.frame, bad, 2048, toImage).empty());
@@ -115,8 +120,9 @@ TEST(ScanLines, ACodeCutAtThePicturesEdge)
 	cv::Mat cut(symbol.rows, end + 10, CV_8UC1, cv::Scalar(15));
 	symbol(cv::Rect(0, 0, end, symbol.rows)).copyTo(cut(cv::Rect(0, 0, end, symbol.rows)));
 	EXPECT_TRUE(kx::DecodeWholeImage(cut, Linear()).empty());
-	const cv::RotatedRect bars(cv::Point2f(float(quiet) + float(symbol.cols - 2 * quiet) / 2.f, float(symbol.rows) / 2.f),
-	                           cv::Size2f(float(symbol.cols - 2 * quiet), float(symbol.rows - 2 * quiet)), 0.f);
+	const cv::RotatedRect bars(
+		cv::Point2f(float(quiet) + float(symbol.cols - 2 * quiet) / 2.f, float(symbol.rows) / 2.f),
+		cv::Size2f(float(symbol.cols - 2 * quiet), float(symbol.rows - 2 * quiet)), 0.f);
 	kx::DecodedText out;
 	ASSERT_TRUE(kx::ReadAcrossBars(cut, kx::BarLines{bars}, Linear(), out));
 	EXPECT_EQ(out.text, "8886316200561");
@@ -129,8 +135,8 @@ TEST(ScanLines, StripesAreNoCode)
 		stripes.col(x).setTo((x / 5) % 2 ? 30 : 220);
 	kx::DecodedText out;
 	bool codeLike = true;
-	EXPECT_FALSE(kx::ReadAcrossBars(stripes, kx::BarLines{cv::RotatedRect({300.f, 150.f}, {500.f, 200.f}, 0.f)}, Linear(),
-	                                out, &codeLike));
+	EXPECT_FALSE(kx::ReadAcrossBars(stripes, kx::BarLines{cv::RotatedRect({300.f, 150.f}, {500.f, 200.f}, 0.f)},
+	                                Linear(), out, &codeLike));
 	EXPECT_FALSE(codeLike);
 }
 

@@ -19,8 +19,8 @@ cv::Mat Turned(const cv::Mat& symbol, double degrees, cv::Size frame)
 {
 	cv::Mat canvas(frame, CV_8UC1, cv::Scalar(255));
 	const cv::Point2f centre(float(frame.width) / 2.f, float(frame.height) / 2.f);
-	cv::Mat placed = OnCanvas(symbol, frame.width, frame.height, (frame.width - symbol.cols) / 2,
-	                          (frame.height - symbol.rows) / 2);
+	cv::Mat placed =
+		OnCanvas(symbol, frame.width, frame.height, (frame.width - symbol.cols) / 2, (frame.height - symbol.rows) / 2);
 	cv::warpAffine(placed, canvas, cv::getRotationMatrix2D(centre, degrees, 1.0), frame, cv::INTER_LINEAR,
 	               cv::BORDER_CONSTANT, cv::Scalar(255));
 	return canvas;
@@ -54,7 +54,8 @@ TEST(BarAreas, FindsACodeTurnedItsWay)
 			const std::vector<kx::BarArea> areas = kx::FindBarAreas(Turned(symbol, degrees, frame), 4);
 			ASSERT_FALSE(areas.empty()) << c.text << " at " << degrees;
 			const kx::BarArea& a = areas[0];
-			EXPECT_LT(cv::norm(a.box.center - cv::Point2f(400.f, 300.f)), 0.1 * symbol.cols) << c.text << " at " << degrees;
+			EXPECT_LT(cv::norm(a.box.center - cv::Point2f(400.f, 300.f)), 0.1 * symbol.cols)
+				<< c.text << " at " << degrees;
 			// On screen a turn of d degrees counter-clockwise is -d in image coordinates.
 			EXPECT_LT(Turn(a.box.angle, -degrees), 4.0) << c.text << " at " << degrees << ": " << a.box.angle;
 			EXPECT_GT(a.box.size.width, 0.6 * (symbol.cols - 2 * 12 * c.module)) << c.text << " at " << degrees;

@@ -21,9 +21,18 @@ DetectorOutput::DetectorOutput() : values_(kSize, 0.0f)
 		values_[i] = -10.0f;
 }
 
-int DetectorOutput::headOffset(int head) { return kOffsets[head]; }
-int DetectorOutput::stride(int head) { return kStrides[head]; }
-int DetectorOutput::gridCols(int head) { return kCols[head]; }
+int DetectorOutput::headOffset(int head)
+{
+	return kOffsets[head];
+}
+int DetectorOutput::stride(int head)
+{
+	return kStrides[head];
+}
+int DetectorOutput::gridCols(int head)
+{
+	return kCols[head];
+}
 
 void DetectorOutput::setCell(int head, int row, int col, float left, float top, float right, float bottom, float score)
 {

@@ -86,7 +86,7 @@ TEST(ClassifyLines, FortyFiveDegreesIsVertical)
 
 TEST(Similarity, NoWrapAroundOfAngles)
 {
-	Line up = L(0, 100, 100, 98);	  // 358.9 degrees
+	Line up = L(0, 100, 100, 98);    // 358.9 degrees
 	Line down = L(0, 100, 100, 102); // 1.1 degrees
 	EXPECT_GT(calculateLineAngle(up), 358.0);
 	EXPECT_LT(calculateLineAngle(down), 2.0);
@@ -164,11 +164,11 @@ TEST(Intersection, MeetingPointTruncatedAndClamped)
 	};
 	const Case cases[] = {
 		{L(0, 10, 100, 10), L(10, 0, 10, 100), {10, 10}},
-		{L(0, 0, 100, 33), L(50, 0, 50, 100), {50, 16}},	   // y = 16.5, truncated
-		{L(0, 10, 100, 10), L(-5, 0, -5, 100), {0, 10}},	   // x < 0 raised to 0
-		{L(0, 10, 100, 10), L(250, 0, 250, 100), {199, 10}},  // x >= width
-		{L(0, 0, 1000, 1), L(0, 0, 1000, 2), {0, 0}},		   // nearly parallel, through the origin
-		{L(0, 500, 10, 500), L(5, 0, 6, 10), {55, 149}},	   // y beyond height 150
+		{L(0, 0, 100, 33), L(50, 0, 50, 100), {50, 16}},     // y = 16.5, truncated
+		{L(0, 10, 100, 10), L(-5, 0, -5, 100), {0, 10}},     // x < 0 raised to 0
+		{L(0, 10, 100, 10), L(250, 0, 250, 100), {199, 10}}, // x >= width
+		{L(0, 0, 1000, 1), L(0, 0, 1000, 2), {0, 0}},        // nearly parallel, through the origin
+		{L(0, 500, 10, 500), L(5, 0, 6, 10), {55, 149}},     // y beyond height 150
 	};
 	for (const Case& c : cases) {
 		bool flag = false;
@@ -182,7 +182,7 @@ TEST(Geometry, DistancesAndProjections)
 {
 	Line diagonal = L(0, 0, 10, 10);
 	EXPECT_NEAR(calculatePoint2LineDistance({10, 0}, diagonal), std::sqrt(50.0), 1e-6);
-	EXPECT_EQ(calculatePointProjLinePos({10, 0}, diagonal), cv::Point(4, 4)); // 4.99999, truncated
+	EXPECT_EQ(calculatePointProjLinePos({10, 0}, diagonal), cv::Point(4, 4));        // 4.99999, truncated
 	EXPECT_EQ(calculatePointProjLinePos({-7, 0}, L(0, 5, 10, 5)), cv::Point(-6, 5)); // toward zero
 	EXPECT_NEAR(calculateLineAngle(L(0, 0, 0, -10)), 270.0, 1e-9);
 	EXPECT_NEAR(calculateLineAngle(L(0, 0, -10, 0)), 180.0, 1e-9);

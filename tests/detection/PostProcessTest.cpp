@@ -38,7 +38,7 @@ int PostProcessFrame(cv::Mat& frame, const DetectorOutput& out, Outputs& o, bool
 {
 	CodeDetectPostprocesCalculator calc;
 	return calc.PostProcess(frame, frame.cols, frame.rows, out.release(), o.boxes, o.zoomBoxes, o.crops, o.regions,
-		centreMode, others);
+	                        centreMode, others);
 }
 
 bool SameData(const cv::Mat& a, const cv::Mat& b)
@@ -307,7 +307,7 @@ TEST(CentreMode, EqualDistancesChooseTheLaterBox)
 	DetectorOutput out;
 	out.addBox(100.25f, 220.25f, 40.25f, 40.25f, 2.0f); // centre (120, 240)
 	out.addBox(500.25f, 220.25f, 40.25f, 40.25f, 1.0f); // centre (520, 240)
-	out.addBox(310.25f, 20.25f, 20.25f, 20.25f, 0.5f);	// centre (320, 30): farther
+	out.addBox(310.25f, 20.25f, 20.25f, 20.25f, 0.5f);  // centre (320, 30): farther
 	Outputs o;
 	ASSERT_EQ(PostProcessFrame(frame, out, o, true), 0);
 	ASSERT_EQ(o.boxes.size(), 1u);
@@ -325,9 +325,9 @@ TEST(EveryMode, CentralRegionFirstThenTheOthersByScore)
 	cv::Mat frame = PatternFrame(640, 480);
 	auto output = [] {
 		DetectorOutput out;
-		out.addBox(100.25f, 220.25f, 40.25f, 40.25f, 2.0f);	// centre (120, 240)
-		out.addBox(300.25f, 200.25f, 40.25f, 40.25f, 0.5f);	// centre (320, 220): the central one
-		out.addBox(200.25f, 4.25f, 40.25f, 40.25f, 3.0f);	// at the border: dropped
+		out.addBox(100.25f, 220.25f, 40.25f, 40.25f, 2.0f); // centre (120, 240)
+		out.addBox(300.25f, 200.25f, 40.25f, 40.25f, 0.5f); // centre (320, 220): the central one
+		out.addBox(200.25f, 4.25f, 40.25f, 40.25f, 3.0f);   // at the border: dropped
 		out.addBox(500.25f, 400.25f, 60.25f, 40.25f, 1.0f); // centre (530, 420)
 		return out;
 	};

@@ -11,7 +11,8 @@ namespace kxtest {
 
 cv::Mat RenderQr(const std::string& text, int side, int margin)
 {
-	ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(margin).encode(text, side, side);
+	ZXing::BitMatrix bits =
+		ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(margin).encode(text, side, side);
 	cv::Mat image(bits.height(), bits.width(), CV_8UC1);
 	for (int y = 0; y < bits.height(); ++y)
 		for (int x = 0; x < bits.width(); ++x)
@@ -25,7 +26,7 @@ cv::Mat PlaceOnQuad(const cv::Mat& image, cv::Size canvas, const cv::Point2f qua
 	const cv::Point2f source[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
 	cv::Mat placed;
 	cv::warpPerspective(image, placed, cv::getPerspectiveTransform(source, quad), canvas, cv::INTER_LINEAR,
-		cv::BORDER_CONSTANT, cv::Scalar(background));
+	                    cv::BORDER_CONSTANT, cv::Scalar(background));
 	return placed;
 }
 

@@ -213,10 +213,11 @@ TEST(WarpImage, WildCornersStretch)
 {
 	cv::Mat image(30, 40, CV_8UC1, cv::Scalar(128));
 	const float nan = std::nanf("");
-	for (std::vector<cv::Point2f> corners : {std::vector<cv::Point2f>{{nan, 0}, {10, 0}, {0, 10}, {10, 10}},
-			 std::vector<cv::Point2f>{{0, 0}, {1e9f, 0}, {0, 10}, {10, 10}},
-			 // within what OpenCV can warp, but 20,000 x 20,000 of border for a 40 x 30 picture
-			 std::vector<cv::Point2f>{{0, 0}, {20000, 0}, {0, 10}, {10, 10}}, std::vector<cv::Point2f>{{0, 0}}}) {
+	for (std::vector<cv::Point2f> corners :
+	     {std::vector<cv::Point2f>{{nan, 0}, {10, 0}, {0, 10}, {10, 10}},
+	      std::vector<cv::Point2f>{{0, 0}, {1e9f, 0}, {0, 10}, {10, 10}},
+	      // within what OpenCV can warp, but 20,000 x 20,000 of border for a 40 x 30 picture
+	      std::vector<cv::Point2f>{{0, 0}, {20000, 0}, {0, 10}, {10, 10}}, std::vector<cv::Point2f>{{0, 0}}}) {
 		QRInformation info;
 		cv::Mat out = warpImage(image, corners, 3.0f, info);
 		EXPECT_EQ(out.size(), cv::Size(40, 40));

@@ -82,12 +82,11 @@ TEST(ScalePasses, OneSuppressionOverAllPasses)
 {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const std::vector<Candidate> cells = {
-		{{100, 100, 100, 100}, 1.0f},  // a code seen by the whole pass
-		{{110, 105, 100, 100}, 2.0f},  // the same code seen by a tile, better
-		{{170, 100, 100, 100}, 0.5f},  // its neighbour, overlapping it by a fifth
-		{{400, 400, 50, 50}, -3.0f},   // below the score
-		{{600, 100, 40, 40}, nan},
-		{{600, 300, 40, 40}, -1.0f},
+		{{100, 100, 100, 100}, 1.0f}, // a code seen by the whole pass
+		{{110, 105, 100, 100}, 2.0f}, // the same code seen by a tile, better
+		{{170, 100, 100, 100}, 0.5f}, // its neighbour, overlapping it by a fifth
+		{{400, 400, 50, 50}, -3.0f},  // below the score
+		{{600, 100, 40, 40}, nan},    {{600, 300, 40, 40}, -1.0f},
 	};
 	const std::vector<Candidate> kept = kx::Suppress(cells, 0.3f, -2.0f);
 	ASSERT_EQ(kept.size(), 3u);

@@ -151,8 +151,8 @@ TEST(WarpQRProcess, MismatchedAndDegenerateInput)
 	EXPECT_EQ(fewerBoxes.infos.size(), 1u);
 	EXPECT_EQ(fewerBoxes.regions[1].image.size(), cv::Size(100, 200));
 
-	std::vector<cv::Rect_<int>> flat{{10, 10, 0, 50}, {10, 10, -5, 50}, {700, 500, 50, 100},
-		{INT_MAX - 10, 0, 10, 100}};
+	std::vector<cv::Rect_<int>> flat{
+		{10, 10, 0, 50}, {10, 10, -5, 50}, {700, 500, 50, 100}, {INT_MAX - 10, 0, 10, 100}};
 	std::vector<ImageResult> regions(flat.size());
 	Warped degenerate = RunWarp(frame, flat, regions);
 	EXPECT_FALSE(degenerate.warp.hasWarp);

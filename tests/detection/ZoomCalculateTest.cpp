@@ -25,7 +25,8 @@ void PrintTo(const ZoomCase& c, std::ostream* os)
 }
 
 class ZoomTable : public ::testing::TestWithParam<ZoomCase>
-{};
+{
+};
 
 } // namespace
 
@@ -44,7 +45,8 @@ TEST_P(ZoomTable, Recommends)
 	EXPECT_EQ(flag, c.flag);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ZoomTable,
+INSTANTIATE_TEST_SUITE_P(
+	Cases, ZoomTable,
 	::testing::Values(
 		// Margins at 0.35: left 276, top 149, right 275, bottom 148; at 0.30 the code is too large.
 		ZoomCase{"FullHdCentral", 1920, 1080, {{900, 500, 120, 80}}, 0.35f, 276.0f / 378.0f, true},

@@ -108,7 +108,7 @@ TEST_F(Engine, DecodesACentredQrCode)
 	auto expected = Filled<PointLocationInfo>(0);
 	ASSERT_EQ(processPointData2String(info, &expected), 0);
 	EXPECT_EQ(memcmp(&location, &expected, sizeof(location)), 0)
-	    << std::string(location.qrCodeDetectResult, location.qrCodeDetectResultLen);
+		<< std::string(location.qrCodeDetectResult, location.qrCodeDetectResultLen);
 	EXPECT_GE(location.detectTime, 0);
 	EXPECT_GE(location.decodeTime, 0);
 	EXPECT_EQ(location.decodeTime, location.decodeTime2);
@@ -131,9 +131,9 @@ TEST_F(Engine, RunQRCodeHandsBackWhatTheScanFilled)
 	std::vector<QRInformation> infos;
 	auto result = Filled<CodeInfoResult>(0);
 	CodePointLocationInfo location;
-	ASSERT_EQ(g_codeManager.RunQRCode(image, boxes, QRRatioInfo{0.1f, 0.35f, 0.15f}, zoom, warp, infos, &result,
-	                                  location),
-	          0);
+	ASSERT_EQ(
+		g_codeManager.RunQRCode(image, boxes, QRRatioInfo{0.1f, 0.35f, 0.15f}, zoom, warp, infos, &result, location),
+		0);
 	EXPECT_EQ(std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)), text);
 	EXPECT_EQ(boxes, d.boxes);
 	EXPECT_EQ(zoom.bestZoom, d.zoom.bestZoom);
@@ -154,7 +154,8 @@ TEST_F(Engine, NoDetectionLeavesTheResultAndReportsStartValues)
 	EXPECT_EQ(Scan(frame, result, &location), -1);
 	EXPECT_EQ(result.codeFound, 0);
 	auto untouched = Filled<CodeInfoResult>(0xAB);
-	EXPECT_EQ(memcmp(reinterpret_cast<char*>(&result) + 1, reinterpret_cast<char*>(&untouched) + 1, sizeof(result) - 1), 0);
+	EXPECT_EQ(memcmp(reinterpret_cast<char*>(&result) + 1, reinterpret_cast<char*>(&untouched) + 1, sizeof(result) - 1),
+	          0);
 	EXPECT_TRUE(log.contains(6, "QRCodeDetect not detect code"));
 	EXPECT_TRUE(log.contains(4, "no object detect"));
 
@@ -322,7 +323,7 @@ TEST_F(Engine, GraphClassifyExportsTheScaledPicture)
 	cv::resize(picture, expected, cv::Size(550, 412), 0, 0, cv::INTER_LINEAR);
 	int32_t decoded = 0;
 	std::string bytes = CBase64().Decode(reinterpret_cast<char*>(buffer.data()),
-	                                      static_cast<int32_t>(CBase64::EncodedLength(550 * 412)), decoded);
+	                                     static_cast<int32_t>(CBase64::EncodedLength(550 * 412)), decoded);
 	ASSERT_EQ(bytes.size(), expected.total());
 	EXPECT_EQ(memcmp(bytes.data(), expected.data, bytes.size()), 0);
 }
@@ -363,13 +364,13 @@ TEST_F(Engine, RegionHookSeesWhatDecodingSees)
 		uint8_t corner = 0;
 	} seen;
 	KXSetRegionHook(
-	    [](const KXRegionInfo* r, void* user) {
-		    auto* s = static_cast<Seen*>(user);
-		    ++s->calls;
-		    s->info = *r;
-		    s->corner = r->pixels ? r->pixels[0] : 0;
-	    },
-	    &seen);
+		[](const KXRegionInfo* r, void* user) {
+			auto* s = static_cast<Seen*>(user);
+			++s->calls;
+			s->info = *r;
+			s->corner = r->pixels ? r->pixels[0] : 0;
+		},
+		&seen);
 	Scene s = Centred("hooked", 90);
 	ScriptDetection(s.heads);
 	auto result = Filled<CodeInfoResult>(0);

@@ -26,18 +26,18 @@ const char* kFrameErr = "input framebuffer is Err.";
 const char* kHandleErr = "input handle is null or size invalid.";
 
 const ArgumentCase kArgumentCases[] = {
-    {"NullFrameAndHandle", true, true, false, 64, 64, 1, 1, kFrameErr, kHandleErr},
-    {"NullHandle", false, true, false, 64, 64, 1, 1, kHandleErr, kHandleErr},
-    {"NullFrame", true, false, false, 64, 64, 1, 1, kFrameErr, kFrameErr},
-    {"ZeroWidth", false, false, false, 0, 64, 1, 1, kFrameErr, kFrameErr},
-    {"ZeroHeight", false, false, false, 64, 0, 1, 1, kFrameErr, kFrameErr},
-    {"ZeroReserved1", false, false, false, 64, 64, 0, 1, kFrameErr, kFrameErr},
-    {"ZeroReserved2", false, false, false, 64, 64, 1, 0, kFrameErr, kFrameErr},
-    {"NegativeWidth", false, false, false, -64, 64, 1, 1, kFrameErr, kFrameErr},
-    {"NegativeHeight", false, false, false, 64, -1, 1, 1, kFrameErr, kFrameErr},
-    {"OverflowingSize", false, false, false, INT_MAX, INT_MAX, 1, 1, kFrameErr, kFrameErr},
-    {"AbsurdSize", false, false, false, 100000, 100000, 1, 1, kFrameErr, kFrameErr},
-    {"NullResult", false, false, true, 64, 64, 1, 1, kFrameErr, kFrameErr},
+	{"NullFrameAndHandle", true, true, false, 64, 64, 1, 1, kFrameErr, kHandleErr},
+	{"NullHandle", false, true, false, 64, 64, 1, 1, kHandleErr, kHandleErr},
+	{"NullFrame", true, false, false, 64, 64, 1, 1, kFrameErr, kFrameErr},
+	{"ZeroWidth", false, false, false, 0, 64, 1, 1, kFrameErr, kFrameErr},
+	{"ZeroHeight", false, false, false, 64, 0, 1, 1, kFrameErr, kFrameErr},
+	{"ZeroReserved1", false, false, false, 64, 64, 0, 1, kFrameErr, kFrameErr},
+	{"ZeroReserved2", false, false, false, 64, 64, 1, 0, kFrameErr, kFrameErr},
+	{"NegativeWidth", false, false, false, -64, 64, 1, 1, kFrameErr, kFrameErr},
+	{"NegativeHeight", false, false, false, 64, -1, 1, 1, kFrameErr, kFrameErr},
+	{"OverflowingSize", false, false, false, INT_MAX, INT_MAX, 1, 1, kFrameErr, kFrameErr},
+	{"AbsurdSize", false, false, false, 100000, 100000, 1, 1, kFrameErr, kFrameErr},
+	{"NullResult", false, false, true, 64, 64, 1, 1, kFrameErr, kFrameErr},
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* os)
@@ -46,7 +46,8 @@ void PrintTo(const ArgumentCase& c, std::ostream* os)
 }
 
 class Arguments : public Engine, public ::testing::WithParamInterface<ArgumentCase>
-{};
+{
+};
 
 } // namespace
 
@@ -62,7 +63,8 @@ TEST_P(Arguments, RejectedInOrderWithoutTouchingTheCaller)
 	PointLocationInfo location;
 	memset(&location, 0xAB, sizeof(location));
 	log.clear();
-	EXPECT_EQ(Process(h, data, c.width, c.height, c.reserved1, c.reserved2, c.nullResult ? nullptr : &result, &location), -1);
+	EXPECT_EQ(
+		Process(h, data, c.width, c.height, c.reserved1, c.reserved2, c.nullResult ? nullptr : &result, &location), -1);
 	EXPECT_TRUE(log.contains(6, c.processMessage));
 	for (size_t i = 0; i < sizeof(result); ++i)
 		ASSERT_EQ(reinterpret_cast<unsigned char*>(&result)[i], 0xAB);

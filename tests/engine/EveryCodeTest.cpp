@@ -40,7 +40,6 @@ cv::Mat FrameOf(const std::vector<Placed>& codes)
 	return frame;
 }
 
-
 // The largest distance of an entry's corners from the true ones, with the decoder's starting
 // corner wherever it is (a symbol read turned shows its top-left elsewhere).
 double CornerError(const KXFrameCode& code, const cv::Point2f truth[4])
@@ -163,7 +162,7 @@ TEST_F(EveryCode, WhatDoesNotFitIsCounted)
 		memset(codes, 0xEE, sizeof codes);
 		std::string text(100, '#');
 		const KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, c.capacity ? codes : nullptr,
-		                                      c.capacity, c.textBuffer ? &text[0] : nullptr, c.textCapacity);
+		                                          c.capacity, c.textBuffer ? &text[0] : nullptr, c.textCapacity);
 		CodeInfoResult result{};
 		KXScanReport report = Report();
 		ASSERT_EQ(ScanExtended(frame, result, nullptr, &options, &report), 0) << c.name;
@@ -219,8 +218,8 @@ TEST_F(EveryCode, EntriesLieAtTheCallersStride)
 	for (const auto& c : cases) {
 		std::vector<unsigned char> room(3 * c.apart + 64, 0xEE);
 		std::string text(100, '#');
-		KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(room.data()),
-		                                3, &text[0], 100);
+		KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE,
+		                                    reinterpret_cast<KXFrameCode*>(room.data()), 3, &text[0], 100);
 		options.size = c.size;
 		options.codeStride = c.stride;
 		KXScanReport report = Report();
@@ -404,7 +403,9 @@ TEST_F(EveryCode, BytesBesideTheTextByRecordVersion)
 {
 	ASSERT_EQ(initResult, 0);
 	const std::wstring payload{0xff, 0xfe, 0x00, 0x01, L'b', L'i', L'n', L'a', L'r', L'y'};
-	const std::string bytes("\xff\xfe\x00\x01" "binary", 10);
+	const std::string bytes("\xff\xfe\x00\x01"
+	                        "binary",
+	                        10);
 	const cv::Rect at(540, 240, 240, 240);
 	cv::Mat frame(k720p, CV_8UC1, cv::Scalar(200));
 	cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, payload, ZXing::CharacterSet::BINARY, 4, 0);
@@ -428,8 +429,8 @@ TEST_F(EveryCode, BytesBesideTheTextByRecordVersion)
 		unsigned char entries[2 * KX_FRAME_CODE_V2_SIZE];
 		memset(entries, 0xEE, sizeof entries);
 		std::string text(64, '#'), room(64, '#');
-		KXScanOptions options = CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(entries), 1,
-		                                &text[0], 64);
+		KXScanOptions options =
+			CodeOptions(KX_SCAN_ALL | KX_SCAN_EVERY_CODE, reinterpret_cast<KXFrameCode*>(entries), 1, &text[0], 64);
 		options.size = c.size;
 		options.codeBytes = c.bytesCapacity < 0 ? nullptr : reinterpret_cast<uint8_t*>(&room[0]);
 		options.codeBytesCapacity = std::max(c.bytesCapacity, 0);
@@ -441,7 +442,10 @@ TEST_F(EveryCode, BytesBesideTheTextByRecordVersion)
 		memset(&code, 0xEE, sizeof code);
 		const size_t entry = c.size >= KX_SCAN_OPTIONS_V4_SIZE ? KX_FRAME_CODE_V2_SIZE : KX_FRAME_CODE_V1_SIZE;
 		memcpy(&code, entries, entry);
-		EXPECT_EQ(TextOf(code, text), std::string("\xc3\xbf\xc3\xbe\x00\x01" "binary", 12)) << c.name; // its UTF-8 text
+		EXPECT_EQ(TextOf(code, text), std::string("\xc3\xbf\xc3\xbe\x00\x01"
+		                                          "binary",
+		                                          12))
+			<< c.name; // its UTF-8 text
 		for (size_t i = entry; i < sizeof entries; ++i)
 			ASSERT_EQ(entries[i], 0xEE) << c.name << ": byte " << i << " beyond the entry";
 		if (entry == KX_FRAME_CODE_V1_SIZE) {

@@ -47,7 +47,6 @@ KXScanOptions Options(uint32_t flags, char* text = nullptr, int32_t capacity = 0
 	return o;
 }
 
-
 using Extended = Engine;
 
 } // namespace
@@ -67,8 +66,10 @@ TEST_F(Extended, WithoutOptionsIsProcess)
 		{"small qr, super-resolved", Centred(RenderQr("small", 90)), 0, true},
 		{"long text", Centred(RenderQr(std::string(1100, 'K'), 560)), 0, true},
 		{"other class", Centred(RenderQr("other", 240)), 3, false},
-		{"no code in the region", {cv::Mat(k720p, CV_8UC1, cv::Scalar(190)), DetectorBytes({490, 210, 300, 300}, k720p)},
-		 0, false},
+		{"no code in the region",
+	     {cv::Mat(k720p, CV_8UC1, cv::Scalar(190)), DetectorBytes({490, 210, 300, 300}, k720p)},
+	     0,
+	     false},
 		{"nothing detected", {cv::Mat(k720p, CV_8UC1, cv::Scalar(90)), NoDetection()}, 0, false},
 	};
 	for (const auto& c : cases) {
@@ -311,7 +312,7 @@ TEST_F(Extended, UnknownFlagsAreIgnoredAndReported)
 		uint32_t flags, reportSize, applied;
 	} cases[] = {
 		{"known flags", true, KX_SCAN_ALL | KX_SCAN_HARD_CASES, KX_SCAN_REPORT_V5_SIZE,
-		 KX_SCAN_ALL | KX_SCAN_HARD_CASES},
+	     KX_SCAN_ALL | KX_SCAN_HARD_CASES},
 		{"unknown bits", true, KX_SCAN_ALL | unknown, KX_SCAN_REPORT_V5_SIZE, KX_SCAN_ALL},
 		{"unknown bits only", true, unknown, KX_SCAN_REPORT_V5_SIZE, 0},
 		{"no options", false, 0, KX_SCAN_REPORT_V5_SIZE, 0},
@@ -411,47 +412,49 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 	} cases[] = {
 		{"region image", kx::kCodeTypeQr, false, clean, blank, KX_SCAN_ALL, KX_STEP_PIPELINE, 0, "QRCode"},
 		{"region image, plain read first, then harder", kx::kCodeTypeQr, false, small, blank, KX_SCAN_FAST_QR,
-		 KX_STEP_PIPELINE, 0, "QRCode"},
+	     KX_STEP_PIPELINE, 0, "QRCode"},
 		{"unrectified", kx::kCodeTypeQr, true, blank, clean, KX_SCAN_RECOVER, KX_STEP_UNRECTIFIED, 0, "QRCode"},
-		{"unrectified crop unreadable as it is", kx::kCodeTypeQr, true, blank, Degraded(text, 1.2, 20),
-		 KX_SCAN_RECOVER, KX_STEP_ENLARGED_2X, 0, "QRCode"},
-		{"2x", kx::kCodeTypeQr, false, blank, Degraded(text, 1.2, 20), KX_SCAN_RECOVER, KX_STEP_ENLARGED_2X, 0, "QRCode"},
-		{"3x", kx::kCodeTypeQr, false, blank, Degraded(text, 1.4, 40), KX_SCAN_RECOVER, KX_STEP_ENLARGED_3X, 0, "QRCode"},
-		{"3x sharpened", kx::kCodeTypeQr, false, blank, Noisy(Blurred(Degraded(text, 1.7, 0), 0.8), 10, 7), KX_SCAN_RECOVER,
-		 KX_STEP_SHARPENED_3X, 0, "QRCode"},
+		{"unrectified crop unreadable as it is", kx::kCodeTypeQr, true, blank, Degraded(text, 1.2, 20), KX_SCAN_RECOVER,
+	     KX_STEP_ENLARGED_2X, 0, "QRCode"},
+		{"2x", kx::kCodeTypeQr, false, blank, Degraded(text, 1.2, 20), KX_SCAN_RECOVER, KX_STEP_ENLARGED_2X, 0,
+	     "QRCode"},
+		{"3x", kx::kCodeTypeQr, false, blank, Degraded(text, 1.4, 40), KX_SCAN_RECOVER, KX_STEP_ENLARGED_3X, 0,
+	     "QRCode"},
+		{"3x sharpened", kx::kCodeTypeQr, false, blank, Noisy(Blurred(Degraded(text, 1.7, 0), 0.8), 10, 7),
+	     KX_SCAN_RECOVER, KX_STEP_SHARPENED_3X, 0, "QRCode"},
 		{"half scale", kx::kCodeTypeQr, false, blank, Degraded(text, 2.0, 80), KX_SCAN_RECOVER, KX_STEP_HALF_SCALE, 0,
-		 "QRCode"},
+	     "QRCode"},
 		{"smoothed", kx::kCodeTypeQr, false, blank, Degraded(text, 3.0, 80), KX_SCAN_RECOVER, KX_STEP_SMOOTHED, 0,
-		 "QRCode"},
+	     "QRCode"},
 		{"no retries without recovery", kx::kCodeTypeQr, true, blank, clean, KX_SCAN_FAST_QR | KX_SCAN_OTHER_CODES,
-		 KX_STEP_NONE, 0, ""},
+	     KX_STEP_NONE, 0, ""},
 		{"noncode region", kx::kCodeTypeNone, false, clean, blank, KX_SCAN_RECOVER, KX_STEP_NONCODE, 0, "QRCode"},
 		{"noncode left alone without recovery", kx::kCodeTypeNone, false, clean, clean,
-		 KX_SCAN_FAST_QR | KX_SCAN_OTHER_CODES, KX_STEP_NONE, 0, ""},
+	     KX_SCAN_FAST_QR | KX_SCAN_OTHER_CODES, KX_STEP_NONE, 0, ""},
 		{"noncode retried", kx::kCodeTypeNone, false, blank, Degraded(text, 1.2, 20), KX_SCAN_RECOVER,
-		 KX_STEP_ENLARGED_2X, 0, "QRCode"},
+	     KX_STEP_ENLARGED_2X, 0, "QRCode"},
 		{"othercode", kx::kCodeTypeOther, false, matrix, blank, KX_SCAN_OTHER_CODES, KX_STEP_OTHER_CODE, 3,
-		 "DataMatrix"},
+	     "DataMatrix"},
 		{"qrcode verdict, another kind", kx::kCodeTypeQr, false, blank, matrix, KX_SCAN_ALL, KX_STEP_OTHER_CODE, 3,
-		 "DataMatrix"},
+	     "DataMatrix"},
 		{"qrcode verdict, QR formats alone", kx::kCodeTypeQr, false, blank, matrix, KX_SCAN_RECOVER | KX_SCAN_FAST_QR,
-		 KX_STEP_NONE, 0, ""},
+	     KX_STEP_NONE, 0, ""},
 		{"round code", 1, false, clean, clean, KX_SCAN_ALL, KX_STEP_NONE, 1, ""},
 		{"contrast", kx::kCodeTypeQr, false, blank, Spotted(text, 3, 1.5, 30), KX_SCAN_RECOVER | KX_SCAN_HARD_CASES,
-		 KX_STEP_CONTRAST, 0, "QRCode"},
+	     KX_STEP_CONTRAST, 0, "QRCode"},
 		// (the sharpened enlargement of the recovery reads this one too)
 		{"contrast, twice the size", kx::kCodeTypeQr, false, blank, Spotted(text, 2, 1.5, 30), KX_SCAN_HARD_CASES,
-		 KX_STEP_CONTRAST_2X, 0, "QRCode"},
-		{"no contrast step without the option", kx::kCodeTypeQr, false, blank, Spotted(text, 3, 1.5, 30),
-		 KX_SCAN_ALL, KX_STEP_NONE, 0, ""},
-		{"our own grid", kx::kCodeTypeQr, false, twoFinders, blank, KX_SCAN_ALL | KX_SCAN_HARD_CASES,
-		 KX_STEP_QR_GRID, 0, "QRCode"},
+	     KX_STEP_CONTRAST_2X, 0, "QRCode"},
+		{"no contrast step without the option", kx::kCodeTypeQr, false, blank, Spotted(text, 3, 1.5, 30), KX_SCAN_ALL,
+	     KX_STEP_NONE, 0, ""},
+		{"our own grid", kx::kCodeTypeQr, false, twoFinders, blank, KX_SCAN_ALL | KX_SCAN_HARD_CASES, KX_STEP_QR_GRID,
+	     0, "QRCode"},
 		{"our own grid, othercode verdict", kx::kCodeTypeOther, false, twoFinders, blank,
-		 KX_SCAN_ALL | KX_SCAN_HARD_CASES, KX_STEP_QR_GRID, 0, "QRCode"},
-		{"no grid of our own without the option", kx::kCodeTypeQr, false, twoFinders, blank, KX_SCAN_ALL,
-		 KX_STEP_NONE, 0, ""},
+	     KX_SCAN_ALL | KX_SCAN_HARD_CASES, KX_STEP_QR_GRID, 0, "QRCode"},
+		{"no grid of our own without the option", kx::kCodeTypeQr, false, twoFinders, blank, KX_SCAN_ALL, KX_STEP_NONE,
+	     0, ""},
 		{"no grid of our own for a noncode verdict", kx::kCodeTypeNone, false, twoFinders, blank,
-		 KX_SCAN_RECOVER | KX_SCAN_HARD_CASES, KX_STEP_NONE, 0, ""},
+	     KX_SCAN_RECOVER | KX_SCAN_HARD_CASES, KX_STEP_NONE, 0, ""},
 	};
 	for (const auto& c : cases) {
 		ImageResult region;
@@ -468,8 +471,8 @@ TEST(ExtendedDecode, EachStepReadsWhatOnlyItReads)
 		EXPECT_EQ(scan.format, c.format) << c.name;
 		EXPECT_EQ(scan.text, read ? text : "") << c.name;
 		EXPECT_EQ(region.codeType, read ? c.readType : c.codeType) << c.name;
-		EXPECT_EQ(scan.fromRegionImage, c.step == KX_STEP_PIPELINE || c.step == KX_STEP_NONCODE ||
-		                                    (c.step == KX_STEP_OTHER_CODE && c.codeType == kx::kCodeTypeOther))
+		EXPECT_EQ(scan.fromRegionImage, c.step == KX_STEP_PIPELINE || c.step == KX_STEP_NONCODE
+		                                    || (c.step == KX_STEP_OTHER_CODE && c.codeType == kx::kCodeTypeOther))
 			<< c.name;
 	}
 }

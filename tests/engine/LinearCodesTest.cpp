@@ -28,12 +28,13 @@ Turned TurnedCode(ZXing::BarcodeFormat format, const std::string& text, int modu
 {
 	const cv::Mat symbol = RenderSymbol(format, text, module);
 	const cv::Point2f centre(640.f, 360.f);
-	const cv::Mat placed = FrameWith(symbol, k720p, (k720p.width - symbol.cols) / 2, (k720p.height - symbol.rows) / 2, 200);
+	const cv::Mat placed =
+		FrameWith(symbol, k720p, (k720p.width - symbol.cols) / 2, (k720p.height - symbol.rows) / 2, 200);
 	Turned t;
 	cv::warpAffine(placed, t.frame, cv::getRotationMatrix2D(centre, degrees, 1.0), k720p, cv::INTER_LINEAR,
 	               cv::BORDER_CONSTANT, cv::Scalar(200));
-	t.box = cv::RotatedRect(centre, cv::Size2f(float(symbol.cols), float(symbol.rows)), float(-degrees)).boundingRect() &
-	        cv::Rect(0, 0, k720p.width, k720p.height);
+	t.box = cv::RotatedRect(centre, cv::Size2f(float(symbol.cols), float(symbol.rows)), float(-degrees)).boundingRect()
+	        & cv::Rect(0, 0, k720p.width, k720p.height);
 	return t;
 }
 
@@ -46,7 +47,10 @@ protected:
 		KXScanReport report = Report();
 		KXFrameCode codes[2] = {};
 		std::string texts = std::string(200, '#');
-		std::string text() const { return codes[0].textWritten ? texts.substr(size_t(codes[0].textOffset), size_t(codes[0].textLength)) : ""; }
+		std::string text() const
+		{
+			return codes[0].textWritten ? texts.substr(size_t(codes[0].textOffset), size_t(codes[0].textLength)) : "";
+		}
 	};
 
 	Scan Extended(const cv::Mat& frame, uint32_t flags)
@@ -78,7 +82,8 @@ TEST_F(LinearCodes, WholeFrameWhenNothingIsBoxed)
 	} cases[] = {
 		{"EAN-13", TurnedCode(ZXing::BarcodeFormat::EAN13, "590123412345", 3, 20.0), "5901234123457", "EAN-13"},
 		{"Code 128", TurnedCode(ZXing::BarcodeFormat::Code128, "parcel 45/KX", 2, 100.0), "parcel 45/KX", "Code128"},
-		{"PDF417", TurnedCode(ZXing::BarcodeFormat::PDF417, "boarding pass KX45", 2, 10.0), "boarding pass KX45", "PDF417"},
+		{"PDF417", TurnedCode(ZXing::BarcodeFormat::PDF417, "boarding pass KX45", 2, 10.0), "boarding pass KX45",
+	     "PDF417"},
 	};
 	ScriptDetection(NoDetection());
 	for (const auto& c : cases) {
@@ -124,7 +129,8 @@ TEST_F(LinearCodes, NoTextFromStripesOrText)
 		stripes(cv::Rect(x, 200, 1, 320)).setTo((x / 6) % 2 ? 40 : 210);
 	cv::Mat page(k720p, CV_8UC1, cv::Scalar(230));
 	for (int y = 60; y < 700; y += 40)
-		cv::putText(page, "IIIll1|| lllIII 1111 |||| EAN 5901234123457", {40, y}, cv::FONT_HERSHEY_PLAIN, 2.4, cv::Scalar(20), 2);
+		cv::putText(page, "IIIll1|| lllIII 1111 |||| EAN 5901234123457", {40, y}, cv::FONT_HERSHEY_PLAIN, 2.4,
+		            cv::Scalar(20), 2);
 	ScriptDetection(NoDetection());
 	for (const cv::Mat& frame : {stripes, page}) {
 		const Scan s = Extended(frame, kEvery);

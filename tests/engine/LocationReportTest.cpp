@@ -49,7 +49,7 @@ TEST(LocationReport, WorkedExample)
 	PointLocationInfo expected;
 	memset(&expected, 0, sizeof(expected));
 	const std::string location =
-	    "score:0,coordinatex:412,coordinatey:188,width:300,height:298,superwidth:300,superheight:298,category:0";
+		"score:0,coordinatex:412,coordinatey:188,width:300,height:298,superwidth:300,superheight:298,category:0";
 	memcpy(expected.qrCodeDetectResult, location.data(), location.size());
 	expected.qrCodeDetectResultLen = 102;
 	expected.noCode = 0;

@@ -30,7 +30,8 @@ struct Placed
 // pixels also get one box over all of them. Black padding is no code.
 void SeeCodesOfAtLeast(int minSide, int groupGap)
 {
-	adapter::SetOutputFunction("codeDetect", [=](const std::vector<uint8_t>& in, int output, std::vector<uint8_t>& bytes) {
+	adapter::SetOutputFunction("codeDetect", [=](const std::vector<uint8_t>& in, int output,
+	                                             std::vector<uint8_t>& bytes) {
 		if (in.size() != size_t(kInputW * kInputH) || output < 0 || output > 2)
 			return;
 		// On the calling thread: OpenCV's pool is not instrumented for ThreadSanitizer.
@@ -52,7 +53,8 @@ void SeeCodesOfAtLeast(int minSide, int groupGap)
 			if (std::min(c.width, c.height) >= minSide)
 				boxes.push_back(c);
 		for (const cv::Rect& g : blobs(groupGap)) {
-			const auto inside = std::count_if(codes.begin(), codes.end(), [&](const cv::Rect& c) { return (c & g) == c; });
+			const auto inside =
+				std::count_if(codes.begin(), codes.end(), [&](const cv::Rect& c) { return (c & g) == c; });
 			if (inside >= 2)
 				boxes.push_back(g);
 		}
@@ -70,8 +72,8 @@ cv::Mat FrameOf(cv::Size size, const std::vector<Placed>& codes)
 		cv::Mat symbol = RenderSymbol(ZXing::BarcodeFormat::QRCode, p.text, 4, 0);
 		cv::resize(symbol, symbol, p.symbol.size(), 0, 0, cv::INTER_AREA);
 		cv::max(symbol, 30, symbol);
-		const cv::Rect quiet(p.symbol.x - p.symbol.width / 5, p.symbol.y - p.symbol.height / 5,
-		                     p.symbol.width * 7 / 5, p.symbol.height * 7 / 5);
+		const cv::Rect quiet(p.symbol.x - p.symbol.width / 5, p.symbol.y - p.symbol.height / 5, p.symbol.width * 7 / 5,
+		                     p.symbol.height * 7 / 5);
 		frame(quiet).setTo(255);
 		symbol.copyTo(frame(p.symbol));
 	}
@@ -107,7 +109,8 @@ protected:
 		options.codeCapacity = 64;
 		options.codeText = &s.text[0];
 		options.codeTextCapacity = int32_t(s.text.size());
-		s.ret = ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &s.result, nullptr, &options, &s.report);
+		s.ret =
+			ProcessExtended(handle, frame.data, frame.cols, frame.rows, 1, 1, &s.result, nullptr, &options, &s.report);
 	}
 
 	// Budgets no machine spends, so that what a test reads never depends on its speed.

@@ -53,11 +53,11 @@ struct FaultCase
 	const char* name;
 	std::function<void(Faults&)> inject;
 	std::function<void(Faults&)> remove;
-	int32_t init;              // what Init returns while the fault lasts (1: any nonzero)
-	bool processFails;         // Process returns -1 on every frame while it lasts
-	bool classifyFails;        // GraphClassifyProcess returns -1 on every frame
+	int32_t init;                                      // what Init returns while the fault lasts (1: any nonzero)
+	bool processFails;                                 // Process returns -1 on every frame while it lasts
+	bool classifyFails;                                // GraphClassifyProcess returns -1 on every frame
 	std::vector<std::pair<int, std::string>> messages; // logged while the fault lasts (prefixes)
-	bool reinit;               // recovery needs DeInit and Init (the adapter wrapper was let go)
+	bool reinit; // recovery needs DeInit and Init (the adapter wrapper was let go)
 };
 
 class Faults : public Engine, public ::testing::WithParamInterface<FaultCase>
@@ -138,63 +138,117 @@ const char* const kLiveTensors = "_ZN6kxtest7adapter11LiveTensorsEv";
 
 const FaultCase kCases[] = {
 	{"AdapterLibraryMissing",
-	 [](Faults& f) { unlink(f.adapterLink().c_str()); },
-	 [](Faults& f) { f.linkAdapter(adapter::LibraryPath()); },
-	 -4, true, true, {{6, "getHandle(), failed to load lib "}, {6, "invoke(), failed to load sym "}}, false},
+     [](Faults& f) { unlink(f.adapterLink().c_str()); },
+     [](Faults& f) { f.linkAdapter(adapter::LibraryPath()); },
+     -4,
+     true,
+     true,
+     {{6, "getHandle(), failed to load lib "}, {6, "invoke(), failed to load sym "}},
+     false},
 	// An adapter library once opened stays loaded for the life of the process, so the fault is
 	// gone only with a vendor root whose library is a whole one.
 	{"RunFunctionMissing",
-	 [](Faults& f) { f.linkAdapter(KX_NOSYM_ADAPTER); },
-	 [](Faults& f) { f.useSecondVendorRoot(); },
-	 0, true, true, {{6, "invoke(), failed to load sym NNModelRun : "}}, true},
+     [](Faults& f) { f.linkAdapter(KX_NOSYM_ADAPTER); },
+     [](Faults& f) { f.useSecondVendorRoot(); },
+     0,
+     true,
+     true,
+     {{6, "invoke(), failed to load sym NNModelRun : "}},
+     true},
 	{"DetectionModelRefused",
-	 [](Faults&) { adapter::RefuseModel("codeDetect", -3); },
-	 [](Faults&) { adapter::RefuseModel("codeDetect", 0); },
-	 -1, true, false, {{6, "load from Files, ret=-3"}, {6, "load edge detect model failed, ret: -1"}}, false},
+     [](Faults&) { adapter::RefuseModel("codeDetect", -3); },
+     [](Faults&) { adapter::RefuseModel("codeDetect", 0); },
+     -1,
+     true,
+     false,
+     {{6, "load from Files, ret=-3"}, {6, "load edge detect model failed, ret: -1"}},
+     false},
 	{"ClassifierModelRefused",
-	 [](Faults&) { adapter::RefuseModel("graphClassity", -1); },
-	 [](Faults&) { adapter::RefuseModel("graphClassity", 0); },
-	 -1, false, true, {{6, "load from Files, ret=-1"}}, false},
+     [](Faults&) { adapter::RefuseModel("graphClassity", -1); },
+     [](Faults&) { adapter::RefuseModel("graphClassity", 0); },
+     -1,
+     false,
+     true,
+     {{6, "load from Files, ret=-1"}},
+     false},
 	{"EveryRunFails",
-	 [](Faults&) { adapter::FailRun("", 1); },
-	 [](Faults&) { adapter::FailRun("", 0); },
-	 0, true, true, {{6, "NpuNetwork::NNModelRun run failed, ret is -1 \n"}}, false},
+     [](Faults&) { adapter::FailRun("", 1); },
+     [](Faults&) { adapter::FailRun("", 0); },
+     0,
+     true,
+     true,
+     {{6, "NpuNetwork::NNModelRun run failed, ret is -1 \n"}},
+     false},
 	{"TensorsCannotBeCreated",
-	 [](Faults&) { adapter::FailTensorCreation(""); },
-	 [](Faults&) { adapter::AllowTensorCreation(""); },
-	 0, true, true, {}, false},
+     [](Faults&) { adapter::FailTensorCreation(""); },
+     [](Faults&) { adapter::AllowTensorCreation(""); },
+     0,
+     true,
+     true,
+     {},
+     false},
 	{"ManagerCannotBeCreated",
-	 [](Faults&) { adapter::FailManagerCreation(true); },
-	 [](Faults&) { adapter::FailManagerCreation(false); },
-	 -4, true, true, {{6, "load from Files, ret=-1"}, {6, "QRCodeDetect not detect code"}}, false},
+     [](Faults&) { adapter::FailManagerCreation(true); },
+     [](Faults&) { adapter::FailManagerCreation(false); },
+     -4,
+     true,
+     true,
+     {{6, "load from Files, ret=-1"}, {6, "QRCodeDetect not detect code"}},
+     false},
 	{"DetectionModelFileMissing",
-	 [](Faults& f) { unlink(f.modelFile("codeDetect_quantized.bin").c_str()); },
-	 [](Faults& f) { f.writeModel("codeDetect_quantized.bin", adapter::ModelFileBytes("codeDetect_quantized.bin")); },
-	 -1, true, false, {{6, "load from Files, ret=-1"}}, false},
+     [](Faults& f) { unlink(f.modelFile("codeDetect_quantized.bin").c_str()); },
+     [](Faults& f) { f.writeModel("codeDetect_quantized.bin", adapter::ModelFileBytes("codeDetect_quantized.bin")); },
+     -1,
+     true,
+     false,
+     {{6, "load from Files, ret=-1"}},
+     false},
 	{"SuperResolutionModelFileEmpty",
-	 [](Faults& f) { f.writeModel("codeResolution_quantized.bin", ""); },
-	 [](Faults& f) { f.writeModel("codeResolution_quantized.bin", adapter::ModelFileBytes("codeResolution_quantized.bin")); },
-	 -1, false, false, {{6, "load from Files, ret=-1"}}, false},
+     [](Faults& f) { f.writeModel("codeResolution_quantized.bin", ""); },
+     [](Faults& f) {
+		 f.writeModel("codeResolution_quantized.bin", adapter::ModelFileBytes("codeResolution_quantized.bin"));
+	 },
+     -1,
+     false,
+     false,
+     {{6, "load from Files, ret=-1"}},
+     false},
 	{"ClassifierModelFileTruncated",
-	 [](Faults& f) {
+     [](Faults& f) {
 		 adapter::RequireWholeModels(true);
 		 std::string whole = adapter::ModelFileBytes("graphClassify_quantized.bin");
 		 f.writeModel("graphClassify_quantized.bin", whole.substr(0, whole.size() / 2));
 	 },
-	 [](Faults& f) { f.writeModel("graphClassify_quantized.bin", adapter::ModelFileBytes("graphClassify_quantized.bin")); },
-	 -1, false, true, {{6, "load from Files, ret=-1"}}, false},
+     [](Faults& f) {
+		 f.writeModel("graphClassify_quantized.bin", adapter::ModelFileBytes("graphClassify_quantized.bin"));
+	 },
+     -1,
+     false,
+     true,
+     {{6, "load from Files, ret=-1"}},
+     false},
 	{"ClassifierModelFileDamaged",
-	 [](Faults& f) {
+     [](Faults& f) {
 		 std::string bytes = adapter::ModelFileBytes("graphClassify_quantized.bin");
 		 bytes[bytes.size() / 2] ^= 0x01;
 		 f.writeModel("graphClassify_quantized.bin", bytes);
 	 },
-	 [](Faults& f) { f.writeModel("graphClassify_quantized.bin", adapter::ModelFileBytes("graphClassify_quantized.bin")); },
-	 -1, false, true, {{6, "model file "}, {6, "load from Files, ret=-1"}}, false},
+     [](Faults& f) {
+		 f.writeModel("graphClassify_quantized.bin", adapter::ModelFileBytes("graphClassify_quantized.bin"));
+	 },
+     -1,
+     false,
+     true,
+     {{6, "model file "}, {6, "load from Files, ret=-1"}},
+     false},
 	{"DetectionModelFileOverLarge",
-	 [](Faults& f) { ASSERT_EQ(truncate(f.modelFile("codeDetect_quantized.bin").c_str(), off_t(2000) << 20), 0); },
-	 [](Faults& f) { f.writeModel("codeDetect_quantized.bin", adapter::ModelFileBytes("codeDetect_quantized.bin")); },
-	 -1, true, false, {{6, "model file "}}, false},
+     [](Faults& f) { ASSERT_EQ(truncate(f.modelFile("codeDetect_quantized.bin").c_str(), off_t(2000) << 20), 0); },
+     [](Faults& f) { f.writeModel("codeDetect_quantized.bin", adapter::ModelFileBytes("codeDetect_quantized.bin")); },
+     -1,
+     true,
+     false,
+     {{6, "model file "}},
+     false},
 };
 
 } // namespace
@@ -233,7 +287,7 @@ TEST_P(Faults, FailCleanlyAndRecover)
 	for (int frame = 0; frame < 3; ++frame) {
 		Outcome o = scan(scene);
 		EXPECT_TRUE(Correct(o)) << "after the fault, frame " << frame << ": " << o.process << " '" << o.text << "' "
-		                        << o.classify << " " << o.cls;
+								<< o.classify << " " << o.cls;
 	}
 
 	EXPECT_EQ(DeInit(handle), 0);

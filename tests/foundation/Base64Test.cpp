@@ -54,12 +54,19 @@ TEST(Base64, KnownTexts)
 	{
 		std::string in, out;
 	};
-	const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-	                      {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\x80", "//6A"}};
+	const Case cases[] = {{"", ""},
+	                      {"f", "Zg=="},
+	                      {"fo", "Zm8="},
+	                      {"foo", "Zm9v"},
+	                      {"foob", "Zm9vYg=="},
+	                      {"fooba", "Zm9vYmE="},
+	                      {"foobar", "Zm9vYmFy"},
+	                      {"\xff\xfe\x80", "//6A"}};
 	CBase64 b64;
 	for (const auto& c : cases)
-		EXPECT_EQ(b64.Encode(reinterpret_cast<const unsigned char*>(c.in.data()), static_cast<int32_t>(c.in.size())), c.out)
-		    << c.in;
+		EXPECT_EQ(b64.Encode(reinterpret_cast<const unsigned char*>(c.in.data()), static_cast<int32_t>(c.in.size())),
+		          c.out)
+			<< c.in;
 	const unsigned char one = 0;
 	EXPECT_EQ(b64.Encode(&one, 0), "");
 	EXPECT_EQ(b64.Encode(&one, -5), "");

@@ -41,7 +41,8 @@ void PrintTo(const GateCase& c, std::ostream* os)
 }
 
 class GateTruthTable : public ::testing::TestWithParam<GateCase>
-{};
+{
+};
 
 std::string RunCommand(const std::string& command)
 {
@@ -129,16 +130,17 @@ TEST(Log, GateOfAFreshProcessFollowsThePropertiesFile)
 		bool open;
 	};
 	const Case cases[] = {
-	    {"persist.sys.Velta.debug.on=1\nro.logsystem.usertype=3\n", true},
-	    {"# engineering build\npersist.sys.Velta.debug.on = 1\nro.logsystem.usertype=5\n", true},
-	    {"persist.sys.Velta.debug.on=1\nro.logsystem.usertype=4\n", false},
-	    {"persist.sys.Velta.debug.on=true\nro.logsystem.usertype=3\n", false},
-	    {"", false},
+		{"persist.sys.Velta.debug.on=1\nro.logsystem.usertype=3\n", true},
+		{"# engineering build\npersist.sys.Velta.debug.on = 1\nro.logsystem.usertype=5\n", true},
+		{"persist.sys.Velta.debug.on=1\nro.logsystem.usertype=4\n", false},
+		{"persist.sys.Velta.debug.on=true\nro.logsystem.usertype=3\n", false},
+		{"", false},
 	};
 	for (const auto& c : cases) {
 		kxtest::TempDir dir;
 		std::string props = dir.write("props", c.properties);
-		std::string out = RunCommand("KX_PROPERTIES_FILE='" + props + "' KX_LOG=stderr " KX_TEST_EMULATOR " '" KX_GATE_PROBE "' 2>&1");
+		std::string out = RunCommand("KX_PROPERTIES_FILE='" + props
+		                             + "' KX_LOG=stderr " KX_TEST_EMULATOR " '" KX_GATE_PROBE "' 2>&1");
 		EXPECT_NE(out.find(c.open ? "gate=1" : "gate=0"), std::string::npos) << c.properties << out;
 		// Debug messages and timings appear exactly when the gate is open; info messages always.
 		EXPECT_EQ(out.find(" D KX_SCAN_CODE_LIB_MSG: probe debug") != std::string::npos, c.open) << out;

@@ -27,8 +27,8 @@ size_t SectionSize(const uint8_t* data, size_t size)
 {
 	if (size < 12)
 		return 0;
-	const size_t n = size_t(data[size - 4]) | size_t(data[size - 3]) << 8 | size_t(data[size - 2]) << 16 |
-	                 size_t(data[size - 1]) << 24;
+	const size_t n = size_t(data[size - 4]) | size_t(data[size - 3]) << 8 | size_t(data[size - 2]) << 16
+	                 | size_t(data[size - 1]) << 24;
 	if (n < 8 || n > size - 4 || memcmp(data + size - 4 - n, "KXQ8", 4) != 0)
 		return 0;
 	return n;
@@ -47,8 +47,8 @@ void CheckOp(const pmnn::NetGraph& g, const pmnn::NetOp& op)
 	const pmnn::NetShape& in = g.values[size_t(op.inputs[0])];
 	const pmnn::NetShape& out = g.values[size_t(op.output)];
 	if (op.kind == pmnn::NetOp::kConv || op.kind == pmnn::NetOp::kConvTranspose)
-		Check(op.weights.size() == size_t(in.c) * size_t(out.c) * size_t(op.kernelH) * size_t(op.kernelW) &&
-		      op.bias.size() == size_t(out.c));
+		Check(op.weights.size() == size_t(in.c) * size_t(out.c) * size_t(op.kernelH) * size_t(op.kernelW)
+		      && op.bias.size() == size_t(out.c));
 	if (op.kind == pmnn::NetOp::kDense)
 		Check(op.weights.size() == in.elements() / size_t(in.n) * size_t(out.c) && op.bias.size() == size_t(out.c));
 	Check(out.elements() <= (size_t(1) << 24));
@@ -59,8 +59,8 @@ void CheckOp(const pmnn::NetGraph& g, const pmnn::NetOp& op)
 	for (int v : op.inputs)
 		Check(g.values[size_t(v)].quant.quantized());
 	if (Weighted(op.kind))
-		Check(op.weightScales.size() == size_t(out.c) && op.qweights.size() == op.weights.size() &&
-		      op.qbias.size() == size_t(out.c));
+		Check(op.weightScales.size() == size_t(out.c) && op.qweights.size() == op.weights.size()
+		      && op.qbias.size() == size_t(out.c));
 	if (op.kind == pmnn::NetOp::kUpsample || op.kind == pmnn::NetOp::kRelu)
 		Check(in.quant == out.quant);
 }
@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	x.name = mixedX.name = "x";
 	y.name = mixedY.name = "y";
 	z.name = "z";
-	const int32_t xd[4] = {1, 2, 3, 1}, yd[4] = {1, 2, 3, 2}, zd[4] = {1, 2, 3, 3}, mxd[4] = {1, 4, 4, 1}, myd[4] = {1, 1, 1, 3};
+	const int32_t xd[4] = {1, 2, 3, 1}, yd[4] = {1, 2, 3, 2}, zd[4] = {1, 2, 3, 3}, mxd[4] = {1, 4, 4, 1},
+				  myd[4] = {1, 1, 1, 3};
 	for (int i = 0; i < 4; ++i)
 		x.dims[i] = xd[i], y.dims[i] = yd[i], z.dims[i] = zd[i], mixedX.dims[i] = mxd[i], mixedY.dims[i] = myd[i];
 	const struct

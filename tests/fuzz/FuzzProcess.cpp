@@ -232,8 +232,8 @@ void ScanExtended(const ExtendedArgs& a, const uint8_t* frameData, int32_t width
 		memcpy(&c, codes.data() + size_t(i) * apart, std::min(apart, sizeof c));
 		if (c.textWritten && (c.textOffset < 0 || int64_t(c.textOffset) + c.textLength > options.codeTextCapacity))
 			abort();
-		if (second && c.bytesWritten &&
-		    (c.bytesOffset < 0 || int64_t(c.bytesOffset) + c.bytesLength > options.codeBytesCapacity))
+		if (second && c.bytesWritten
+		    && (c.bytesOffset < 0 || int64_t(c.bytesOffset) + c.bytesLength > options.codeBytesCapacity))
 			abort();
 	}
 }
@@ -288,8 +288,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			Process(gHandle, frameData, width, height, reserved1, reserved2, &result, where);
 		if (result.deCodeResultLen < 0 || result.deCodeResultLen > static_cast<int32_t>(sizeof(result.deCodeResult)))
 			abort();
-		if (location.qrCodeDetectResultLen > sizeof(location.qrCodeDetectResult) ||
-		    location.codeTypeLen > sizeof(location.codeType))
+		if (location.qrCodeDetectResultLen > sizeof(location.qrCodeDetectResult)
+		    || location.codeTypeLen > sizeof(location.codeType))
 			abort();
 	}
 

@@ -29,8 +29,8 @@ fs::path gRoot;
 void Write(const std::string& target, const std::string& name, const Bytes& bytes)
 {
 	fs::create_directories(gRoot / target);
-	std::ofstream(gRoot / target / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-	                                                           static_cast<std::streamsize>(bytes.size()));
+	std::ofstream(gRoot / target / name, std::ios::binary)
+		.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void U16(Bytes& b, int v)
@@ -56,8 +56,8 @@ Bytes ProcessSeed(uint8_t flags, const cv::Mat& frame, cv::Rect box, int codeCla
 	b.push_back(2); // failEvery
 	for (int head = 0; head < 3; ++head)
 		b.insert(b.end(), {0, 0, 0, 0}); // no band
-	std::vector<std::vector<uint8_t>> heads = box.area() > 0 ? kxtest::DetectorBytes(box, frame.size())
-	                                                          : kxtest::NoDetection();
+	std::vector<std::vector<uint8_t>> heads =
+		box.area() > 0 ? kxtest::DetectorBytes(box, frame.size()) : kxtest::NoDetection();
 	Bytes cells;
 	int n = 0;
 	for (int h = 0; h < 3; ++h)
@@ -104,7 +104,8 @@ Bytes ExtendedSeed(Bytes b, uint16_t optionFlags, uint16_t capacity, uint8_t siz
 // target allow.
 cv::Mat SmallQr(const std::string& text)
 {
-	const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(1).encode(text, 0, 0);
+	const ZXing::BitMatrix bits =
+		ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(1).encode(text, 0, 0);
 	cv::Mat modules(bits.height(), bits.width(), CV_8UC1);
 	for (int y = 0; y < bits.height(); ++y)
 		for (int x = 0; x < bits.width(); ++x)
@@ -129,7 +130,8 @@ void ProcessSeeds()
 	Write("fuzz_process", "qr_cancel", ProcessSeed(kCancel, frame, box, 0, false));
 	Write("fuzz_process", "nothing", ProcessSeed(kLocation, frame, cv::Rect(), 0, false));
 	Write("fuzz_process", "graph_picture", ProcessSeed(kGraph | kLocation | kPicture, frame, box, 0, false));
-	Write("fuzz_process", "graph_null_picture", ProcessSeed(kGraph | kLocation | kPicture | kNullPicture, frame, box, 0, false));
+	Write("fuzz_process", "graph_null_picture",
+	      ProcessSeed(kGraph | kLocation | kPicture | kNullPicture, frame, box, 0, false));
 	// A wide box over a skewed code, so that rectification runs.
 	cv::Mat skewed;
 	const float s = static_cast<float>(code.cols - 1);
@@ -142,15 +144,22 @@ void ProcessSeeds()
 	Write("fuzz_process", "qr_skewed", ProcessSeed(kLocation | kPicture, wide, wideBox, 0, false));
 	Write("fuzz_process", "ext_all", ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), 7, 4000, 0));
 	Write("fuzz_process", "ext_short_buffer", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), 7, 3, 0));
-	Write("fuzz_process", "ext_noncode_recover", ExtendedSeed(ProcessSeed(kLocation, frame, box, 4, false), 1, 0xFFFF, kNoReport));
-	Write("fuzz_process", "ext_skewed_recover", ExtendedSeed(ProcessSeed(kLocation, wide, wideBox, 0, false), 7, 64, 0));
+	Write("fuzz_process", "ext_noncode_recover",
+	      ExtendedSeed(ProcessSeed(kLocation, frame, box, 4, false), 1, 0xFFFF, kNoReport));
+	Write("fuzz_process", "ext_skewed_recover",
+	      ExtendedSeed(ProcessSeed(kLocation, wide, wideBox, 0, false), 7, 64, 0));
 	Write("fuzz_process", "ext_small_records", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), 7, 64, 1 | 1 << 3));
 	const uint16_t every = KX_SCAN_ALL | KX_SCAN_EVERY_CODE | KX_SCAN_LARGE_CODES | KX_SCAN_HARD_CASES;
-	Write("fuzz_process", "ext_every_code", ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), every, 64, 0, true));
-	Write("fuzz_process", "ext_every_code_v2", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), every, 64, 2 | 2 << 3, true));
-	Write("fuzz_process", "ext_every_code_v1", ExtendedSeed(ProcessSeed(0, frame, box, 0, false), every, 64, 3 | 3 << 3, true));
-	Write("fuzz_process", "ext_nothing_large", ExtendedSeed(ProcessSeed(kLocation, frame, cv::Rect(), 0, false), every, 64, 0, true));
-	Write("fuzz_process", "ext_stream", ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), KX_SCAN_ALL | KX_SCAN_STREAM, 64, 0));
+	Write("fuzz_process", "ext_every_code",
+	      ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), every, 64, 0, true));
+	Write("fuzz_process", "ext_every_code_v2",
+	      ExtendedSeed(ProcessSeed(0, frame, box, 0, false), every, 64, 2 | 2 << 3, true));
+	Write("fuzz_process", "ext_every_code_v1",
+	      ExtendedSeed(ProcessSeed(0, frame, box, 0, false), every, 64, 3 | 3 << 3, true));
+	Write("fuzz_process", "ext_nothing_large",
+	      ExtendedSeed(ProcessSeed(kLocation, frame, cv::Rect(), 0, false), every, 64, 0, true));
+	Write("fuzz_process", "ext_stream",
+	      ExtendedSeed(ProcessSeed(kLocation, frame, box, 0, false), KX_SCAN_ALL | KX_SCAN_STREAM, 64, 0));
 	Write("fuzz_process", "ext_stream_reset_cut",
 	      ExtendedSeed(ProcessSeed(0, frame, box, 0, false),
 	                   KX_SCAN_ALL | KX_SCAN_STREAM | KX_SCAN_STREAM_RESET | KX_SCAN_SCENE_CHANGED, 64, 0, true));
@@ -170,7 +179,8 @@ void DecodeSeeds()
 	for (int side : {40, 64, 90}) {
 		cv::Mat code = kxtest::RenderQr("decode " + std::to_string(side), side);
 		for (uint8_t selector : {0, 1, 4, 5, 6, 7, 8}) {
-			Bytes b{selector, 1 | 2 | 4, 4, static_cast<uint8_t>(code.cols - 1), static_cast<uint8_t>(code.rows - 1), 0, 7};
+			Bytes b{selector, 1 | 2 | 4, 4, static_cast<uint8_t>(code.cols - 1), static_cast<uint8_t>(code.rows - 1),
+			        0,        7};
 			if (selector == 1) { // BGR
 				cv::Mat bgr;
 				cv::cvtColor(code, bgr, cv::COLOR_GRAY2BGR);
@@ -199,7 +209,8 @@ void RectifySeeds()
 			cv::Mat m = *img;
 			if (colour)
 				cv::cvtColor(m, m, cv::COLOR_GRAY2BGR);
-			Bytes b{static_cast<uint8_t>(colour), static_cast<uint8_t>(m.cols - 1), static_cast<uint8_t>(m.rows - 1), 2};
+			Bytes b{static_cast<uint8_t>(colour), static_cast<uint8_t>(m.cols - 1), static_cast<uint8_t>(m.rows - 1),
+			        2};
 			for (int v : {5, 5, 70, 8, 8, 4, 12, 75})
 				U16(b, v);
 			for (float f : {0.f, 0.f, 80.f, 3.f, 2.f, 79.f, 78.f, 80.f, 1.3f}) {
@@ -221,7 +232,8 @@ void Base64Seeds()
 		return b;
 	};
 	Write("fuzz_base64", "plain", text(0, 0, "TWFuIGlzIGRpc3Rpbmd1aXNoZWQ="));
-	Write("fuzz_base64", "lines", text(0, 0, "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\r\nNTY3OA=="));
+	Write("fuzz_base64", "lines",
+	      text(0, 0, "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\r\nNTY3OA=="));
 	Write("fuzz_base64", "short_count", text(1, 5, "YWJjZA=="));
 	Write("fuzz_base64", "negative_count", text(1, 0xF0, "YQ=="));
 	Write("fuzz_base64", "high_bytes", text(0, 0, "\xff\x80z{|}~==\n\r"));
@@ -257,7 +269,8 @@ void AdapterSeeds(const fs::path& fixtures)
 		}
 	}
 	// The 8-bit fixtures: the head, then (flag bit 6) what follows the graph, their section.
-	for (const auto& [name, graph] : {std::pair<const char*, uint8_t>{"tinyPair-int8.bin", 16}, {"tinyMixed-int8.bin", 128}}) {
+	for (const auto& [name, graph] :
+	     {std::pair<const char*, uint8_t>{"tinyPair-int8.bin", 16}, {"tinyMixed-int8.bin", 128}}) {
 		const Bytes model = FileBytes(fixtures / name);
 		if (model.size() < 56)
 			continue;

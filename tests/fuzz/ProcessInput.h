@@ -30,7 +30,8 @@
 
 namespace kxfuzz {
 
-enum ProcessFlags : uint8_t {
+enum ProcessFlags : uint8_t
+{
 	kGraph = 1,
 	kLocation = 2,
 	kPicture = 4,

@@ -90,7 +90,8 @@ TEST_F(LibWrapperTest, MissingLibraryIsRetriedAndLoggedOnEveryRequest)
 TEST_F(LibWrapperTest, InvokeOnAMissingLibraryLogsBothFailures)
 {
 	pm::LibWrapper wrapper("/nonexistent/libPmNNAdapter.so");
-	int result = pm::invoke<decltype(NNModelRun)>(&wrapper, "NNModelRun", -1, nullptr, "m", nullptr, 1, nullptr, 0, 1000);
+	int result =
+		pm::invoke<decltype(NNModelRun)>(&wrapper, "NNModelRun", -1, nullptr, "m", nullptr, 1, nullptr, 0, 1000);
 	EXPECT_EQ(result, -1);
 	auto messages = log.messages();
 	ASSERT_EQ(messages.size(), 2u);
@@ -104,13 +105,14 @@ TEST_F(LibWrapperTest, InvokeYieldsTheFailureValueOfEachKind)
 	EXPECT_EQ(pm::invoke<decltype(NNTensorBufferGetData)>(&wrapper, "NNNoSuchFunction", nullptr, nullptr), nullptr);
 	pm::invoke<decltype(NNModelUnload)>(&wrapper, "NNNoSuchFunction", nullptr);
 	EXPECT_EQ(log.count(6, "invoke(), failed to load sym NNNoSuchFunction : symbol not resolved"), 1);
-	EXPECT_EQ(pm::invoke<decltype(NNModelLoadFromBuffer)>(nullptr, "NNModelLoadFromBuffer", -1, nullptr, nullptr, 1), -1);
+	EXPECT_EQ(pm::invoke<decltype(NNModelLoadFromBuffer)>(nullptr, "NNModelLoadFromBuffer", -1, nullptr, nullptr, 1),
+	          -1);
 	EXPECT_TRUE(log.containsSubstring("invoke(), failed to load sym NNModelLoadFromBuffer : "));
 
 	kxtest::adapter::Reset();
 	NNModelManagerConfig config{};
 	EXPECT_NE(pm::invoke<decltype(NNModelManagerCreateWithConfig)>(&wrapper, "NNModelManagerCreateWithConfig", nullptr,
-	                                                                &config),
+	                                                               &config),
 	          nullptr);
 	EXPECT_EQ(kxtest::adapter::CallCount("NNModelManagerCreateWithConfig"), 1);
 	kxtest::adapter::Reset();

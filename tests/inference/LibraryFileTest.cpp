@@ -63,7 +63,7 @@ const Case kCases[] = {
 	{"cut after its first pages", [](const std::string& w) { return w.substr(0, kCut); }, "loadable segment "},
 	{"cut in the ELF header", [](const std::string& w) { return w.substr(0, 30); }, "the ELF header ends at byte "},
 	{"cut in the program headers", [](const std::string& w) { return w.substr(0, 80); },
-	 "the program header table ends at byte "},
+     "the program header table ends at byte "},
 	{"segment offset wraps", WrappingSegment, "loadable segment "},
 	{"not an ELF file", [](const std::string&) { return std::string("text, not a library\n"); }, ""},
 	{"empty", [](const std::string&) { return std::string(); }, ""},

@@ -167,8 +167,9 @@ TEST_F(ModelLoaderTest, WithoutManifestFileProblemsReachTheAdapter)
 		const char* stdoutPart;
 		int32_t result;
 	};
-	for (Case c : {Case{"missing", false, false, "open file ", -1}, Case{"empty", true, false, "invalid file name: ", -1},
-	               Case{"empty accepted", true, true, "invalid file name: ", 0}}) {
+	for (Case c :
+	     {Case{"missing", false, false, "open file ", -1}, Case{"empty", true, false, "invalid file name: ", -1},
+	      Case{"empty accepted", true, true, "invalid file name: ", 0}}) {
 		SCOPED_TRACE(c.name);
 		adapter::Reset();
 		adapter::AcceptEmptyModels(c.acceptEmpty);
@@ -213,18 +214,27 @@ void Sparse(const std::string& path, off_t size)
 }
 
 const FileFault kFileFaults[] = {
-	{"damaged", [](const std::string& p, const std::string&) { std::string b = Whole(); b[3] ^= 0x80; WriteFile(p, b); },
-	 "differs from its SHA-256 in ", true},
+	{"damaged",
+     [](const std::string& p, const std::string&) {
+		 std::string b = Whole();
+		 b[3] ^= 0x80;
+		 WriteFile(p, b);
+	 },
+     "differs from its SHA-256 in ", true},
 	{"truncated", [](const std::string& p, const std::string&) { WriteFile(p, Whole().substr(0, 5)); },
-	 "differs from its SHA-256 in ", true},
+     "differs from its SHA-256 in ", true},
 	{"missing", [](const std::string& p, const std::string&) { remove(p.c_str()); }, "is missing or empty", false},
 	{"empty", [](const std::string& p, const std::string&) { WriteFile(p, ""); }, "is missing or empty", false},
-	{"not listed", [](const std::string&, const std::string& m) { WriteFile(m, "# nothing\n"); }, "is not listed in ", false},
+	{"not listed", [](const std::string&, const std::string& m) { WriteFile(m, "# nothing\n"); }, "is not listed in ",
+     false},
 	{"over large", [](const std::string& p, const std::string&) { Sparse(p, off_t(2000) << 20); },
-	 "has 2097152000 bytes, more than a model file may have", false},
+     "has 2097152000 bytes, more than a model file may have", false},
 	{"over large without manifest",
-	 [](const std::string& p, const std::string& m) { remove(m.c_str()); Sparse(p, off_t(2000) << 20); },
-	 "has 2097152000 bytes, more than a model file may have", false},
+     [](const std::string& p, const std::string& m) {
+		 remove(m.c_str());
+		 Sparse(p, off_t(2000) << 20);
+	 },
+     "has 2097152000 bytes, more than a model file may have", false},
 };
 
 } // namespace

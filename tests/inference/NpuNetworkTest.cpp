@@ -106,8 +106,9 @@ TEST_F(NpuNetworkTest, RunQuantizesByModelType)
 		std::vector<float> values;
 		std::vector<uint8_t> bytes;
 	};
-	for (const Case& c : {Case{CODE_DETECT, kx::net::kCodeDetect, {127.5f, -3.0f, 300.0f, 0.49f}, {128, 0, 255, 0}},
-	                      Case{GRAPH_CLASSITY, kx::net::kGraphClassity, {1.0f, 0.50001f, -1.0f, 2.0f}, {255, 128, 0, 255}}}) {
+	for (const Case& c :
+	     {Case{CODE_DETECT, kx::net::kCodeDetect, {127.5f, -3.0f, 300.0f, 0.49f}, {128, 0, 255, 0}},
+	      Case{GRAPH_CLASSITY, kx::net::kGraphClassity, {1.0f, 0.50001f, -1.0f, 2.0f}, {255, 128, 0, 255}}}) {
 		TestNetwork network(c.type);
 		ASSERT_EQ(LoadNpuModel(network), 0);
 		ASSERT_TRUE(network.SetupModel());

@@ -9,8 +9,8 @@ namespace {
 
 void PrintTensor(const kx::net::Tensor& t)
 {
-	printf("{\"name\": \"%s\", \"nchw\": [%d, %d, %d, %d], \"offset\": %d, \"scale\": %.9g}", t.name, t.n, t.c, t.h, t.w,
-	       t.offset, double(t.scale));
+	printf("{\"name\": \"%s\", \"nchw\": [%d, %d, %d, %d], \"offset\": %d, \"scale\": %.9g}", t.name, t.n, t.c, t.h,
+	       t.w, t.offset, double(t.scale));
 }
 
 } // namespace

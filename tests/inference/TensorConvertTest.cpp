@@ -27,9 +27,23 @@ uint8_t ScalarUnit(float v)
 // Values around every rounding boundary of both rules, infinities, NaN and random values.
 std::vector<float> QuantizerProbe()
 {
-	std::vector<float> v = {0.0f, -0.0f, 0.5f, 1.0f, 127.5f, -3.0f, 300.0f, 254.5f, 255.0f, 1e-30f, -1e-30f, 1e38f,
-	                        -1e38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-	                        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+	std::vector<float> v = {0.0f,
+	                        -0.0f,
+	                        0.5f,
+	                        1.0f,
+	                        127.5f,
+	                        -3.0f,
+	                        300.0f,
+	                        254.5f,
+	                        255.0f,
+	                        1e-30f,
+	                        -1e-30f,
+	                        1e38f,
+	                        -1e38f,
+	                        std::numeric_limits<float>::infinity(),
+	                        -std::numeric_limits<float>::infinity(),
+	                        std::numeric_limits<float>::quiet_NaN(),
+	                        std::numeric_limits<float>::denorm_min()};
 	for (int k = 0; k <= 256; ++k) {
 		float pixel = float(k) - 0.5f;
 		float unit = (float(k) - 0.5f) / 254.99998474121094f;

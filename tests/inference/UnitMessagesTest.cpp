@@ -52,23 +52,26 @@ std::vector<Unit> Units()
 {
 	return {
 		Of<CodeDetectbase>("detection", GetCodeDetect(), StagingBytes(kCodeDetect),
-		                   [](CodeDetectbase& u) { return u.CodeDetect(gInput.data(), gOutput.data(), 0); }),
-		Of<ImageResolutionBase>("super-resolution, floats", GetImageResolutionBase(), StagingBytes(kSuperResolution),
-		                        [](ImageResolutionBase& u) {
-			                        return u.ImageResolutionDetect(gInput.data(), gOutput.data(), 0);
-		                        }),
-		Of<ImageResolutionBase>("super-resolution, bytes", GetImageResolutionBase(), StagingBytes(kSuperResolution),
-		                        [](ImageResolutionBase& u) {
-			                        return u.ImageResolutionDetect(gInput.data(), gBytes.data(), 0);
-		                        }),
+	                       [](CodeDetectbase& u) { return u.CodeDetect(gInput.data(), gOutput.data(), 0); }),
+		Of<ImageResolutionBase>(
+			"super-resolution, floats", GetImageResolutionBase(), StagingBytes(kSuperResolution),
+			[](ImageResolutionBase& u) { return u.ImageResolutionDetect(gInput.data(), gOutput.data(), 0); }),
+		Of<ImageResolutionBase>(
+			"super-resolution, bytes", GetImageResolutionBase(), StagingBytes(kSuperResolution),
+			[](ImageResolutionBase& u) { return u.ImageResolutionDetect(gInput.data(), gBytes.data(), 0); }),
 		Of<CodeClassityBase>("code classification", GetCodeClassityBase(), StagingBytes(kCodeClassity),
-		                     [](CodeClassityBase& u) { return u.Process(gInput.data(), gOutput.data(), 6); }),
+	                         [](CodeClassityBase& u) { return u.Process(gInput.data(), gOutput.data(), 6); }),
 		Of<GraphClassityBase>("image classification", GetGraphClassityBase(), StagingBytes(kGraphClassity),
-		                      [](GraphClassityBase& u) { return u.Process(gInput.data(), gOutput.data(), 2); }),
+	                          [](GraphClassityBase& u) { return u.Process(gInput.data(), gOutput.data(), 2); }),
 	};
 }
 
-enum class Fault { None, Run, NoInputBuffer };
+enum class Fault
+{
+	None,
+	Run,
+	NoInputBuffer
+};
 
 class UnitMessages : public AdapterFixture
 {
@@ -91,8 +94,8 @@ protected:
 		unit.run();
 		std::vector<std::string> lines;
 		for (const kxtest::LogMessage& m : log.messages())
-			lines.push_back(std::to_string(m.priority) + " " +
-			                std::regex_replace(m.text, std::regex("[0-9]+\\.[0-9]+ms$"), "Nms"));
+			lines.push_back(std::to_string(m.priority) + " "
+			                + std::regex_replace(m.text, std::regex("[0-9]+\\.[0-9]+ms$"), "Nms"));
 		adapter::FailRun("", 0);
 		unit.unload();
 		return lines;
@@ -116,20 +119,20 @@ TEST_F(UnitMessages, EachRunLogsItsUnitsTexts)
 	const std::string scoreTime = "3 SYNC_DDK_TIME , clarity score time  : Nms";
 	const std::vector<std::vector<std::string>> expected[] = {
 		{{detect, detectTime, ok},
-		 {detect, detectTime, failed, "6 run code detect model fail", "6 do code detect failed"},
-		 {detect, "6 memcpy_s FAIL", "6 do code detect failed"}},
+	     {detect, detectTime, failed, "6 run code detect model fail", "6 do code detect failed"},
+	     {detect, "6 memcpy_s FAIL", "6 do code detect failed"}},
 		{{resolution, floatTime, ok},
-		 {resolution, floatTime, failed, "6 run db model fail", "6 Do Resolution Detect failed"},
-		 {resolution, "6 fail to get inputbuffer", "6 Do Resolution Detect failed"}},
+	     {resolution, floatTime, failed, "6 run db model fail", "6 Do Resolution Detect failed"},
+	     {resolution, "6 fail to get inputbuffer", "6 Do Resolution Detect failed"}},
 		{{resolution, bytes, ok, byteTime},
-		 {resolution, bytes, failed, byteTime, "3 run db model fail", "6 Do Resolution Detect failed"},
-		 {resolution, bytes, "3 fail to get inputbuffer", "6 Do Resolution Detect failed"}},
+	     {resolution, bytes, failed, byteTime, "3 run db model fail", "6 Do Resolution Detect failed"},
+	     {resolution, bytes, "3 fail to get inputbuffer", "6 Do Resolution Detect failed"}},
 		{{code, ok, scoreTime},
-		 {code, failed, scoreTime, "6 run model fail", "6 Do CodeClassification failed"},
-		 {code, "6 fail to get inputbuffer", "6 Do CodeClassification failed"}},
+	     {code, failed, scoreTime, "6 run model fail", "6 Do CodeClassification failed"},
+	     {code, "6 fail to get inputbuffer", "6 Do CodeClassification failed"}},
 		{{graph, ok, scoreTime, "3 outputscore 0 is 0", "3 outputscore 1 is 0"},
-		 {graph, failed, scoreTime, "6 run model fail", "6 Do CodeClassification failed"},
-		 {graph, "6 fail to get inputbuffer", "6 Do CodeClassification failed"}},
+	     {graph, failed, scoreTime, "6 run model fail", "6 Do CodeClassification failed"},
+	     {graph, "6 fail to get inputbuffer", "6 Do CodeClassification failed"}},
 	};
 	std::vector<Unit> units = Units();
 	ASSERT_EQ(units.size(), std::size(expected));

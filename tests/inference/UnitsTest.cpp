@@ -73,25 +73,26 @@ AnyUnit Wrap(Unit* unit, UnitInfo info, std::function<int32_t(Unit&, Buffers&)> 
 std::vector<AnyUnit> AllUnits()
 {
 	return {
-		Wrap<CodeDetectbase>(GetCodeDetect(),
-		                     {"detection", kCodeDetect.modelName, kCodeDetect.FileName(), StagingBytes(kCodeDetect), -1},
-		                     [](CodeDetectbase& u, Buffers& b) {
-			                     return u.CodeDetect(b.input.data(), b.output.data(), kDetectCount);
-		                     }),
+		Wrap<CodeDetectbase>(
+			GetCodeDetect(),
+			{"detection", kCodeDetect.modelName, kCodeDetect.FileName(), StagingBytes(kCodeDetect), -1},
+			[](CodeDetectbase& u, Buffers& b) { return u.CodeDetect(b.input.data(), b.output.data(), kDetectCount); }),
 		Wrap<ImageResolutionBase>(GetImageResolutionBase(),
-		                          {"super-resolution", kSuperResolution.modelName, kSuperResolution.FileName(),
-		                           StagingBytes(kSuperResolution), 101},
-		                          [](ImageResolutionBase& u, Buffers& b) {
-			                          return u.ImageResolutionDetect(b.input.data(), b.bytes.data(), 36864);
-		                          }),
-		Wrap<CodeClassityBase>(GetCodeClassityBase(),
-		                       {"code classification", kCodeClassity.modelName, kCodeClassity.FileName(),
-		                        StagingBytes(kCodeClassity), 101},
-		                       [](CodeClassityBase& u, Buffers& b) { return u.Process(b.input.data(), b.output.data(), 6); }),
-		Wrap<GraphClassityBase>(GetGraphClassityBase(),
-		                        {"image classification", kGraphClassity.modelName, kGraphClassity.FileName(),
-		                         StagingBytes(kGraphClassity), 101},
-		                        [](GraphClassityBase& u, Buffers& b) { return u.Process(b.input.data(), b.output.data(), 2); }),
+	                              {"super-resolution", kSuperResolution.modelName, kSuperResolution.FileName(),
+	                               StagingBytes(kSuperResolution), 101},
+	                              [](ImageResolutionBase& u, Buffers& b) {
+									  return u.ImageResolutionDetect(b.input.data(), b.bytes.data(), 36864);
+								  }),
+		Wrap<CodeClassityBase>(
+			GetCodeClassityBase(),
+			{"code classification", kCodeClassity.modelName, kCodeClassity.FileName(), StagingBytes(kCodeClassity),
+	         101},
+			[](CodeClassityBase& u, Buffers& b) { return u.Process(b.input.data(), b.output.data(), 6); }),
+		Wrap<GraphClassityBase>(
+			GetGraphClassityBase(),
+			{"image classification", kGraphClassity.modelName, kGraphClassity.FileName(), StagingBytes(kGraphClassity),
+	         101},
+			[](GraphClassityBase& u, Buffers& b) { return u.Process(b.input.data(), b.output.data(), 2); }),
 	};
 }
 
@@ -149,7 +150,8 @@ TEST_F(UnitsTest, SecondLoadReturnsAtOnce)
 TEST_F(UnitsTest, MissingModelFileLeavesTheUnitUnloaded)
 {
 	const char* failures[] = {"load edge detect model failed, ret: -1", "load ImageResolutionNpu model failed, ret: -1",
-	                          "load CodeClassityNpu model failed, ret: -1", "load CodeClassityNpu model failed, ret: -1"};
+	                          "load CodeClassityNpu model failed, ret: -1",
+	                          "load CodeClassityNpu model failed, ret: -1"};
 	int i = 0;
 	for (AnyUnit& unit : AllUnits()) {
 		SCOPED_TRACE(unit.kind);
@@ -254,10 +256,11 @@ TEST_F(UnitsTest, ClassifiersAndSuperResolutionConvertTheirOutputs)
 {
 	adapter::SetOutput(kCodeClassity.modelName, 0, {142, 0, 255, 1, 2, 3});
 	adapter::SetOutput(kGraphClassity.modelName, 0, {140, 255});
-	adapter::SetOutputFunction(kSuperResolution.modelName, [](const std::vector<uint8_t>&, int, std::vector<uint8_t>& bytes) {
-		for (size_t i = 0; i < bytes.size(); ++i)
-			bytes[i] = uint8_t(i % 2 ? 255 : i % 251);
-	});
+	adapter::SetOutputFunction(kSuperResolution.modelName,
+	                           [](const std::vector<uint8_t>&, int, std::vector<uint8_t>& bytes) {
+								   for (size_t i = 0; i < bytes.size(); ++i)
+									   bytes[i] = uint8_t(i % 2 ? 255 : i % 251);
+							   });
 	std::vector<float> input(size_t(kGraphClassity.input.Elements()), 0.5f);
 
 	std::unique_ptr<CodeClassityBase> code(GetCodeClassityBase());

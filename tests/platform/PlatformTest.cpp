@@ -46,7 +46,8 @@ TEST(Platform, PropertiesFromFile)
 {
 	kxtest::TempDir dir;
 	std::string path = dir.write("build.prop", "# comment\nro.a=1\n  ro.b =  hello world \nro.a=2\nbroken line\n"
-	                                           "ro.long=" + std::string(200, 'z') + "\n");
+	                                           "ro.long="
+	                                               + std::string(200, 'z') + "\n");
 	ScopedEnv env("KX_PROPERTIES_FILE", path);
 	char value[kx::platform::PROP_VALUE_MAX];
 	EXPECT_EQ(kx::platform::PropertyGet("ro.a", value), 1);
@@ -76,8 +77,8 @@ TEST(Platform, BoundedCopy)
 		bool zeroFilled;
 	};
 	const Case cases[] = {
-	    {8, 8, false, 0, false}, {8, 3, false, 0, false}, {8, 0, false, 0, false},
-	    {8, 9, false, -1, true}, {8, 4, true, -1, true},
+		{8, 8, false, 0, false}, {8, 3, false, 0, false}, {8, 0, false, 0, false},
+		{8, 9, false, -1, true}, {8, 4, true, -1, true},
 	};
 	const char src[] = "abcdefghijk";
 	for (const auto& c : cases) {

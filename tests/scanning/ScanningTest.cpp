@@ -83,7 +83,8 @@ TEST_F(Scanning, DecodesFramedQrPhotos)
 		EXPECT_EQ(Process(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, &location), 0) << photo;
 		EXPECT_EQ(result.codeFound, 1) << photo;
 		EXPECT_EQ(result.codeType, 0) << photo;
-		EXPECT_EQ(std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)), Expected(photo)) << photo;
+		EXPECT_EQ(std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)), Expected(photo))
+			<< photo;
 		EXPECT_EQ(std::string(location.codeType, location.codeTypeLen), "qrcode") << photo;
 	}
 }
@@ -109,7 +110,8 @@ TEST_F(Scanning, ReadsMostOfTheQrPhotoSet)
 		Process(handle, frame.data, frame.cols, frame.rows, 1, 1, &result, nullptr);
 		if (result.deCodeResultLen == 0)
 			continue;
-		const bool same = std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)) == Expected(photo);
+		const bool same =
+			std::string(result.deCodeResult, static_cast<size_t>(result.deCodeResultLen)) == Expected(photo);
 		(same ? correct : wrong) += 1;
 	}
 	printf("qrcode-2: %d read, %d wrong, of %d photos\n", correct, wrong, photos);
@@ -184,7 +186,10 @@ TEST_F(Scanning, ExtendedReadsTheSetsWithEveryOption)
 	{
 		const char* set;
 		int atLeast, wrongAtMost;
-	} sets[] = {{"qrcode-2", 48, 0}, {"datamatrix-1", 22, 1}, {"aztec-1", 18, 1}, {"pdf417-1", 12, 1},
+	} sets[] = {{"qrcode-2", 48, 0},
+	            {"datamatrix-1", 22, 1},
+	            {"aztec-1", 18, 1},
+	            {"pdf417-1", 12, 1},
 	            {"falsepositives-1", 0, 0}};
 	std::vector<char> text(16384);
 	KXScanOptions all{};

@@ -12,7 +12,6 @@
 #include "KXHostPlatform.h"
 #include "SoakFrames.h"
 
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,7 +50,8 @@ struct Outcome
 
 	bool operator==(const Outcome& o) const
 	{
-		return ret == o.ret && codeFound == o.codeFound && textLength == o.textLength && step == o.step && text == o.text;
+		return ret == o.ret && codeFound == o.codeFound && textLength == o.textLength && step == o.step
+		       && text == o.text;
 	}
 };
 
@@ -138,7 +138,8 @@ int main(int argc, char** argv)
 
 	KXScanCodeHandle handle = nullptr;
 	if (Init(&handle) != 0) {
-		fprintf(stderr, "Init failed: are the CPU adapter and the models staged beside the library (KXScanCode/vendor)?\n");
+		fprintf(stderr,
+		        "Init failed: are the CPU adapter and the models staged beside the library (KXScanCode/vendor)?\n");
 		DeInit(handle);
 		return 1;
 	}
@@ -171,8 +172,9 @@ int main(int argc, char** argv)
 	printf("%ld calls (%s) in %.1f s (%.1f ms each): %ld found a code, %ld decoded\n", calls,
 	       abortFrameOnly ? "ProcessExtended on the assertion frame" : "Process and ProcessExtended on varied frames",
 	       seconds, 1000.0 * seconds / static_cast<double>(calls), caller.found, caller.decoded);
-	printf("the assertion frame: ProcessExtended returns %d, codeFound %d, step %d, text length %d; %ld calls returned otherwise\n",
-	       first.ret, first.codeFound, first.step, first.textLength, changed);
+	printf(
+		"the assertion frame: ProcessExtended returns %d, codeFound %d, step %d, text length %d; %ld calls returned otherwise\n",
+		first.ret, first.codeFound, first.step, first.textLength, changed);
 	printf("resident after %ld calls: %ld KiB; after %ld: %ld KiB; difference %ld KiB\n", checkpoint, rssCheckpoint,
 	       calls, rssEnd, growth);
 	if (changed > 0)

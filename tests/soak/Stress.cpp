@@ -81,7 +81,7 @@ struct Shared
 	std::vector<cv::Mat> frames;
 	std::vector<Outcome> plain, extended; // one thread's outcomes, by frame
 	Clock::time_point end;
-	std::atomic<long> cancels{0};         // flag set (odd) or clear (even), ever increasing
+	std::atomic<long> cancels{0}; // flag set (odd) or clear (even), ever increasing
 	std::atomic<long> calls{0}, compared{0}, mismatches{0};
 };
 
@@ -124,8 +124,8 @@ void Worker(Shared& s, unsigned seed)
 		} else if (op < 65) {
 			Extended(s.handle, frame, KX_SCAN_ALL | extras[rng() % 5]);
 		} else if (op < 80) {
-			const uint32_t stream = KX_SCAN_STREAM | (rng() % 8 == 0 ? KX_SCAN_STREAM_RESET : 0) |
-			                        (rng() % 8 == 0 ? KX_SCAN_SCENE_CHANGED : 0);
+			const uint32_t stream = KX_SCAN_STREAM | (rng() % 8 == 0 ? KX_SCAN_STREAM_RESET : 0)
+			                        | (rng() % 8 == 0 ? KX_SCAN_SCENE_CHANGED : 0);
 			Extended(s.handle, frame, KX_SCAN_ALL | extras[rng() % 5] | stream, rng() % 10);
 		} else if (op < 92) {
 			Classify(s.handle, frame, rng() % 2 == 0);
@@ -157,7 +157,8 @@ int main(int argc, char** argv)
 	KXLogSetSink(KX_LOG_SINK_NONE, nullptr);
 	Shared s;
 	if (Init(&s.handle) != 0) {
-		fprintf(stderr, "Init failed: are the CPU adapter and the models staged beside the library (KXScanCode/vendor)?\n");
+		fprintf(stderr,
+		        "Init failed: are the CPU adapter and the models staged beside the library (KXScanCode/vendor)?\n");
 		DeInit(s.handle);
 		return 1;
 	}

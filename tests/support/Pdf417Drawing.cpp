@@ -15,7 +15,7 @@ namespace kxtest {
 namespace {
 
 constexpr int kValues = 929;
-constexpr int kStart = 0x1fea8;          // 17 modules: 81111113
+constexpr int kStart = 0x1fea8;                   // 17 modules: 81111113
 constexpr int kStop = 0x3fa29, kStopModules = 18; // 711311121
 constexpr int kQuiet = 4;
 
@@ -81,7 +81,8 @@ cv::Mat DrawPdf417(const Pdf417Drawing& d)
 		throw std::invalid_argument("DrawPdf417: rows x columns codewords");
 	const Table& table = PatternTable();
 	const int modules = 17 * (d.columns + 3) + kStopModules;
-	cv::Mat image(d.rows * d.rowHeight + 2 * kQuiet * d.module, (modules + 2 * kQuiet) * d.module, CV_8UC1, cv::Scalar(255));
+	cv::Mat image(d.rows * d.rowHeight + 2 * kQuiet * d.module, (modules + 2 * kQuiet) * d.module, CV_8UC1,
+	              cv::Scalar(255));
 	for (int r = 0; r < d.rows; ++r) {
 		const int y1 = kQuiet * d.module + (r + 1) * d.rowHeight;
 		const int y0 = y1 - (r == 0 ? d.firstRowHeight : d.rowHeight);

@@ -30,8 +30,9 @@ cv::Mat ReadPgm(const std::string& path)
 cv::Mat ReadGrayPhoto(const std::string& path)
 {
 	const std::filesystem::path photo(path);
-	return ReadPgm((std::filesystem::path(KX_PHOTO_CACHE) / photo.parent_path().filename() /
-	                (photo.filename().string() + ".pgm")).string());
+	return ReadPgm(
+		(std::filesystem::path(KX_PHOTO_CACHE) / photo.parent_path().filename() / (photo.filename().string() + ".pgm"))
+			.string());
 }
 
 #else

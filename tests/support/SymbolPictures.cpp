@@ -24,9 +24,10 @@ bool WriteBytes(const std::string& dir)
 	const std::wstring japanese{0x3042, 0x3044, 0x3046};
 	using ZXing::BarcodeFormat;
 	using ZXing::CharacterSet;
-	return cv::imwrite(dir + "/binary.png", Framed(kxtest::RenderSymbol(BarcodeFormat::QRCode, binary, CharacterSet::BINARY, 10))) &&
-	       cv::imwrite(dir + "/shift-jis.png",
-	                   Framed(kxtest::RenderSymbol(BarcodeFormat::QRCode, japanese, CharacterSet::Shift_JIS, 10)));
+	return cv::imwrite(dir + "/binary.png",
+	                   Framed(kxtest::RenderSymbol(BarcodeFormat::QRCode, binary, CharacterSet::BINARY, 10)))
+	       && cv::imwrite(dir + "/shift-jis.png",
+	                      Framed(kxtest::RenderSymbol(BarcodeFormat::QRCode, japanese, CharacterSet::Shift_JIS, 10)));
 }
 
 // three.png: a QR code "left QR", a Data Matrix "a matrix" and an EAN-13 9780201379624.

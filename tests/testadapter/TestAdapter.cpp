@@ -135,12 +135,13 @@ template <typename Map>
 	return s.tensors.count(tensor) ? tensor : nullptr;
 }
 
-[[maybe_unused]] bool Runnable(State& s, NNModelManager* manager, const std::string& model, NNTensorBuffer** inputs, int inputCount,
-              NNTensorBuffer** outputs, int outputCount)
+[[maybe_unused]] bool Runnable(State& s, NNModelManager* manager, const std::string& model, NNTensorBuffer** inputs,
+                               int inputCount, NNTensorBuffer** outputs, int outputCount)
 {
 	if (!s.managers.count(manager) || !manager->models.count(model))
 		return false;
-	if (inputCount < 1 || inputCount > 16 || !inputs || outputCount < 0 || outputCount > 16 || (outputCount > 0 && !outputs))
+	if (inputCount < 1 || inputCount > 16 || !inputs || outputCount < 0 || outputCount > 16
+	    || (outputCount > 0 && !outputs))
 		return false;
 	for (int i = 0; i < inputCount; ++i)
 		if (!LiveTensor(s, inputs[i]))
@@ -427,8 +428,8 @@ int NNModelRun(NNModelManager* manager, const char* modelName, NNTensorBuffer** 
 	auto failure = s.runFailures.find(call.modelName);
 	if (failure == s.runFailures.end())
 		failure = s.runFailures.find("");
-	if (runnable && failure != s.runFailures.end() && failure->second.n > 0 &&
-	    ++failure->second.runs % failure->second.n == 0)
+	if (runnable && failure != s.runFailures.end() && failure->second.n > 0
+	    && ++failure->second.runs % failure->second.n == 0)
 		call.result = failure->second.result;
 
 	std::vector<std::vector<uint8_t>> produced(call.outputs.size());
@@ -440,7 +441,8 @@ int NNModelRun(NNModelManager* manager, const char* modelName, NNTensorBuffer** 
 			produced[i].assign(call.outputs[i]->bytes.size(), 0);
 			auto fixed = s.outputs.find({call.modelName, int(i)});
 			if (fixed != s.outputs.end()) {
-				std::copy_n(fixed->second.begin(), std::min(fixed->second.size(), produced[i].size()), produced[i].begin());
+				std::copy_n(fixed->second.begin(), std::min(fixed->second.size(), produced[i].size()),
+				            produced[i].begin());
 				written[i] = true;
 			}
 		}

@@ -40,18 +40,18 @@ struct LoadRecord
 struct Call
 {
 	std::string function;
-	NNModelManager* manager = nullptr; // the argument, or the manager created
-	NNTensorBuffer* tensor = nullptr;  // the argument, or the tensor created (null: refused)
-	NNModelManagerConfig managerConfig{}; // NNModelManagerCreateWithConfig
-	int count = 0;                        // NNModelLoadFromBuffer
-	std::vector<LoadRecord> loads;        // NNModelLoadFromBuffer: count records
-	TensorRecord tensorConfig;            // NNTensorBufferCreateWithConfig
-	std::string modelName;                // NNModelRun
-	std::vector<NNTensorBuffer*> inputs;  // NNModelRun
-	std::vector<NNTensorBuffer*> outputs; // NNModelRun
+	NNModelManager* manager = nullptr;                // the argument, or the manager created
+	NNTensorBuffer* tensor = nullptr;                 // the argument, or the tensor created (null: refused)
+	NNModelManagerConfig managerConfig{};             // NNModelManagerCreateWithConfig
+	int count = 0;                                    // NNModelLoadFromBuffer
+	std::vector<LoadRecord> loads;                    // NNModelLoadFromBuffer: count records
+	TensorRecord tensorConfig;                        // NNTensorBufferCreateWithConfig
+	std::string modelName;                            // NNModelRun
+	std::vector<NNTensorBuffer*> inputs;              // NNModelRun
+	std::vector<NNTensorBuffer*> outputs;             // NNModelRun
 	int inputCount = 0, outputCount = 0, timeout = 0; // NNModelRun
-	std::vector<uint8_t> inputBytes;      // NNModelRun: the first input's bytes when called
-	int result = 0;                       // the int result
+	std::vector<uint8_t> inputBytes;                  // NNModelRun: the first input's bytes when called
+	int result = 0;                                   // the int result
 };
 
 // Forgets every script, record and adapter object.

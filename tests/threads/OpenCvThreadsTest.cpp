@@ -45,7 +45,7 @@ long Work()
 TEST(OpenCvThreads, WorkersAllocateThroughTheGuardsEntries)
 {
 	cv::setNumThreads(4);
-	const long before = Work(); // the pool's workers start
+	const long before = Work();            // the pool's workers start
 	ASSERT_TRUE(ZXing::CatchAbort([] {})); // installs the guard
 	if (ZXing::InstallLibraryHooks() != ZXing::LibraryHooks::Installed)
 		GTEST_SKIP() << "the guard is not installed here";

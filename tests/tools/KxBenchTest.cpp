@@ -101,10 +101,13 @@ TEST(KxBench, JudgesEveryReaderOnTheSamePictures)
 TEST(KxBench, ExtendedOptionsAreTheCallersChoice)
 {
 	TinySet set;
-	const struct {
+	const struct
+	{
 		std::vector<std::string> tuning;
-	} cases[] = {{{"--ext-flags", "all"}}, {{"--ext-flags", "recover,every-code", "--max-regions", "1"}},
-	             {{"--retry-budget", "-1"}}, {{"--retry-budget", "unlimited"}}};
+	} cases[] = {{{"--ext-flags", "all"}},
+	             {{"--ext-flags", "recover,every-code", "--max-regions", "1"}},
+	             {{"--retry-budget", "-1"}},
+	             {{"--retry-budget", "unlimited"}}};
 	for (const auto& c : cases) {
 		const std::string csv = set.dir.file("tuned.csv");
 		std::vector<std::string> args = c.tuning;
@@ -123,7 +126,8 @@ TEST(KxBench, MarkdownTableCountsTheSet)
 	TinySet set;
 	const kxtest::ToolRun run = RunTool(KXBENCH, {"--markdown", "--readers", "zxing", set.dir.file("tiny")});
 	ASSERT_EQ(run.status, 0) << run.err;
-	EXPECT_NE(run.out.find("| set | reader | pictures | codes | correct | wrong | missed | median ms | p95 ms |"), std::string::npos)
+	EXPECT_NE(run.out.find("| set | reader | pictures | codes | correct | wrong | missed | median ms | p95 ms |"),
+	          std::string::npos)
 		<< run.out;
 	EXPECT_NE(run.out.find("| tiny | zxing | 3 | 2 | 1 | 1 | 0 |"), std::string::npos) << run.out;
 	EXPECT_EQ(run.out.find("| engine |"), std::string::npos); // only the readers asked for
@@ -134,7 +138,8 @@ TEST(KxBench, CpuTimeTimesEveryRead)
 {
 	TinySet set;
 	const std::string csv = set.dir.file("cpu.csv");
-	const kxtest::ToolRun run = RunTool(KXBENCH, {"--cpu-time", "--readers", "zxing", "--csv", csv, set.dir.file("tiny")});
+	const kxtest::ToolRun run =
+		RunTool(KXBENCH, {"--cpu-time", "--readers", "zxing", "--csv", csv, set.dir.file("tiny")});
 	ASSERT_EQ(run.status, 0) << run.err;
 	const auto rows = ReadRows(csv);
 	ASSERT_EQ(rows.size(), 4u);
@@ -144,7 +149,7 @@ TEST(KxBench, CpuTimeTimesEveryRead)
 
 // The sample's code lies inside the sheet it is printed on (samples/MakeSample.cpp).
 const char* const kSheet = "478 178 832 196 818 552 470.5 534";
-const char* const kInner = "560 280 760 280 760 460 560 460"; // overlaps the sheet, holds the code's centre
+const char* const kInner = "560 280 760 280 760 460 560 460";  // overlaps the sheet, holds the code's centre
 const char* const kNote = "1010 80 1230 80 1230 220 1010 220"; // the note on the desk: no code
 
 struct LocatedSets
@@ -170,18 +175,22 @@ TEST(KxBench, LocatedSetsCountCodesByPlace)
 {
 	LocatedSets sets;
 	const std::string csv = sets.dir.file("out.csv"), codes = sets.dir.file("codes.csv");
-	const kxtest::ToolRun run = RunTool(
-		KXBENCH, {"--markdown", "--readers", "engine,engine-ext,zxing", "--csv", csv, "--codes", codes, sets.dir.path()});
+	const kxtest::ToolRun run = RunTool(KXBENCH, {"--markdown", "--readers", "engine,engine-ext,zxing", "--csv", csv,
+	                                              "--codes", codes, sets.dir.path()});
 	ASSERT_EQ(run.status, 0) << run.out << run.err;
 	EXPECT_NE(run.err.find("bad.txt: line 3: wants eight numbers"), std::string::npos) << run.err;
-	EXPECT_NE(run.out.find("| set | reader | pictures | codes | codes read | pictures read | false texts | median ms | p95 ms |"),
-	          std::string::npos)
+	EXPECT_NE(
+		run.out.find(
+			"| set | reader | pictures | codes | codes read | pictures read | false texts | median ms | p95 ms |"),
+		std::string::npos)
 		<< run.out;
 	for (const char* reader : {"engine", "engine-ext", "zxing"}) {
 		// Both codes round the sample's one are read by one result; the note is not; the code on
 		// elsewhere.png lies where no code is marked.
-		EXPECT_NE(run.out.find(std::string("| located | ") + reader + " | 3 | 4 | 2 | 1 | 1 |"), std::string::npos) << run.out;
-		EXPECT_NE(run.out.find(std::string("| text | ") + reader + " | 1 | 1 | 1 | 0 | 0 |"), std::string::npos) << run.out;
+		EXPECT_NE(run.out.find(std::string("| located | ") + reader + " | 3 | 4 | 2 | 1 | 1 |"), std::string::npos)
+			<< run.out;
+		EXPECT_NE(run.out.find(std::string("| text | ") + reader + " | 1 | 1 | 1 | 0 | 0 |"), std::string::npos)
+			<< run.out;
 	}
 
 	std::map<std::string, std::vector<std::string>> zxing; // file -> row
@@ -189,11 +198,14 @@ TEST(KxBench, LocatedSetsCountCodesByPlace)
 		if (row.size() == 10 && row[2] == "zxing")
 			zxing[row[1]] = row;
 	ASSERT_EQ(zxing.size(), 4u);
-	const struct {
+	const struct
+	{
 		const char* file;
 		const char* outcome;
 		const char* counts; // codes, codes read, false texts
-	} cases[] = {{"code.png", "correct", "3 2 0"}, {"elsewhere.png", "wrong", "1 0 1"}, {"blank.png", "none", "0 0 0"},
+	} cases[] = {{"code.png", "correct", "3 2 0"},
+	             {"elsewhere.png", "wrong", "1 0 1"},
+	             {"blank.png", "none", "0 0 0"},
 	             {"good.png", "correct", "  "}};
 	for (const auto& c : cases) {
 		const std::vector<std::string>& row = zxing[c.file];
@@ -210,7 +222,8 @@ TEST(KxBench, LocatedSetsCountCodesByPlace)
 		ASSERT_EQ(perCode[i].size(), 8u);
 		EXPECT_EQ(std::vector<std::string>(perCode[i].begin() + 5, perCode[i].end()), read[i - 1]) << i;
 	}
-	EXPECT_EQ(perCode[3][1] + " " + perCode[3][2] + " " + perCode[3][3] + " " + perCode[3][4], "code.png 3 1120.0 150.0");
+	EXPECT_EQ(perCode[3][1] + " " + perCode[3][2] + " " + perCode[3][3] + " " + perCode[3][4],
+	          "code.png 3 1120.0 150.0");
 }
 
 TEST(KxBench, BadArgumentsExitTwo)

@@ -102,12 +102,15 @@ TEST(KxScanBatch, EveryCodeOfEverySymbologyByDefault)
 {
 	TempDir dir;
 	using ZXing::BarcodeFormat;
-	const struct {
+	const struct
+	{
 		BarcodeFormat format;
 		const char* text;
 		int module;
-	} symbols[] = {{BarcodeFormat::EAN13, "9780201379624", 4}, {BarcodeFormat::Code128, "KX-128", 4},
-	               {BarcodeFormat::DataMatrix, "a matrix", 10},    {BarcodeFormat::PDF417, "a stack", 4},
+	} symbols[] = {{BarcodeFormat::EAN13, "9780201379624", 4},
+	               {BarcodeFormat::Code128, "KX-128", 4},
+	               {BarcodeFormat::DataMatrix, "a matrix", 10},
+	               {BarcodeFormat::PDF417, "a stack", 4},
 	               {BarcodeFormat::Aztec, "an aztec", 10}};
 	std::vector<std::string> expected{"left", "right"};
 	std::filesystem::create_directories(dir.file("codes"));
@@ -191,7 +194,8 @@ TEST(KxScanBatch, ProgressOnATerminalForAnyListOfInputs)
 		GTEST_SKIP() << "no script(1) to give kxscan a terminal";
 	TempDir dir;
 	for (const char* jobs : {"1", "2"}) {
-		const std::string command = KXSCAN + std::string(" -j ") + jobs + " " + Quoted(KX_SAMPLE) + " " + Quoted(KX_SAMPLE);
+		const std::string command =
+			KXSCAN + std::string(" -j ") + jobs + " " + Quoted(KX_SAMPLE) + " " + Quoted(KX_SAMPLE);
 		const ToolRun run = RunTool("script", {"-qefc", command, "/dev/null"});
 		EXPECT_EQ(run.status, 0) << run.out;
 		EXPECT_NE(run.out.find("\r\033[K["), std::string::npos) << jobs << ": " << run.out;
@@ -210,13 +214,14 @@ TEST(KxScanBatch, ResumeSkipsWhatTheFileHolds)
 	for (size_t at = 0, end; (end = first.find('\n', at)) != std::string::npos; at = end + 1)
 		lines.push_back(first.substr(at, end + 1 - at));
 	ASSERT_EQ(lines.size(), 4u) << first;
-	const std::string file = dir.write("earlier.jsonl", lines[0] + lines[3] + lines[2].substr(0, 40)); // a, d's error, c cut
+	const std::string file =
+		dir.write("earlier.jsonl", lines[0] + lines[3] + lines[2].substr(0, 40)); // a, d's error, c cut
 
 	for (const char* jobs : {"1", "2"}) {
 		dir.write("earlier.jsonl", lines[0] + lines[3] + lines[2].substr(0, 40));
-		const std::string command = std::string(KXSCAN) + " -j " + jobs + " --json --resume " + Quoted(file) + " " +
-		                            Quoted(a) + " " + Quoted(b) + " " + Quoted(c) + " " + Quoted(d) + " >>" + Quoted(file) +
-		                            " 2>" + Quoted(dir.file("err"));
+		const std::string command = std::string(KXSCAN) + " -j " + jobs + " --json --resume " + Quoted(file) + " "
+		                            + Quoted(a) + " " + Quoted(b) + " " + Quoted(c) + " " + Quoted(d) + " >>"
+		                            + Quoted(file) + " 2>" + Quoted(dir.file("err"));
 		const int status = std::system(command.c_str());
 		EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2); // d is missing still
 		const std::string err = Slurp(dir.file("err"));
@@ -228,12 +233,13 @@ TEST(KxScanBatch, ResumeSkipsWhatTheFileHolds)
 		EXPECT_EQ(after.substr(after.size() - lines[3].size()), lines[3]);
 	}
 	// Writing over the file would lose it; a file that is not there is an error, not a fresh start.
-	const ToolRun over = RunTool("sh", {"-c", std::string(KXSCAN) + " --json --resume " + Quoted(file) + " " + Quoted(a) +
-	                                              " 1<>" + Quoted(file)});
+	const ToolRun over = RunTool("sh", {"-c", std::string(KXSCAN) + " --json --resume " + Quoted(file) + " " + Quoted(a)
+	                                              + " 1<>" + Quoted(file)});
 	EXPECT_EQ(over.status, 2);
 	EXPECT_NE(over.err.find("standard output would write over " + file), std::string::npos) << over.err;
 	const ToolRun missing = Scan({"--json", "--resume", dir.file("none.jsonl"), a});
 	EXPECT_EQ(missing.status, 2);
 	EXPECT_EQ(missing.out, "");
-	EXPECT_NE(missing.err.find("kxscan: --resume: cannot read " + dir.file("none.jsonl")), std::string::npos) << missing.err;
+	EXPECT_NE(missing.err.find("kxscan: --resume: cannot read " + dir.file("none.jsonl")), std::string::npos)
+		<< missing.err;
 }

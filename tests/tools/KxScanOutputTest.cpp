@@ -61,9 +61,10 @@ cv::Point2f CornersCentre(const std::string& line)
 {
 	const size_t at = line.find(" corners=");
 	float c[8];
-	if (at == std::string::npos ||
-	    std::sscanf(line.c_str() + at, " corners=%f,%f;%f,%f;%f,%f;%f,%f", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6],
-	                &c[7]) != 8)
+	if (at == std::string::npos
+	    || std::sscanf(line.c_str() + at, " corners=%f,%f;%f,%f;%f,%f;%f,%f", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+	                   &c[6], &c[7])
+	           != 8)
 		return {-1, -1};
 	return cv::Point2f(c[0] + c[2] + c[4] + c[6], c[1] + c[3] + c[5] + c[7]) * 0.25f;
 }
@@ -80,9 +81,9 @@ std::set<std::string> JsonCodes(const std::string& json)
 			break;
 		const std::string list = json.substr(corners + cornersKey.size(), end + 1 - corners - cornersKey.size());
 		if (std::count(list.begin(), list.end(), '[') == 4)
-			found.insert(json.substr(format + formatKey.size(), json.find('"', format + formatKey.size()) - format -
-			                                                        formatKey.size()) +
-			             ":" + json.substr(text, format - text));
+			found.insert(json.substr(format + formatKey.size(),
+			                         json.find('"', format + formatKey.size()) - format - formatKey.size())
+			             + ":" + json.substr(text, format - text));
 		at = end;
 	}
 	return found;
@@ -92,13 +93,14 @@ std::set<std::string> JsonCodes(const std::string& json)
 bool IsSummary(const std::string& err, const std::string& prefix)
 {
 	const std::string tail = " seconds\n";
-	if (err.size() < prefix.size() + tail.size() || err.compare(0, prefix.size(), prefix) != 0 ||
-	    err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
+	if (err.size() < prefix.size() + tail.size() || err.compare(0, prefix.size(), prefix) != 0
+	    || err.compare(err.size() - tail.size(), tail.size(), tail) != 0)
 		return false;
 	const std::string seconds = err.substr(prefix.size(), err.size() - tail.size() - prefix.size());
 	const size_t dot = seconds.find('.');
-	return dot > 0 && dot != std::string::npos && seconds.size() == dot + 3 &&
-	       seconds.find_first_not_of("0123456789") == dot && seconds.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+	return dot > 0 && dot != std::string::npos && seconds.size() == dot + 3
+	       && seconds.find_first_not_of("0123456789") == dot
+	       && seconds.find_first_not_of("0123456789", dot + 1) == std::string::npos;
 }
 
 const ToolRun& TwoCodesScan(const TempDir& dir, const std::vector<std::string>& options)
@@ -122,7 +124,8 @@ TEST(KxScanOutput, EveryCodeGetsALineWithItsCorners)
 	EXPECT_EQ(TwoCodesScan(dir, {"--extended"}).out, run.out);
 	const std::vector<std::string> lines = run.lines();
 	ASSERT_EQ(lines.size(), 2u) << run.out;
-	const struct {
+	const struct
+	{
 		const char* format;
 		const char* text;
 		cv::Rect at;
@@ -153,7 +156,8 @@ TEST(KxScanOutput, JsonHasACodesArray)
 TEST(KxScanOutput, FormatsChooseTheSymbologies)
 {
 	TempDir dir;
-	const struct {
+	const struct
+	{
 		std::vector<std::string> options;
 		std::vector<std::string> texts;
 	} cases[] = {
@@ -181,17 +185,27 @@ TEST(KxScanOutput, FormatsChooseTheSymbologies)
 TEST(KxScanOutput, RawBytesAsTheyAre)
 {
 	TempDir dir;
-	const struct {
+	const struct
+	{
 		const char* name;
 		std::wstring text;
 		ZXing::CharacterSet encoding;
 		std::string bytes, base64, content;
 	} cases[] = {
-		{"binary", {0xff, 0xfe, 0x00, 0x01, L'b', L'i', L'n', L'a', L'r', L'y'}, ZXing::CharacterSet::BINARY,
-		 std::string("\xff\xfe\x00\x01" "binary", 10), "//4AAWJpbmFyeQ==",
-		 "\"content\":\"binary\",\"eci\":true"},
-		{"shift-jis", {0x3042, 0x3044, 0x3046}, ZXing::CharacterSet::Shift_JIS, "\x82\xa0\x82\xa2\x82\xa4", "gqCCooKk",
-		 "\"content\":\"text\",\"eci\":false"},
+		{"binary",
+	     {0xff, 0xfe, 0x00, 0x01, L'b', L'i', L'n', L'a', L'r', L'y'},
+	     ZXing::CharacterSet::BINARY,
+	     std::string("\xff\xfe\x00\x01"
+	                 "binary",
+	                 10),
+	     "//4AAWJpbmFyeQ==",
+	     "\"content\":\"binary\",\"eci\":true"},
+		{"shift-jis",
+	     {0x3042, 0x3044, 0x3046},
+	     ZXing::CharacterSet::Shift_JIS,
+	     "\x82\xa0\x82\xa2\x82\xa4",
+	     "gqCCooKk",
+	     "\"content\":\"text\",\"eci\":false"},
 	};
 	for (const auto& c : cases) {
 		const std::string path = dir.file(std::string(c.name) + ".png");
@@ -211,7 +225,8 @@ TEST(KxScanOutput, RawAndQuietPrintOnlyWhatWasRead)
 {
 	TempDir dir;
 	const std::string blank = Blank(dir, "blank.png");
-	const struct {
+	const struct
+	{
 		std::vector<std::string> args;
 		std::string out;
 		bool summary;
@@ -264,7 +279,8 @@ TEST(KxScanOutput, FolderWithNothingReadableExitsTwo)
 	for (const std::string& folder : {dir.file("empty"), dir.file("other")}) {
 		const ToolRun run = Scan({folder});
 		EXPECT_EQ(run.status, 2) << folder;
-		EXPECT_NE(run.err.find("kxscan: " + folder + ": no picture or video in this folder"), std::string::npos) << run.err;
+		EXPECT_NE(run.err.find("kxscan: " + folder + ": no picture or video in this folder"), std::string::npos)
+			<< run.err;
 	}
 	EXPECT_EQ(Scan({dir.file("empty"), KX_SAMPLE}).status, 2);
 }
@@ -286,7 +302,8 @@ TEST(KxScanOutput, AnnotationDrawsEveryCodesCorners)
 	const std::string frame = TwoCodes(dir);
 	const auto magentaNear = [](const cv::Mat& img, cv::Rect where) {
 		cv::Mat mask;
-		cv::inRange(img(where & cv::Rect(0, 0, img.cols, img.rows)), cv::Scalar(200, 0, 200), cv::Scalar(255, 60, 255), mask);
+		cv::inRange(img(where & cv::Rect(0, 0, img.cols, img.rows)), cv::Scalar(200, 0, 200), cv::Scalar(255, 60, 255),
+		            mask);
 		return cv::countNonZero(mask);
 	};
 	for (const bool extended : {false, true}) {
@@ -314,7 +331,8 @@ TEST(KxScanOutput, LongTextWithFixedPointsToTheDefault)
 	ASSERT_TRUE(cv::imwrite(path, frame));
 	const ToolRun run = Scan({"--fixed", path});
 	EXPECT_EQ(run.status, 1);
-	EXPECT_NE(run.err.find("without --fixed kxscan reads more, texts over 1000 bytes too"), std::string::npos) << run.err;
+	EXPECT_NE(run.err.find("without --fixed kxscan reads more, texts over 1000 bytes too"), std::string::npos)
+		<< run.err;
 	EXPECT_EQ(Scan({"--fixed", "-q", path}).err, "");
 }
 
@@ -332,8 +350,10 @@ TEST(KxScanOutput, StreamSaysTrackedAndRepeatPerFrame)
 		EXPECT_NE(run.lines()[i].find(" tracked=1 repeat=1 text=" + kSampleText), std::string::npos) << run.lines()[i];
 	const ToolRun json = Scan({"--stream", "--json", dir.path()});
 	ASSERT_EQ(json.lines().size(), 3u);
-	EXPECT_NE(json.lines()[0].find("\"tracked\":false,\"repeat\":false,\"streamFrames\":1"), std::string::npos) << json.lines()[0];
-	EXPECT_NE(json.lines()[2].find("\"tracked\":true,\"repeat\":true,\"streamFrames\":3"), std::string::npos) << json.lines()[2];
+	EXPECT_NE(json.lines()[0].find("\"tracked\":false,\"repeat\":false,\"streamFrames\":1"), std::string::npos)
+		<< json.lines()[0];
+	EXPECT_NE(json.lines()[2].find("\"tracked\":true,\"repeat\":true,\"streamFrames\":3"), std::string::npos)
+		<< json.lines()[2];
 	// A video is one stream too.
 	const std::string video = dir.file("clip.avi");
 	{
@@ -385,7 +405,8 @@ TEST(KxScanOutput, ManPageHasEveryOptionOfTheHelp)
 	EXPECT_NE(man.find(".TP\n.B kxscan \\-j 0 \\-\\-json photos/ > photos.jsonl\n"), std::string::npos);
 	int options = 0;
 	for (size_t at = help.find("\n  -"); at != std::string::npos; at = help.find("\n  -", at + 1), ++options) {
-		const std::string option = help.substr(at + 3, help.find_first_not_of("-abcdefghijklmnopqrstuvwxyz", at + 3) - at - 3);
+		const std::string option =
+			help.substr(at + 3, help.find_first_not_of("-abcdefghijklmnopqrstuvwxyz", at + 3) - at - 3);
 		std::string escaped;
 		for (const char c : option)
 			escaped += c == '-' ? std::string("\\-") : std::string(1, c);

@@ -74,12 +74,34 @@ TEST(KxScan, JsonHasTheRecordsFields)
 	const std::string json = run.lines()[0];
 	EXPECT_EQ(json.front(), '{');
 	EXPECT_EQ(json.back(), '}');
-	for (const char* key :
-	     {"codeFound", "codeType", "superResolution", "hasWarp", "zoomRatio", "deCodeResult", "deCodeResultLen",
-	      "qrCodeDetectResult", "qrCodeDetectResultLen", "noCode", "qrCodeDetectQrCodeNum", "detectTime", "codeTypeLen",
-	      "spaceMark", "constantOne", "notDecoded", "decodeSuccess", "decodeSuccess2", "decodeTime", "decodeTime2",
-	      "decode3rdSdkType", "decode3rdSdkTypeLen", "reserved1", "reserved2", "codeSize", "cloudPictureFlag",
-	      "cloudPictureWidth", "cloudPictureHeight"})
+	for (const char* key : {"codeFound",
+	                        "codeType",
+	                        "superResolution",
+	                        "hasWarp",
+	                        "zoomRatio",
+	                        "deCodeResult",
+	                        "deCodeResultLen",
+	                        "qrCodeDetectResult",
+	                        "qrCodeDetectResultLen",
+	                        "noCode",
+	                        "qrCodeDetectQrCodeNum",
+	                        "detectTime",
+	                        "codeTypeLen",
+	                        "spaceMark",
+	                        "constantOne",
+	                        "notDecoded",
+	                        "decodeSuccess",
+	                        "decodeSuccess2",
+	                        "decodeTime",
+	                        "decodeTime2",
+	                        "decode3rdSdkType",
+	                        "decode3rdSdkTypeLen",
+	                        "reserved1",
+	                        "reserved2",
+	                        "codeSize",
+	                        "cloudPictureFlag",
+	                        "cloudPictureWidth",
+	                        "cloudPictureHeight"})
 		EXPECT_NE(json.find("\"" + std::string(key) + "\":"), std::string::npos) << key;
 	for (const std::string& value :
 	     {"\"deCodeResult\":\"" + kSampleText + "\"", "\"deCodeResultLen\":" + std::to_string(kSampleText.size()),
@@ -126,11 +148,13 @@ TEST(KxScan, UnreadableFilesAreNamedWithTheReasonAndTheOthersStillRun)
 {
 	TempDir dir;
 	std::filesystem::create_symlink(dir.file("loop"), dir.file("loop"));
-	const struct {
+	const struct
+	{
 		std::string path, says;
 	} cases[] = {
 		{dir.write("notes.txt", "not a picture"), "not a picture or video that can be read"},
-		{dir.write("broken.png", "\x89PNG\r\n\x1a\n but no more"), "cannot read the picture: its data is damaged or cut short"},
+		{dir.write("broken.png", "\x89PNG\r\n\x1a\n but no more"),
+	     "cannot read the picture: its data is damaged or cut short"},
 		{dir.write("text.png", "hello"), "cannot read the picture: not a picture the image library reads"},
 		{dir.file("missing.png"), "no such file or folder"},
 		{dir.file(std::string(300, 'n') + "/a.png"), "cannot read it: File name too long"},
@@ -146,7 +170,8 @@ TEST(KxScan, UnreadableFilesAreNamedWithTheReasonAndTheOthersStillRun)
 	for (const std::string& line : run.lines())
 		EXPECT_NE(line.find("text=" + kSampleText), std::string::npos);
 	for (const auto& c : cases)
-		EXPECT_NE(run.err.find("kxscan: " + c.path + ": " + c.says + "\n"), std::string::npos) << c.says << " in " << run.err;
+		EXPECT_NE(run.err.find("kxscan: " + c.path + ": " + c.says + "\n"), std::string::npos)
+			<< c.says << " in " << run.err;
 	args.insert(args.begin(), "--json");
 	const ToolRun json = Scan(args);
 	EXPECT_EQ(json.status, 2);
@@ -174,13 +199,16 @@ TEST(KxScan, InputsWithoutPermissionAreNamedWithTheReason)
 	std::filesystem::copy_file(KX_SAMPLE, dir.file("walked/open.png"));
 	for (const char* folder : {"closed", "walked/closed"})
 		std::filesystem::permissions(dir.file(folder), std::filesystem::perms::none);
-	const std::vector<std::string> args{"--json", KX_SAMPLE, dir.file("closed/qr.png"), dir.file("closed"), dir.file("walked")};
-	const ToolRun run = root ? RunTool("setpriv", [&] {
-		std::vector<std::string> all{"--bounding-set=-dac_override,-dac_read_search", KXSCAN};
-		all.insert(all.end(), args.begin(), args.end());
-		return all;
-	}())
-	                         : Scan(args);
+	const std::vector<std::string> args{"--json", KX_SAMPLE, dir.file("closed/qr.png"), dir.file("closed"),
+	                                    dir.file("walked")};
+	const ToolRun run =
+		root ? RunTool("setpriv",
+	                   [&] {
+						   std::vector<std::string> all{"--bounding-set=-dac_override,-dac_read_search", KXSCAN};
+						   all.insert(all.end(), args.begin(), args.end());
+						   return all;
+					   }())
+			 : Scan(args);
 	for (const char* folder : {"closed", "walked/closed"})
 		std::filesystem::permissions(dir.file(folder), std::filesystem::perms::owner_all);
 	EXPECT_EQ(run.status, 2) << run.err;
@@ -191,8 +219,8 @@ TEST(KxScan, InputsWithoutPermissionAreNamedWithTheReason)
 		EXPECT_NE(run.err.find("kxscan: " + said + "\n"), std::string::npos) << said << " in " << run.err;
 	ASSERT_EQ(run.lines().size(), 5u) << run.out;
 	EXPECT_NE(run.lines()[0].find("\"text\":\"" + kSampleText), std::string::npos);
-	EXPECT_EQ(run.lines()[3], "{\"input\":\"" + dir.file("walked/closed") + "\",\"error\":\"cannot open the folder: " +
-	                              denied + "\"}");
+	EXPECT_EQ(run.lines()[3],
+	          "{\"input\":\"" + dir.file("walked/closed") + "\",\"error\":\"cannot open the folder: " + denied + "\"}");
 	EXPECT_NE(run.lines()[4].find("{\"input\":\"" + dir.file("walked/open.png") + "\""), std::string::npos);
 	EXPECT_TRUE(IsSummaryOf(run.err, 2));
 }
@@ -212,11 +240,13 @@ TEST(KxScan, RefusedFrameIsAnErrorWithTheEnginesMessage)
 
 	const ToolRun json = Scan({"--json", "--fixed", wide});
 	EXPECT_EQ(json.status, 2);
-	EXPECT_EQ(json.out, "{\"input\":\"" + wide + "\",\"error\":\"the engine refused the frame (40000x10): input framebuffer is Err.\"}\n");
+	EXPECT_EQ(json.out, "{\"input\":\"" + wide
+	                        + "\",\"error\":\"the engine refused the frame (40000x10): input framebuffer is Err.\"}\n");
 	const ToolRun classified = Scan({"--classify", wide});
 	EXPECT_EQ(classified.status, 2);
-	EXPECT_NE(classified.err.find("kxscan: " + wide + ": the engine did not classify the picture: input framebuffer is Err."),
-	          std::string::npos)
+	EXPECT_NE(
+		classified.err.find("kxscan: " + wide + ": the engine did not classify the picture: input framebuffer is Err."),
+		std::string::npos)
 		<< classified.err;
 }
 
@@ -270,8 +300,9 @@ TEST(KxScan, UsageErrorsExitTwoAndHelpExplains)
 	const ToolRun help = Scan({"--help"});
 	EXPECT_EQ(help.status, 0);
 	EXPECT_EQ(help.out.rfind("usage: kxscan", 0), 0u);
-	for (const char* option : {"--json", "--annotate", "--extended", "--fixed", "--classify", "--picture", "--verbose",
-	                           "--raw", "--quiet", "--formats", "--stream", "--jobs", "--resume", "--man", "Exit status"})
+	for (const char* option :
+	     {"--json", "--annotate", "--extended", "--fixed", "--classify", "--picture", "--verbose", "--raw", "--quiet",
+	      "--formats", "--stream", "--jobs", "--resume", "--man", "Exit status"})
 		EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -354,23 +385,26 @@ TEST(KxScan, InitFailureExitsTwoNamingTheVendorRoot)
 	FlipByte(unchecked.file(detector), 0);
 	const std::string adapterLibrary = cut.file("lib64/libPmNNAdapter.so");
 	std::filesystem::resize_file(adapterLibrary, 8192); // inside the loaded code, past the headers
-	const struct {
+	const struct
+	{
 		std::string root, says;
 	} cases[] = {
 		{vendor.file("absent"), vendor.file("absent") + ": no such folder"},
 		{vendor.path(), vendor.path() + ": cannot read " + removed},
-		{damaged.path(), damaged.path() + ": model file " + damaged.file(detector) + " differs from its SHA-256 in " +
-		                     damaged.file("etc/KXscanCode/SHA256SUMS") + " (damaged or replaced)"},
-		{unchecked.path(), unchecked.path() + ": the adapter refused the model file " + unchecked.file(detector) + " (" +
-		                       std::to_string(std::filesystem::file_size(unchecked.file(detector))) +
-		                       " bytes): model codeDetect refused: model buffer is not a KXNN container (wrong magic)"},
+		{damaged.path(), damaged.path() + ": model file " + damaged.file(detector) + " differs from its SHA-256 in "
+	                         + damaged.file("etc/KXscanCode/SHA256SUMS") + " (damaged or replaced)"},
+		{unchecked.path(),
+	     unchecked.path() + ": the adapter refused the model file " + unchecked.file(detector) + " ("
+	         + std::to_string(std::filesystem::file_size(unchecked.file(detector)))
+	         + " bytes): model codeDetect refused: model buffer is not a KXNN container (wrong magic)"},
 		{cut.path(), cut.path() + ": getHandle(), failed to load lib " + adapterLibrary + " : "},
 	};
 	for (const auto& c : cases) {
 		const ToolRun run = RunTool(KXSCAN, {"--json", KX_SAMPLE}, "KX_VENDOR_ROOT=" + c.root);
 		EXPECT_EQ(run.status, 2) << run.err;
 		EXPECT_EQ(run.out, "");
-		const std::string head = "kxscan: the engine did not start: Init returned ", tail = " with the vendor root " + c.says + "\n";
+		const std::string head = "kxscan: the engine did not start: Init returned ",
+						  tail = " with the vendor root " + c.says + "\n";
 		EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
 		EXPECT_NE(run.err.find(tail.substr(0, tail.size() - 1)), std::string::npos) << run.err;
 		EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;

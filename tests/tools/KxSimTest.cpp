@@ -69,7 +69,8 @@ TEST(KxSim, ZXingReadsTheRenderedCodeAtItsTrueCorners)
 		const auto& pos = results[0].position();
 		// zxing-cpp gives the symbol's outer corners in whole pixels, in the same order.
 		for (int i = 0; i < 4; ++i)
-			EXPECT_LT(std::hypot(pos[i].x - frame.truth.corners[static_cast<size_t>(i)].x, pos[i].y - frame.truth.corners[static_cast<size_t>(i)].y),
+			EXPECT_LT(std::hypot(pos[i].x - frame.truth.corners[static_cast<size_t>(i)].x,
+			                     pos[i].y - frame.truth.corners[static_cast<size_t>(i)].y),
 			          2.0)
 				<< "corner " << i << " at zoom " << zoom;
 	}
@@ -86,13 +87,15 @@ TEST(KxSim, ZXingReadsTheRenderedCodeAtItsTrueCorners)
 TEST(KxSim, InViewWhenEveryCornerIsInsideTheFrame)
 {
 	const cv::Size frame(100, 50);
-	const struct {
+	const struct
+	{
 		float x, y; // the last corner; the others are well inside
 		bool inView;
-	} cases[] = {{50, 25, true}, {0, 0, true}, {99, 49, true}, {-0.1f, 25, false}, {99.1f, 25, false},
-	             {50, -0.5f, false}, {50, 49.2f, false}};
+	} cases[] = {{50, 25, true},     {0, 0, true},       {99, 49, true},    {-0.1f, 25, false},
+	             {99.1f, 25, false}, {50, -0.5f, false}, {50, 49.2f, false}};
 	for (const auto& c : cases)
-		EXPECT_EQ(InView({cv::Point2f(10, 10), cv::Point2f(20, 10), cv::Point2f(20, 20), cv::Point2f(c.x, c.y)}, frame), c.inView)
+		EXPECT_EQ(InView({cv::Point2f(10, 10), cv::Point2f(20, 10), cv::Point2f(20, 20), cv::Point2f(c.x, c.y)}, frame),
+		          c.inView)
 			<< c.x << "," << c.y;
 
 	// A pan: out of view, then in view for one stretch, then out again.
@@ -161,7 +164,9 @@ TEST(KxSim, ZoomFollowsTheRatioWithinLimitsAndSmoothly)
 class ScriptedReader : public Reader
 {
 public:
-	explicit ScriptedReader(std::map<int, std::string> script, float ratio = 0) : script_(std::move(script)), ratio_(ratio) {}
+	explicit ScriptedReader(std::map<int, std::string> script, float ratio = 0)
+		: script_(std::move(script)), ratio_(ratio)
+	{}
 	std::string name() const override { return "scripted"; }
 	bool givesZoom() const override { return true; }
 	FrameRead read(const cv::Mat&, const FrameContext& context) override
@@ -192,7 +197,8 @@ TEST(KxSim, MeasuresOfAScriptedRun)
 		plain.push_back(renderer.render(i, 1.0));
 	// First code: read at frame 2, missed at 3, wrong at 4, read at 5. After the cut (frame 6) the
 	// old text is wrong; the new one is read from frame 8 on.
-	ScriptedReader reader({{2, kFirst}, {4, "noise"}, {5, kFirst}, {6, kFirst}, {8, kSecond}, {9, kSecond}, {10, kSecond}});
+	ScriptedReader reader(
+		{{2, kFirst}, {4, "noise"}, {5, kFirst}, {6, kFirst}, {8, kSecond}, {9, kSecond}, {10, kSecond}});
 	const std::vector<FrameRecord> records = RunClip(renderer, plain, reader, false, 77);
 	ASSERT_EQ(records.size(), 11u);
 	ASSERT_EQ(reader.contexts.size(), 11u);
@@ -273,7 +279,8 @@ TEST(KxSim, MeasuresOfAScriptedRun)
 
 TEST(KxSim, BlurBandsSplitAtTwoFourAndEightPixels)
 {
-	const std::pair<double, int> cases[] = {{0.0, 0}, {1.99, 0}, {2.0, 1}, {3.9, 1}, {4.0, 2}, {7.99, 2}, {8.0, 3}, {40.0, 3}};
+	const std::pair<double, int> cases[] = {{0.0, 0}, {1.99, 0}, {2.0, 1}, {3.9, 1},
+	                                        {4.0, 2}, {7.99, 2}, {8.0, 3}, {40.0, 3}};
 	for (const auto& [blur, band] : cases)
 		EXPECT_EQ(BlurBand(blur), band) << blur;
 }

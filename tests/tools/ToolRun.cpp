@@ -45,7 +45,8 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
 	std::string command = (environment.empty() ? "" : "env " + Quoted(environment) + " ") + Quoted(program);
 	for (const std::string& a : args)
 		command += " " + Quoted(a);
-	command += " >" + Quoted(dir.file("out")) + " 2>" + Quoted(dir.file("err")) + " <" + Quoted(input.empty() ? "/dev/null" : input);
+	command += " >" + Quoted(dir.file("out")) + " 2>" + Quoted(dir.file("err")) + " <"
+	           + Quoted(input.empty() ? "/dev/null" : input);
 	ToolRun run;
 	const int raw = std::system(command.c_str());
 	run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -51,14 +51,15 @@ TEST(ToolsParts, Base64ReadsTheEnginesLineBrokenText)
 
 TEST(ToolsParts, JsonStringsStayValid)
 {
-	const struct {
+	const struct
+	{
 		std::string in, out;
 	} cases[] = {
 		{"plain", "\"plain\""},
 		{"quote\" back\\ tab\t nl\n cr\r", "\"quote\\\" back\\\\ tab\\t nl\\n cr\\r\""},
 		{std::string("nul\0bell\x07", 9), "\"nul\\u0000bell\\u0007\""},
 		{"gr\xc3\xbc\xc3\x9f \xe2\x82\xac", "\"gr\xc3\xbc\xc3\x9f \xe2\x82\xac\""}, // UTF-8 passes through
-		{"latin1 \xfc", "\"latin1 \\u00fc\""},                                // a lone byte does not
+		{"latin1 \xfc", "\"latin1 \\u00fc\""},                                      // a lone byte does not
 		{"cut \xe2\x82", "\"cut \\u00e2\\u0082\""},
 	};
 	for (const auto& c : cases) {
@@ -89,29 +90,32 @@ TEST(ToolsParts, InitFailureNamesTheRootAndWhatIsMissing)
 	kxtest::TempDir root;
 	setenv("KX_VENDOR_ROOT", root.path().c_str(), 1);
 	const std::string head = "Init returned -1 with the vendor root " + root.path();
-	const struct {
+	const struct
+	{
 		std::string printed, firstError, says;
 	} cases[] = {
 		{"read a.bin success!\nopen file " + root.file("b.bin") + " failed\nopen file x failed\nopen file x failed\n",
-		 "load failed", ": cannot read " + root.file("b.bin") + ", x"},
+	     "load failed", ": cannot read " + root.file("b.bin") + ", x"},
 		{"read a.bin success!\n", "getHandle(), failed to load lib", ": getHandle(), failed to load lib"},
-		{"read a.bin success!\nPmNNAdapter: wrong magic\nPmNNAdapter: later\n", "the adapter refused the model file a.bin (9 bytes)",
-		 ": the adapter refused the model file a.bin (9 bytes): wrong magic"},
+		{"read a.bin success!\nPmNNAdapter: wrong magic\nPmNNAdapter: later\n",
+	     "the adapter refused the model file a.bin (9 bytes)",
+	     ": the adapter refused the model file a.bin (9 bytes): wrong magic"},
 		{"PmNNAdapter: unrelated\n", "model file a.bin is missing or empty", ": model file a.bin is missing or empty"},
 		{"", "", ""},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(DescribeInitFailure(-1, c.printed, c.firstError), head + c.says);
 	setenv("KX_VENDOR_ROOT", root.file("absent").c_str(), 1);
-	EXPECT_EQ(DescribeInitFailure(-4, "", "x"), "Init returned -4 with the vendor root " + root.file("absent") + ": no such folder");
+	EXPECT_EQ(DescribeInitFailure(-4, "", "x"),
+	          "Init returned -4 with the vendor root " + root.file("absent") + ": no such folder");
 	unsetenv("KX_VENDOR_ROOT");
 	EXPECT_EQ(std::filesystem::absolute(CurrentVendorRoot()).string(), KX_LINKED_VENDOR_ROOT);
 }
 
 TEST(ToolsParts, LocationTextGivesTheRegion)
 {
-	const Region r =
-		ParseLocation("score:0,coordinatex:412,coordinatey:188,width:300,height:298,superwidth:192,superheight:192,category:3");
+	const Region r = ParseLocation(
+		"score:0,coordinatex:412,coordinatey:188,width:300,height:298,superwidth:192,superheight:192,category:3");
 	EXPECT_EQ(r.x, 412);
 	EXPECT_EQ(r.y, 188);
 	EXPECT_EQ(r.width, 300);
@@ -235,7 +239,8 @@ TEST(ToolsParts, CornerFilesAreToldFromTextsAndBadLinesRefused)
 
 	std::vector<Quad> codes;
 	std::string error;
-	ASSERT_TRUE(ParseCornerFile("# c\r\nSETS\r\n0 0 10 0 10 10 0 10\r\n\n# between\n1.5 -2 3e1 0 30 20 1.5 20 \n", codes, error))
+	ASSERT_TRUE(ParseCornerFile("# c\r\nSETS\r\n0 0 10 0 10 10 0 10\r\n\n# between\n1.5 -2 3e1 0 30 20 1.5 20 \n",
+	                            codes, error))
 		<< error;
 	ASSERT_EQ(codes.size(), 2u);
 	EXPECT_EQ(codes[0][2], cv::Point2f(10, 10));
@@ -244,7 +249,8 @@ TEST(ToolsParts, CornerFilesAreToldFromTextsAndBadLinesRefused)
 	EXPECT_TRUE(ParseCornerFile("# no code here\nSETS\n", codes, error));
 	EXPECT_TRUE(codes.empty());
 
-	const struct {
+	const struct
+	{
 		const char* content;
 		const char* message;
 	} bad[] = {
@@ -265,21 +271,24 @@ TEST(ToolsParts, CornerFilesAreToldFromTextsAndBadLinesRefused)
 TEST(ToolsParts, ResultsReadEveryCodeTheirCentreLiesIn)
 {
 	// Two codes that overlap in x 60..110, and one turned 45 degrees.
-	const std::vector<Quad> codes{BoxCorners(10, 10, 100, 80), BoxCorners(60, 20, 120, 60),
-	                              {cv::Point2f(300, 0), cv::Point2f(350, 50), cv::Point2f(300, 100), cv::Point2f(250, 50)}};
-	const struct {
+	const std::vector<Quad> codes{
+		BoxCorners(10, 10, 100, 80),
+		BoxCorners(60, 20, 120, 60),
+		{cv::Point2f(300, 0), cv::Point2f(350, 50), cv::Point2f(300, 100), cv::Point2f(250, 50)}};
+	const struct
+	{
 		std::vector<CodeResult> results;
 		std::vector<bool> read;
 		int falseTexts;
 	} cases[] = {
 		{{}, {false, false, false}, 0},
-		{{At(80, 50)}, {true, true, false}, 0},                 // one result in both
-		{{At(30, 50), At(150, 50)}, {true, true, false}, 0},    // one in each
-		{{At(30, 50), At(30, 60)}, {true, false, false}, 0},    // a code read twice counts once
+		{{At(80, 50)}, {true, true, false}, 0},              // one result in both
+		{{At(30, 50), At(150, 50)}, {true, true, false}, 0}, // one in each
+		{{At(30, 50), At(30, 60)}, {true, false, false}, 0}, // a code read twice counts once
 		{{At(300, 50)}, {false, false, true}, 0},
-		{{At(260, 10)}, {false, false, false}, 1},              // inside the turned code's box, outside the code
-		{{At(10, 10), At(180, 80)}, {true, true, false}, 0},    // a corner is inside
-		{{At(500, 500), At(80, 50)}, {true, true, false}, 1},   // a false text beside a read
+		{{At(260, 10)}, {false, false, false}, 1},            // inside the turned code's box, outside the code
+		{{At(10, 10), At(180, 80)}, {true, true, false}, 0},  // a corner is inside
+		{{At(500, 500), At(80, 50)}, {true, true, false}, 1}, // a false text beside a read
 		{{CodeResult{"no place", "QRCode", Quad{}, false}}, {false, false, false}, 1},
 	};
 	for (size_t i = 0; i < std::size(cases); ++i) {
@@ -403,7 +412,8 @@ TEST(ToolsParts, TheEnginesRegionIsItsResultsPlace)
 	EXPECT_TRUE(ExtendedResults(outcome).empty());
 	outcome.text = "abc";
 	outcome.format = "QRCode";
-	outcome.region = ParseLocation("score:0,coordinatex:10,coordinatey:20,width:30,height:40,superwidth:0,superheight:0,category:0");
+	outcome.region =
+		ParseLocation("score:0,coordinatex:10,coordinatey:20,width:30,height:40,superwidth:0,superheight:0,category:0");
 	for (const std::vector<CodeResult>& results : {ProcessResults(outcome), ExtendedResults(outcome)}) {
 		ASSERT_EQ(results.size(), 1u);
 		EXPECT_EQ(results[0].text, "abc");

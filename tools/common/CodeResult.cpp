@@ -22,7 +22,8 @@ cv::Point2f QuadCentre(const Quad& quad)
 
 Quad BoxCorners(float x, float y, float width, float height)
 {
-	return {cv::Point2f(x, y), cv::Point2f(x + width, y), cv::Point2f(x + width, y + height), cv::Point2f(x, y + height)};
+	return {cv::Point2f(x, y), cv::Point2f(x + width, y), cv::Point2f(x + width, y + height),
+	        cv::Point2f(x, y + height)};
 }
 
 bool QuadContains(const Quad& quad, cv::Point2f point)

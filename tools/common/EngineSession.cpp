@@ -6,7 +6,6 @@
 #include "client/StdoutDiverted.h"
 #include "tools/common/Base64Text.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -28,7 +28,7 @@ struct ClassOutcome
 	int32_t ret = -1;
 	int32_t cls = -1;
 	Beta1thInfo picture{};
-	cv::Mat exported; // the picture the engine exported, decoded back; empty when none
+	cv::Mat exported;  // the picture the engine exported, decoded back; empty when none
 	std::string error; // when it did not classify the picture: what the engine logged, as refusal
 };
 

@@ -12,7 +12,8 @@ cv::Rect FramedArea(cv::Size picture, cv::Size frame)
 {
 	cv::Size fit = picture;
 	if (picture.width > frame.width || picture.height > frame.height) {
-		const double s = std::min(static_cast<double>(frame.width) / picture.width, static_cast<double>(frame.height) / picture.height);
+		const double s = std::min(static_cast<double>(frame.width) / picture.width,
+		                          static_cast<double>(frame.height) / picture.height);
 		fit = cv::Size(std::clamp(static_cast<int>(picture.width * s), 1, frame.width),
 		               std::clamp(static_cast<int>(picture.height * s), 1, frame.height));
 	}

@@ -38,20 +38,22 @@ std::unique_ptr<StdoutDiverted> CodecsQuiet()
 std::string LowerExtension(const fs::path& path)
 {
 	std::string ext = path.extension().string();
-	std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+	std::transform(ext.begin(), ext.end(), ext.begin(),
+	               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 	return ext;
 }
 
 bool IsPicturePath(const fs::path& path)
 {
-	static const std::set<std::string> exts{".png", ".jpg", ".jpeg", ".webp", ".bmp", ".tif", ".tiff", ".pgm", ".ppm", ".pbm"};
+	static const std::set<std::string> exts{".png", ".jpg",  ".jpeg", ".webp", ".bmp",
+	                                        ".tif", ".tiff", ".pgm",  ".ppm",  ".pbm"};
 	return exts.count(LowerExtension(path)) != 0;
 }
 
 // Output names must not collide: a folder's files are named by their path inside it.
 std::string LabelFor(const fs::path& path, const fs::path& base, std::set<std::string>& used)
 {
-	std::string label = path == "-"  ? std::string("stdin")
+	std::string label = path == "-"    ? std::string("stdin")
 	                    : base.empty() ? path.stem().string()
 	                                   : path.lexically_relative(base).replace_extension().string();
 	std::replace(label.begin(), label.end(), '/', '_');

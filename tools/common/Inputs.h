@@ -11,7 +11,13 @@
 
 namespace kxtools {
 
-enum class InputKind { Picture, Video, Unreadable, EmptyFolder };
+enum class InputKind
+{
+	Picture,
+	Video,
+	Unreadable,
+	EmptyFolder
+};
 
 struct Input
 {

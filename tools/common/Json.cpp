@@ -19,8 +19,8 @@ size_t Utf8Length(const std::string& s, size_t i)
 	for (size_t k = 1; k < n; ++k)
 		if ((b(i + k) & 0xC0) != 0x80)
 			return 0;
-	if ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) > 0x9F) || (c == 0xF0 && b(i + 1) < 0x90) ||
-	    (c == 0xF4 && b(i + 1) > 0x8F))
+	if ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) > 0x9F) || (c == 0xF0 && b(i + 1) < 0x90)
+	    || (c == 0xF4 && b(i + 1) > 0x8F))
 		return 0;
 	return n;
 }

@@ -12,8 +12,8 @@ namespace kxscan {
 
 namespace {
 
-const cv::Scalar kBoxColour(60, 200, 60);    // green
-const cv::Scalar kCropColour(0, 150, 255);   // orange
+const cv::Scalar kBoxColour(60, 200, 60);  // green
+const cv::Scalar kCropColour(0, 150, 255); // orange
 const cv::Scalar kBannerText(255, 255, 255);
 const cv::Scalar kCornerColour(255, 0, 255); // magenta
 
@@ -40,7 +40,8 @@ void Label(cv::Mat& img, const std::string& text, cv::Point at, double scale, co
 	const cv::Size size = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, scale, thickness, &base);
 	at.x = std::clamp(at.x, 0, std::max(0, img.cols - size.width));
 	at.y = std::clamp(at.y, size.height + 2, std::max(size.height + 2, img.rows - base));
-	cv::rectangle(img, {at.x, at.y - size.height - 2}, {at.x + size.width, at.y + base}, cv::Scalar(0, 0, 0), cv::FILLED);
+	cv::rectangle(img, {at.x, at.y - size.height - 2}, {at.x + size.width, at.y + base}, cv::Scalar(0, 0, 0),
+	              cv::FILLED);
 	cv::putText(img, text, at, cv::FONT_HERSHEY_SIMPLEX, scale, colour, thickness, cv::LINE_AA);
 }
 
@@ -71,7 +72,8 @@ void DrawCode(cv::Mat& img, const kxtools::FrameCodeOut& code, double scale, int
 		quad.emplace_back(cvRound(code.corners[2 * k]), cvRound(code.corners[2 * k + 1]));
 	cv::polylines(img, quad, true, kCornerColour, line, cv::LINE_AA);
 	cv::circle(img, quad[0], 2 * line + 1, kCornerColour, cv::FILLED);
-	const cv::Point top = *std::min_element(quad.begin(), quad.end(), [](cv::Point a, cv::Point b) { return a.y < b.y; });
+	const cv::Point top =
+		*std::min_element(quad.begin(), quad.end(), [](cv::Point a, cv::Point b) { return a.y < b.y; });
 	Label(img, code.format + ": " + Printable(code.text, 40), {quad[0].x, top.y - 4}, scale * 0.8, kCornerColour);
 }
 
@@ -114,10 +116,11 @@ cv::Mat DrawAnnotation(const cv::Mat& gray, const std::vector<SeenRegion>& regio
 	}
 	for (const kxtools::FrameCodeOut& c : outcome.codes)
 		DrawCode(img, c, scale, line);
-	const std::string banner = outcome.decoded()        ? Printable(outcome.text, 120)
-	                           : !outcome.codes.empty() ? std::to_string(outcome.codes.size()) + " codes outside region 0"
-	                           : outcome.found()        ? "no code decoded"
-	                                                    : "no code";
+	const std::string banner = outcome.decoded() ? Printable(outcome.text, 120)
+	                           : !outcome.codes.empty()
+	                               ? std::to_string(outcome.codes.size()) + " codes outside region 0"
+	                           : outcome.found() ? "no code decoded"
+	                                             : "no code";
 	Label(img, banner, {4, img.rows - 6}, scale, outcome.anyText() ? kBannerText : cv::Scalar(80, 80, 255));
 	return img;
 }

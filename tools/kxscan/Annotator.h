@@ -46,6 +46,7 @@ private:
 };
 
 // The frame as a colour picture with the boxes and the text drawn on it (same size as gray).
-cv::Mat DrawAnnotation(const cv::Mat& gray, const std::vector<SeenRegion>& regions, const kxtools::ScanOutcome& outcome);
+cv::Mat DrawAnnotation(const cv::Mat& gray, const std::vector<SeenRegion>& regions,
+                       const kxtools::ScanOutcome& outcome);
 
 } // namespace kxscan

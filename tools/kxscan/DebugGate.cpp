@@ -29,7 +29,8 @@ void RestartWithDebugGate(char** argv)
 	std::string path = (std::filesystem::temp_directory_path(ec) / "kxscan-debug-XXXXXX").string();
 	const int fd = mkstemp(path.data());
 	if (fd < 0) {
-		std::fprintf(stderr, "kxscan: cannot write a properties file (%s); the debug log stays closed\n", std::strerror(errno));
+		std::fprintf(stderr, "kxscan: cannot write a properties file (%s); the debug log stays closed\n",
+		             std::strerror(errno));
 		return;
 	}
 	const char props[] = "persist.sys.Velta.debug.on=1\nro.logsystem.usertype=3\n";

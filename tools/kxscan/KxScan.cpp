@@ -24,7 +24,12 @@ namespace kxscan {
 
 namespace {
 
-enum Exit { kAllDecoded = 0, kSomeMissing = 1, kUsageOrFileError = 2 };
+enum Exit
+{
+	kAllDecoded = 0,
+	kSomeMissing = 1,
+	kUsageOrFileError = 2
+};
 
 // Writes what scanning printed: whole lines, after the progress line is taken away.
 void Emit(Output& output, Progress& progress)
@@ -111,7 +116,8 @@ bool ScanElsewhere(char** argv, const Options& options, int workers, const std::
 		progress.show(static_cast<int>(finished), static_cast<int>(units.size()), inputs[units[unit].front()].path);
 	};
 	std::string failure;
-	if (ScanInWorkers(argv, options, std::min<int>(workers, static_cast<int>(units.size())), inputs, units, calls, failure))
+	if (ScanInWorkers(argv, options, std::min<int>(workers, static_cast<int>(units.size())), inputs, units, calls,
+	                  failure))
 		return true;
 	progress.clear();
 	std::fprintf(stderr, "kxscan: the engine did not start: %s\n", failure.c_str());
@@ -128,8 +134,9 @@ void Summary(const Options& options, const Tally& tally, double seconds)
 		std::fprintf(stderr, "scanned %d barcode symbols from %d images in %.2f seconds\n", tally.symbols, tally.images,
 		             seconds);
 	if (tally.undecoded > 0 && options.fixed)
-		std::fprintf(stderr, "kxscan: %d of them had a code region that gave no text; without --fixed kxscan reads "
-		                     "more, texts over 1000 bytes too\n",
+		std::fprintf(stderr,
+		             "kxscan: %d of them had a code region that gave no text; without --fixed kxscan reads "
+		             "more, texts over 1000 bytes too\n",
 		             tally.undecoded);
 }
 
@@ -138,14 +145,16 @@ int Run(const Options& options, char** argv)
 	const auto start = std::chrono::steady_clock::now();
 	ShowCodecWarnings(options.verbose);
 	std::vector<Input> inputs;
-	if ((!options.annotateDir.empty() && !AnnotateFolderWritable(options.annotateDir)) || !InputsToScan(options, inputs))
+	if ((!options.annotateDir.empty() && !AnnotateFolderWritable(options.annotateDir))
+	    || !InputsToScan(options, inputs))
 		return kUsageOrFileError;
 	Progress progress(!options.quiet);
 	Tally tally;
 	const int workers = WorkerCount(options.jobs);
 	if (!inputs.empty()) {
-		const bool ran = workers > 1 && inputs.size() > 1 ? ScanElsewhere(argv, options, workers, inputs, progress, tally)
-		                                                  : ScanHere(options, inputs, progress, tally);
+		const bool ran = workers > 1 && inputs.size() > 1
+		                     ? ScanElsewhere(argv, options, workers, inputs, progress, tally)
+		                     : ScanHere(options, inputs, progress, tally);
 		if (!ran)
 			return kUsageOrFileError;
 	}

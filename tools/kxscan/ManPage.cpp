@@ -20,8 +20,8 @@ std::string Escaped(const std::string& text)
 
 bool IsHeading(const std::string& line)
 {
-	return line.size() > 1 && line.size() < 24 && std::isupper(static_cast<unsigned char>(line[0])) &&
-	       line.back() == ':' && line.find('(') == std::string::npos && line.find("  ") == std::string::npos;
+	return line.size() > 1 && line.size() < 24 && std::isupper(static_cast<unsigned char>(line[0]))
+	       && line.back() == ':' && line.find('(') == std::string::npos && line.find("  ") == std::string::npos;
 }
 
 size_t Indent(const std::string& line)
@@ -81,9 +81,10 @@ std::string ManPage(const std::string& usage, const std::string& version, const 
 	std::istringstream in(usage);
 	for (std::string line; std::getline(in, line);)
 		lines.push_back(line);
-	std::string out = ".TH KXSCAN 1 \"" + date + "\" \"kxscan " + version + "\" \"User Commands\"\n.SH NAME\n"
-	                  "kxscan \\- scan pictures, folders and videos for 2\\-D codes with the KXScanCode engine\n"
-	                  ".SH SYNOPSIS\n.nf\n";
+	std::string out = ".TH KXSCAN 1 \"" + date + "\" \"kxscan " + version
+	                  + "\" \"User Commands\"\n.SH NAME\n"
+	                    "kxscan \\- scan pictures, folders and videos for 2\\-D codes with the KXScanCode engine\n"
+	                    ".SH SYNOPSIS\n.nf\n";
 	size_t i = 0;
 	for (; i < lines.size() && !lines[i].empty(); ++i)
 		out += Escaped(lines[i].substr(lines[i].rfind("usage: ", 0) == 0 ? 7 : Indent(lines[i]))) + "\n";

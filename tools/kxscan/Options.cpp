@@ -149,14 +149,16 @@ bool TakeValue(int argc, char** argv, int& i, std::string& value, Options& o)
 
 bool* Flag(Options& o, const char* a)
 {
-	const struct {
+	const struct
+	{
 		const char* name;
 		bool Options::*field;
-	} flags[] = {{"--json", &Options::json},         {"--raw", &Options::raw},       {"-q", &Options::quiet},
-	             {"--quiet", &Options::quiet},       {"--classify", &Options::classify},
-	             {"--extended", &Options::extended}, {"--fixed", &Options::fixed},   {"--stream", &Options::stream},
-	             {"--verbose", &Options::verbose},   {"--version", &Options::version}, {"--man", &Options::man},
-	             {"-h", &Options::help},             {"--help", &Options::help}};
+	} flags[] = {
+		{"--json", &Options::json},       {"--raw", &Options::raw},           {"-q", &Options::quiet},
+		{"--quiet", &Options::quiet},     {"--classify", &Options::classify}, {"--extended", &Options::extended},
+		{"--fixed", &Options::fixed},     {"--stream", &Options::stream},     {"--verbose", &Options::verbose},
+		{"--version", &Options::version}, {"--man", &Options::man},           {"-h", &Options::help},
+		{"--help", &Options::help}};
 	for (const auto& f : flags)
 		if (!std::strcmp(a, f.name))
 			return &(o.*f.field);

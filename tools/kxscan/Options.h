@@ -13,8 +13,8 @@ struct Options
 {
 	std::vector<std::string> inputs;
 	bool json = false;
-	bool raw = false;      // the texts alone
-	bool quiet = false;    // only inputs that gave a text, no summary
+	bool raw = false;   // the texts alone
+	bool quiet = false; // only inputs that gave a text, no summary
 	bool classify = false;
 	bool extended = false; // every option, every code: the default, named
 	bool fixed = false;    // Process alone, the phone's pipeline
@@ -24,12 +24,12 @@ struct Options
 	bool man = false;
 	bool version = false;
 	std::set<std::string> formats; // empty: every symbology
-	std::string annotateDir; // empty: no annotated pictures
-	std::string pictureDir;  // empty: no exported pictures (with classify)
-	cv::Size frame;          // empty: pictures as they are
-	int jobs = 1;            // worker processes; 0: one per core
-	std::string resumeFile;  // empty: every input is read
-	std::string error;       // set when the arguments make no sense
+	std::string annotateDir;       // empty: no annotated pictures
+	std::string pictureDir;        // empty: no exported pictures (with classify)
+	cv::Size frame;                // empty: pictures as they are
+	int jobs = 1;                  // worker processes; 0: one per core
+	std::string resumeFile;        // empty: every input is read
+	std::string error;             // set when the arguments make no sense
 };
 
 Options ParseOptions(int argc, char** argv);

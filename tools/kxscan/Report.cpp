@@ -48,8 +48,9 @@ std::string CornersText(const float (&c)[8])
 {
 	char buf[128];
 	std::snprintf(buf, sizeof(buf), " corners=%.0f,%.0f;%.0f,%.0f;%.0f,%.0f;%.0f,%.0f", static_cast<double>(c[0]),
-	              static_cast<double>(c[1]), static_cast<double>(c[2]), static_cast<double>(c[3]), static_cast<double>(c[4]),
-	              static_cast<double>(c[5]), static_cast<double>(c[6]), static_cast<double>(c[7]));
+	              static_cast<double>(c[1]), static_cast<double>(c[2]), static_cast<double>(c[3]),
+	              static_cast<double>(c[4]), static_cast<double>(c[5]), static_cast<double>(c[6]),
+	              static_cast<double>(c[7]));
 	return buf;
 }
 
@@ -58,7 +59,8 @@ std::string CodeLine(const std::string& name, const kxtools::ScanOutcome& o, con
 	std::string line = name + ": " + ClassAndZoom(c.codeType, o.code.zoomRatio);
 	if (c.region == 0)
 		line += RegionText(o.region);
-	line += CornersText(c.corners) + " format=" + c.format + " step=" + kxtools::StepName(c.step) + StreamText(o, c.repeat);
+	line +=
+		CornersText(c.corners) + " format=" + c.format + " step=" + kxtools::StepName(c.step) + StreamText(o, c.repeat);
 	if (c.mirrored)
 		line += " mirrored=1";
 	return line + " text=" + OneLine(c.text);
@@ -70,7 +72,8 @@ std::string CodesJson(const std::vector<kxtools::FrameCodeOut>& codes, bool stre
 	for (const kxtools::FrameCodeOut& c : codes) {
 		std::string corners = "[";
 		for (int k = 0; k < 4; ++k)
-			corners += (k ? ",[" : "[") + kxtools::JsonNumber(c.corners[2 * k]) + "," + kxtools::JsonNumber(c.corners[2 * k + 1]) + "]";
+			corners += (k ? ",[" : "[") + kxtools::JsonNumber(c.corners[2 * k]) + ","
+			           + kxtools::JsonNumber(c.corners[2 * k + 1]) + "]";
 		JsonObject j;
 		j.add("text", c.text).add("format", c.format).add("bytes", kxtools::Base64Encode(c.bytes));
 		j.add("content", kxtools::ContentName(c.content)).add("eci", c.eci);
@@ -94,45 +97,45 @@ std::string CodeJson(const CodeInfoResult& c)
 	const int32_t len = c.deCodeResultLen;
 	const size_t n = len > 0 && len <= static_cast<int32_t>(sizeof(c.deCodeResult)) ? static_cast<size_t>(len) : 0;
 	return JsonObject()
-		.add("codeFound", static_cast<uint32_t>(c.codeFound))
-		.add("codeType", c.codeType)
-		.add("codeTypeName", CodeTypeName(c.codeType))
-		.add("superResolution", static_cast<uint32_t>(c.superResolution))
-		.add("hasWarp", static_cast<uint32_t>(c.hasWarp))
-		.add("zoomRatio", static_cast<double>(c.zoomRatio))
-		.add("deCodeResult", std::string(c.deCodeResult, n))
-		.add("deCodeResultLen", len)
-		.str();
+	    .add("codeFound", static_cast<uint32_t>(c.codeFound))
+	    .add("codeType", c.codeType)
+	    .add("codeTypeName", CodeTypeName(c.codeType))
+	    .add("superResolution", static_cast<uint32_t>(c.superResolution))
+	    .add("hasWarp", static_cast<uint32_t>(c.hasWarp))
+	    .add("zoomRatio", static_cast<double>(c.zoomRatio))
+	    .add("deCodeResult", std::string(c.deCodeResult, n))
+	    .add("deCodeResultLen", len)
+	    .str();
 }
 
 std::string LocationJson(const PointLocationInfo& p)
 {
 	return JsonObject()
-		.add("qrCodeDetectResult", Sized(p.qrCodeDetectResult, p.qrCodeDetectResultLen))
-		.add("qrCodeDetectResultLen", p.qrCodeDetectResultLen)
-		.add("noCode", p.noCode)
-		.add("qrCodeDetectQrCodeNum", FieldText(p.qrCodeDetectQrCodeNum, sizeof(p.qrCodeDetectQrCodeNum)))
-		.add("detectTime", static_cast<int64_t>(p.detectTime))
-		.add("codeType", Sized(p.codeType, p.codeTypeLen))
-		.add("codeTypeLen", p.codeTypeLen)
-		.add("spaceMark", static_cast<uint32_t>(p.spaceMark))
-		.add("constantOne", p.constantOne)
-		.add("notDecoded", p.notDecoded)
-		.add("decodeSuccess", p.decodeSuccess)
-		.add("decodeSuccess2", p.decodeSuccess2)
-		.add("decodeTime", static_cast<int64_t>(p.decodeTime))
-		.add("decodeTime2", static_cast<int64_t>(p.decodeTime2))
-		.add("decode3rdSdkType", Sized(p.decode3rdSdkType, p.decode3rdSdkTypeLen))
-		.add("decode3rdSdkTypeLen", p.decode3rdSdkTypeLen)
-		.add("hasWarp", p.hasWarp)
-		.add("reserved1", p.reserved1)
-		.add("reserved2", p.reserved2)
-		.add("codeSize", FieldText(p.codeSize, sizeof(p.codeSize)))
-		.add("cloudPictureFlag", p.cloudPictureFlag)
-		.add("cloudPictureWidth", p.cloudPictureWidth)
-		.add("cloudPictureHeight", p.cloudPictureHeight)
-		.add("superResolution", p.superResolution)
-		.str();
+	    .add("qrCodeDetectResult", Sized(p.qrCodeDetectResult, p.qrCodeDetectResultLen))
+	    .add("qrCodeDetectResultLen", p.qrCodeDetectResultLen)
+	    .add("noCode", p.noCode)
+	    .add("qrCodeDetectQrCodeNum", FieldText(p.qrCodeDetectQrCodeNum, sizeof(p.qrCodeDetectQrCodeNum)))
+	    .add("detectTime", static_cast<int64_t>(p.detectTime))
+	    .add("codeType", Sized(p.codeType, p.codeTypeLen))
+	    .add("codeTypeLen", p.codeTypeLen)
+	    .add("spaceMark", static_cast<uint32_t>(p.spaceMark))
+	    .add("constantOne", p.constantOne)
+	    .add("notDecoded", p.notDecoded)
+	    .add("decodeSuccess", p.decodeSuccess)
+	    .add("decodeSuccess2", p.decodeSuccess2)
+	    .add("decodeTime", static_cast<int64_t>(p.decodeTime))
+	    .add("decodeTime2", static_cast<int64_t>(p.decodeTime2))
+	    .add("decode3rdSdkType", Sized(p.decode3rdSdkType, p.decode3rdSdkTypeLen))
+	    .add("decode3rdSdkTypeLen", p.decode3rdSdkTypeLen)
+	    .add("hasWarp", p.hasWarp)
+	    .add("reserved1", p.reserved1)
+	    .add("reserved2", p.reserved2)
+	    .add("codeSize", FieldText(p.codeSize, sizeof(p.codeSize)))
+	    .add("cloudPictureFlag", p.cloudPictureFlag)
+	    .add("cloudPictureWidth", p.cloudPictureWidth)
+	    .add("cloudPictureHeight", p.cloudPictureHeight)
+	    .add("superResolution", p.superResolution)
+	    .str();
 }
 
 JsonObject Head(const std::string& name, int frame)
@@ -236,11 +239,13 @@ std::string ClassLine(const std::string& name, const kxtools::ClassOutcome& o, c
 		return name + ": not classified";
 	std::string line = name + ": class " + std::to_string(o.cls) + " (" + ClassMeaning(o.cls) + ")";
 	if (!picturePath.empty())
-		line += " picture=" + picturePath + " (" + std::to_string(o.exported.cols) + "x" + std::to_string(o.exported.rows) + ")";
+		line += " picture=" + picturePath + " (" + std::to_string(o.exported.cols) + "x"
+		        + std::to_string(o.exported.rows) + ")";
 	return line;
 }
 
-std::string ClassJson(const std::string& name, int frame, const kxtools::ClassOutcome& o, const std::string& picturePath)
+std::string ClassJson(const std::string& name, int frame, const kxtools::ClassOutcome& o,
+                      const std::string& picturePath)
 {
 	JsonObject j = Head(name, frame);
 	j.add("result", o.ret).add("class", o.cls).add("meaning", ClassMeaning(o.cls));

@@ -19,7 +19,8 @@ std::string ScanJson(const std::string& name, int frame, int width, int height, 
 std::vector<std::string> RawTexts(const kxtools::ScanOutcome& outcome);
 
 std::string ClassLine(const std::string& name, const kxtools::ClassOutcome& outcome, const std::string& picturePath);
-std::string ClassJson(const std::string& name, int frame, const kxtools::ClassOutcome& outcome, const std::string& picturePath);
+std::string ClassJson(const std::string& name, int frame, const kxtools::ClassOutcome& outcome,
+                      const std::string& picturePath);
 // What a class of GraphClassifyProcess says about the picture.
 std::string ClassMeaning(int32_t cls);
 

@@ -64,8 +64,8 @@ std::vector<kxtools::Input> NotDone(const std::vector<kxtools::Input>& inputs, c
 bool PrepareOutput(const std::string& path, const Resumed& resumed, std::string& error)
 {
 	struct stat file, out;
-	if (stat(path.c_str(), &file) != 0 || fstat(STDOUT_FILENO, &out) != 0 || file.st_dev != out.st_dev ||
-	    file.st_ino != out.st_ino)
+	if (stat(path.c_str(), &file) != 0 || fstat(STDOUT_FILENO, &out) != 0 || file.st_dev != out.st_dev
+	    || file.st_ino != out.st_ino)
 		return true;
 	const int flags = fcntl(STDOUT_FILENO, F_GETFL);
 	if (flags < 0 || (flags & O_APPEND) == 0) {

@@ -110,14 +110,16 @@ bool Scanner::run(const Input& in, int frame, const cv::Mat& picture, const Stre
 	return options_.classify ? classify(in.path, in.label, frame, gray) : scan(in.path, in.label, frame, gray, step);
 }
 
-bool Scanner::scan(const std::string& name, const std::string& label, int frame, const cv::Mat& gray, const StreamStep* step)
+bool Scanner::scan(const std::string& name, const std::string& label, int frame, const cv::Mat& gray,
+                   const StreamStep* step)
 {
 	if (annotator_)
 		annotator_->begin();
 	ScanOutcome outcome = engine_.Scan(gray, options_.fixed ? ScanMode::Process : ScanMode::EveryCode, step);
 	if (!outcome.refusal.empty()) {
-		inputError(name, "the engine refused the frame (" + std::to_string(gray.cols) + "x" + std::to_string(gray.rows) +
-		                     "): " + outcome.refusal,
+		inputError(name,
+		           "the engine refused the frame (" + std::to_string(gray.cols) + "x" + std::to_string(gray.rows)
+		               + "): " + outcome.refusal,
 		           frame);
 		return false;
 	}

@@ -66,7 +66,8 @@ public:
 private:
 	// Scans or classifies one picture or frame; true when it produced a text (or a class).
 	bool run(const kxtools::Input& in, int frame, const cv::Mat& picture, const kxtools::StreamStep* step);
-	bool scan(const std::string& name, const std::string& label, int frame, const cv::Mat& gray, const kxtools::StreamStep* step);
+	bool scan(const std::string& name, const std::string& label, int frame, const cv::Mat& gray,
+	          const kxtools::StreamStep* step);
 	bool classify(const std::string& name, const std::string& label, int frame, const cv::Mat& gray);
 	void scanVideo(const kxtools::Input& in, StreamSteps& steps, const std::function<void(int, int)>& frameDone);
 	std::string writePicture(const std::string& label, const cv::Mat& picture);

@@ -82,7 +82,8 @@ std::string Message::text()
 {
 	const size_t colon = body_.find(':', read_);
 	size_t size = 0;
-	if (colon == std::string::npos || !Length(body_.substr(read_, colon - read_), size) || size > body_.size() - colon - 1) {
+	if (colon == std::string::npos || !Length(body_.substr(read_, colon - read_), size)
+	    || size > body_.size() - colon - 1) {
 		ok_ = false;
 		return {};
 	}

@@ -42,7 +42,7 @@ Input TakeInput(Message& m)
 	Input in;
 	const int64_t kind = m.number();
 	in.kind = kind >= 0 && kind <= static_cast<int64_t>(InputKind::EmptyFolder) ? static_cast<InputKind>(kind)
-	                                                                             : InputKind::Unreadable;
+	                                                                            : InputKind::Unreadable;
 	in.fromFolder = m.number() != 0;
 	in.argument = static_cast<size_t>(std::max<int64_t>(0, m.number()));
 	in.path = m.text();
@@ -114,7 +114,7 @@ class Pool
 public:
 	Pool(char** argv, const Options& options, const std::vector<Input>& inputs, const std::vector<Unit>& units,
 	     const WorkerCalls& calls)
-	    : argv_(argv), options_(options), inputs_(inputs), units_(units), calls_(calls), results_(units.size())
+		: argv_(argv), options_(options), inputs_(inputs), units_(units), calls_(calls), results_(units.size())
 	{
 		for (const std::string& e : environment_)
 			envp_.push_back(const_cast<char*>(e.c_str()));
@@ -326,7 +326,8 @@ int RunWorker(const Options& options, int socket)
 		cv::setNumThreads(1); // a worker a core
 	ShowCodecWarnings(options.verbose);
 	EngineSession engine(options.verbose);
-	if (!Message().add("ready").add(engine.initResult()).add(engine.initFailure()).send(socket) || engine.initResult() != 0)
+	if (!Message().add("ready").add(engine.initResult()).add(engine.initFailure()).send(socket)
+	    || engine.initResult() != 0)
 		return 2;
 	Scanner scanner(options, engine);
 	StreamSteps steps(options.stream);

@@ -33,7 +33,7 @@ struct UnitResult
 
 struct WorkerCalls
 {
-	std::function<void(size_t unit, const UnitResult&)> write; // in the units' order
+	std::function<void(size_t unit, const UnitResult&)> write;  // in the units' order
 	std::function<void(size_t finished, size_t unit)> finished; // as each unit ends
 };
 

@@ -6,6 +6,6 @@ import cv2
 import kxscancode
 
 for path in sys.argv[1:]:
-    picture = cv2.imread(path)  # OpenCV's order is BGR
-    for code in kxscancode.scan(picture, bgr=True):
-        print(f"{path}: {code.format} {code.text!r} at {code.corners[0]}")
+	picture = cv2.imread(path)  # OpenCV's order is BGR
+	for code in kxscancode.scan(picture, bgr=True):
+		print(f"{path}: {code.format} {code.text!r} at {code.corners[0]}")

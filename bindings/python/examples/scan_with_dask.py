@@ -26,77 +26,77 @@ import time
 
 
 def scan_partition(paths):
-    """Runs on a worker: the partition's pictures, scanned by the worker process's engine."""
-    import kxscancode  # imported on the worker; its engine opens once per process and stays open
+	"""Runs on a worker: the partition's pictures, scanned by the worker process's engine."""
+	import kxscancode  # imported on the worker; its engine opens once per process and stays open
 
-    kxscancode.single_core()
-    records = []
-    for item in kxscancode.scan_many(paths, workers=1):
-        codes = [{"text": r.text, "bytes": base64.b64encode(r.bytes).decode("ascii"), "format": r.format,
-                  "corners": r.corners} for r in item.results]
-        records.append({"path": item.path, "codes": codes, "error": str(item.error) if item.error else None})
-    return records
+	kxscancode.single_core()
+	records = []
+	for item in kxscancode.scan_many(paths, workers=1):
+		codes = [{"text": r.text, "bytes": base64.b64encode(r.bytes).decode("ascii"), "format": r.format,
+		          "corners": r.corners} for r in item.results]
+		records.append({"path": item.path, "codes": codes, "error": str(item.error) if item.error else None})
+	return records
 
 
 def partitions(paths, size):
-    return [paths[i:i + size] for i in range(0, len(paths), size)]
+	return [paths[i:i + size] for i in range(0, len(paths), size)]
 
 
 def scan_archive(client, paths, partition_size=32):
-    """Yields a record per picture as the cluster's workers finish their partitions (in the order
+	"""Yields a record per picture as the cluster's workers finish their partitions (in the order
     they finish). A partition's pictures are read by one worker; partitions are spread over all."""
-    from distributed import as_completed
+	from distributed import as_completed
 
-    futures = client.map(scan_partition, partitions(list(paths), partition_size), pure=False)
-    for future in as_completed(futures):
-        yield from future.result()
-        future.release()
+	futures = client.map(scan_partition, partitions(list(paths), partition_size), pure=False)
+	for future in as_completed(futures):
+		yield from future.result()
+		future.release()
 
 
 def done_paths(out):
-    """The pictures an earlier run already wrote to out (its last line may be cut short)."""
-    done = set()
-    if os.path.exists(out):
-        with open(out, encoding="utf-8") as lines:
-            for line in lines:
-                try:
-                    done.add(json.loads(line)["path"])
-                except (ValueError, KeyError):
-                    pass
-    return done
+	"""The pictures an earlier run already wrote to out (its last line may be cut short)."""
+	done = set()
+	if os.path.exists(out):
+		with open(out, encoding="utf-8") as lines:
+			for line in lines:
+				try:
+					done.add(json.loads(line)["path"])
+				except (ValueError, KeyError):
+					pass
+	return done
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("lists", nargs="+", help="files listing a picture path a line")
-    parser.add_argument("--out", required=True, help="the JSON-lines file of results, appended to")
-    parser.add_argument("--scheduler", help="the address of a running Dask scheduler")
-    parser.add_argument("--workers", type=int, default=os.cpu_count(), help="processes of a local cluster")
-    parser.add_argument("--partition-size", type=int, default=32)
-    args = parser.parse_args(argv)
+	parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+	parser.add_argument("lists", nargs="+", help="files listing a picture path a line")
+	parser.add_argument("--out", required=True, help="the JSON-lines file of results, appended to")
+	parser.add_argument("--scheduler", help="the address of a running Dask scheduler")
+	parser.add_argument("--workers", type=int, default=os.cpu_count(), help="processes of a local cluster")
+	parser.add_argument("--partition-size", type=int, default=32)
+	args = parser.parse_args(argv)
 
-    from distributed import Client, LocalCluster
+	from distributed import Client, LocalCluster
 
-    paths = []
-    for name in args.lists:
-        with open(name, encoding="utf-8") as f:
-            paths += [line.strip() for line in f if line.strip()]
-    done = done_paths(args.out)
-    paths = [p for p in paths if p not in done]
-    cluster = None if args.scheduler else LocalCluster(n_workers=args.workers, threads_per_worker=1,
-                                                       processes=True, host="127.0.0.1", dashboard_address=None)
-    with Client(args.scheduler or cluster) as client, open(args.out, "a", encoding="utf-8") as out:
-        client.wait_for_workers(1)
-        start = time.monotonic()  # the scan alone, not the cluster's start
-        for record in scan_archive(client, paths, args.partition_size):
-            out.write(json.dumps(record, ensure_ascii=False) + "\n")
-            out.flush()
-        seconds = time.monotonic() - start
-    if cluster:
-        cluster.close()
-    print(f"scanned {len(paths)} pictures in {seconds:.2f} seconds ({len(done)} already in {args.out})",
-          file=sys.stderr)
+	paths = []
+	for name in args.lists:
+		with open(name, encoding="utf-8") as f:
+			paths += [line.strip() for line in f if line.strip()]
+	done = done_paths(args.out)
+	paths = [p for p in paths if p not in done]
+	cluster = None if args.scheduler else LocalCluster(n_workers=args.workers, threads_per_worker=1,
+	                                                   processes=True, host="127.0.0.1", dashboard_address=None)
+	with Client(args.scheduler or cluster) as client, open(args.out, "a", encoding="utf-8") as out:
+		client.wait_for_workers(1)
+		start = time.monotonic()  # the scan alone, not the cluster's start
+		for record in scan_archive(client, paths, args.partition_size):
+			out.write(json.dumps(record, ensure_ascii=False) + "\n")
+			out.flush()
+		seconds = time.monotonic() - start
+	if cluster:
+		cluster.close()
+	print(f"scanned {len(paths)} pictures in {seconds:.2f} seconds ({len(done)} already in {args.out})",
+	      file=sys.stderr)
 
 
 if __name__ == "__main__":
-    main()
+	main()

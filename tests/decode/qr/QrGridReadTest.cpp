@@ -147,7 +147,8 @@ TEST(QrGridRead, MirroredCodesReadAsTheUprightOnes)
 			EXPECT_FALSE(upright.mirrored);
 			EXPECT_TRUE(mirrored.mirrored);
 			const cv::Point2f a = upright.corners[1] - upright.corners[0], b = upright.corners[3] - upright.corners[0];
-			const cv::Point2f c = mirrored.corners[1] - mirrored.corners[0], d = mirrored.corners[3] - mirrored.corners[0];
+			const cv::Point2f c = mirrored.corners[1] - mirrored.corners[0],
+							  d = mirrored.corners[3] - mirrored.corners[0];
 			EXPECT_GT(a.cross(b), 0);
 			EXPECT_LT(c.cross(d), 0);
 		}
@@ -177,7 +178,8 @@ TEST(QrGridRead, OneFinderPatternDamaged)
 		const cv::Mat modules = kxtest::QrModules(text, 'H');
 		for (int which = 0; which < 3; ++which)
 			for (bool blot : {false, true}) {
-				SCOPED_TRACE("v" + std::to_string(v) + " finder " + std::to_string(which) + (blot ? " blotted" : " wiped"));
+				SCOPED_TRACE("v" + std::to_string(v) + " finder " + std::to_string(which)
+				             + (blot ? " blotted" : " wiped"));
 				const kxtest::Surface s = Curved(20, 40.0 * which + 7 * v);
 				EXPECT_EQ(Read(kxtest::Photograph(WithoutFinder(modules, which, blot), s).image), text);
 			}

@@ -13,7 +13,8 @@ using namespace kx::qr;
 namespace {
 
 class EveryVersion : public ::testing::TestWithParam<char>
-{};
+{
+};
 
 } // namespace
 

@@ -29,14 +29,15 @@ std::string Name(const Case& c)
 
 TEST(QrLocator, FindsTheCornersVersionAndTurn)
 {
-	const Case cases[] = {{1, 0, false}, {2, 30, false}, {5, 135, true}, {7, 200, false}, {12, 290, true}, {25, 10, false},
-	                      {40, 45, true}};
+	const Case cases[] = {{1, 0, false},   {2, 30, false},  {5, 135, true}, {7, 200, false},
+	                      {12, 290, true}, {25, 10, false}, {40, 45, true}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(Name(c));
 		cv::Mat modules = kxtest::QrModules(kxtest::TextOfVersion(c.version, 'M'), 'M');
 		kxtest::Surface surface;
 		surface.turnDegrees = c.turn;
-		const kxtest::CodePicture picture = kxtest::Photograph(c.mirrored ? kxtest::Mirrored(modules) : modules, surface);
+		const kxtest::CodePicture picture =
+			kxtest::Photograph(c.mirrored ? kxtest::Mirrored(modules) : modules, surface);
 		QrLocation found;
 		ASSERT_TRUE(LocateQr(picture.image, found));
 		EXPECT_EQ(found.version, c.version);

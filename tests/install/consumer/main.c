@@ -16,8 +16,8 @@ static uint8_t* ReadPgm(const char* path, int* width, int* height)
 		return NULL;
 	int maxval = 0;
 	uint8_t* pixels = NULL;
-	if (fscanf(f, "P5 %d %d %d", width, height, &maxval) == 3 && maxval == 255 && fgetc(f) != EOF &&
-	    *width > 0 && *height > 0 && *width <= 16384 && *height <= 16384) {
+	if (fscanf(f, "P5 %d %d %d", width, height, &maxval) == 3 && maxval == 255 && fgetc(f) != EOF && *width > 0
+	    && *height > 0 && *width <= 16384 && *height <= 16384) {
 		const size_t size = (size_t)*width * (size_t)*height;
 		pixels = malloc(size);
 		if (pixels && fread(pixels, 1, size, f) != size) {
