@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/extended/BarCodes.h"
 
-#include "decode/ScanLines.h"
+#include "decode/linear/ScanLines.h"
 #include "detection/BarAreas.h"
 #include "engine/ImageToFrame.h"
 #include "engine/extended/ScanHints.h"

@@ -3,7 +3,7 @@
 // from one line, a code cut at the picture's edge, the pattern that tells a code from stripes, and
 // the area turned upright.
 #include "decode/RegionDecode.h"
-#include "decode/ScanLines.h"
+#include "decode/linear/ScanLines.h"
 
 #include "support/Symbols.h"
 

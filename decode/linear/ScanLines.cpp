@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "decode/ScanLines.h"
+#include "decode/linear/ScanLines.h"
 
-#include "decode/RetailLine.h"
+#include "decode/linear/RetailLine.h"
 
 #include <opencv2/imgproc.hpp>
 

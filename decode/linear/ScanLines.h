@@ -22,7 +22,7 @@ struct BarLines
 // evidence for a slower read of the box), they are read as the rows of one image by the library's
 // readers with hints (linear formats, try harder: every row), as they are and cut at their local
 // levels, each line alone (the library's, and for retail codes also by the distances between
-// similar edges, decode/RetailLine.h): the text most lines give counts when hints.minLineCount()
+// similar edges, decode/linear/RetailLine.h): the text most lines give counts when hints.minLineCount()
 // lines give it and no other text half as many; its corners are its stretch of the box over the
 // box's whole height, in the image's pixels.
 bool ReadAcrossBars(const cv::Mat& gray, const BarLines& lines, const ZXing::DecodeHints& hints, DecodedText& out,

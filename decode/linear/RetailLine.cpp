@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "decode/RetailLine.h"
+#include "decode/linear/RetailLine.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -3,7 +3,7 @@
 // either way round, through blur and ink spread that widen every bar, nothing from a line whose
 // check digit fails or from another symbology.
 #include "decode/RegionDecode.h"
-#include "decode/RetailLine.h"
+#include "decode/linear/RetailLine.h"
 
 #include "support/Symbols.h"
 
