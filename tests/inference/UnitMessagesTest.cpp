@@ -13,11 +13,28 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <regex>
+#include <string>
 
 namespace adapter = kxtest::adapter;
 
 namespace {
+
+// A text's closing time ("12.345ms") as "Nms". By hand: GCC 12 warns inside <regex> in the
+// sanitizer builds.
+std::string MaskTime(const std::string& text)
+{
+	const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+	if (text.size() < 2 || text.compare(text.size() - 2, 2, "ms") != 0)
+		return text;
+	std::size_t i = text.size() - 2, fraction = 0, whole = 0;
+	for (; i > 0 && digit(text[i - 1]); --i)
+		++fraction;
+	if (fraction == 0 || i == 0 || text[i - 1] != '.')
+		return text;
+	for (--i; i > 0 && digit(text[i - 1]); --i)
+		++whole;
+	return whole == 0 ? text : text.substr(0, i) + "Nms";
+}
 
 using kx::net::kCodeClassity;
 using kx::net::kCodeDetect;
@@ -94,8 +111,7 @@ protected:
 		unit.run();
 		std::vector<std::string> lines;
 		for (const kxtest::LogMessage& m : log.messages())
-			lines.push_back(std::to_string(m.priority) + " "
-			                + std::regex_replace(m.text, std::regex("[0-9]+\\.[0-9]+ms$"), "Nms"));
+			lines.push_back(std::to_string(m.priority) + " " + MaskTime(m.text));
 		adapter::FailRun("", 0);
 		unit.unload();
 		return lines;
