@@ -26,16 +26,8 @@ struct Turned
 
 Turned TurnedCode(ZXing::BarcodeFormat format, const std::string& text, int module, double degrees)
 {
-	const cv::Mat symbol = RenderSymbol(format, text, module);
-	const cv::Point2f centre(640.f, 360.f);
-	const cv::Mat placed =
-		FrameWith(symbol, k720p, (k720p.width - symbol.cols) / 2, (k720p.height - symbol.rows) / 2, 200);
-	Turned t;
-	cv::warpAffine(placed, t.frame, cv::getRotationMatrix2D(centre, degrees, 1.0), k720p, cv::INTER_LINEAR,
-	               cv::BORDER_CONSTANT, cv::Scalar(200));
-	t.box = cv::RotatedRect(centre, cv::Size2f(float(symbol.cols), float(symbol.rows)), float(-degrees)).boundingRect()
-	        & cv::Rect(0, 0, k720p.width, k720p.height);
-	return t;
+	TurnedSymbol turned = TurnSymbol(RenderSymbol(format, text, module), k720p, degrees, 200);
+	return {turned.frame, turned.box.boundingRect() & cv::Rect(0, 0, k720p.width, k720p.height)};
 }
 
 class LinearCodes : public Engine

@@ -55,6 +55,18 @@ cv::Mat OnCanvas(const cv::Mat& image, int width, int height, int x, int y, uint
 	return canvas;
 }
 
+TurnedSymbol TurnSymbol(const cv::Mat& symbol, cv::Size frame, double degrees, uint8_t background)
+{
+	const cv::Mat placed = OnCanvas(symbol, frame.width, frame.height, (frame.width - symbol.cols) / 2,
+	                                (frame.height - symbol.rows) / 2, background);
+	const cv::Point2f centre(float(frame.width) / 2.f, float(frame.height) / 2.f);
+	TurnedSymbol t;
+	cv::warpAffine(placed, t.frame, cv::getRotationMatrix2D(centre, degrees, 1.0), frame, cv::INTER_LINEAR,
+	               cv::BORDER_CONSTANT, cv::Scalar(background));
+	t.box = cv::RotatedRect(centre, cv::Size2f(float(symbol.cols), float(symbol.rows)), float(-degrees));
+	return t;
+}
+
 cv::Mat Scaled(const cv::Mat& gray, double factor)
 {
 	cv::Mat out;

@@ -23,6 +23,15 @@ cv::Mat RenderSymbol(ZXing::BarcodeFormat format, const std::wstring& text, ZXin
 // Places an image at (x, y) on a plain background of the given size.
 cv::Mat OnCanvas(const cv::Mat& image, int width, int height, int x, int y, uint8_t background = 255);
 
+// A symbol centred on a plain frame and turned by `degrees` about the frame's centre, with the
+// symbol's turned box (angle in image terms).
+struct TurnedSymbol
+{
+	cv::Mat frame;
+	cv::RotatedRect box;
+};
+TurnedSymbol TurnSymbol(const cv::Mat& symbol, cv::Size frame, double degrees, uint8_t background);
+
 // Degradations, each seeded where random.
 cv::Mat Scaled(const cv::Mat& gray, double factor);
 cv::Mat Blurred(const cv::Mat& gray, double sigma);

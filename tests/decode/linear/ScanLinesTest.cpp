@@ -8,7 +8,6 @@
 #include "support/Symbols.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 
@@ -39,15 +38,10 @@ struct Turned
 
 Turned Turn(const cv::Mat& symbol, int quiet, double degrees, cv::Size frame, uint8_t background = 235)
 {
-	Turned t;
-	const cv::Mat placed = OnCanvas(symbol, frame.width, frame.height, (frame.width - symbol.cols) / 2,
-	                                (frame.height - symbol.rows) / 2, background);
-	const cv::Point2f centre(float(frame.width) / 2.f, float(frame.height) / 2.f);
-	cv::warpAffine(placed, t.frame, cv::getRotationMatrix2D(centre, degrees, 1.0), frame, cv::INTER_LINEAR,
-	               cv::BORDER_CONSTANT, cv::Scalar(background));
-	t.bars = cv::RotatedRect(centre, cv::Size2f(float(symbol.cols - 2 * quiet), float(symbol.rows - 2 * quiet)),
-	                         float(-degrees));
-	return t;
+	TurnedSymbol turned = TurnSymbol(symbol, frame, degrees, background);
+	cv::RotatedRect bars = turned.box;
+	bars.size -= cv::Size2f(float(2 * quiet), float(2 * quiet));
+	return {turned.frame, bars};
 }
 
 } // namespace
